@@ -1,0 +1,85 @@
+# One helper per target kind, so every CMakeLists.txt reads as a flat list.
+
+# Writes plexaro_build.h from the build tag.
+function(plexaro_configure_build_header)
+  set(tag "${PLEXARO_BUILD_TAG}")
+  if(tag STREQUAL "D7")
+    set(PLEXARO_IS_OLDEST true)
+    set(PLEXARO_REGISTRY_VALUE "ConfigFileName")
+    set(PLEXARO_ALIAS_FILE "KZQConnections.ini")
+    set(PLEXARO_DRIVERS_FILE "KZQDrivers.ini")
+    set(PLEXARO_READ_COMMITTED "readcommited")
+    set(PLEXARO_SCALED false)
+    set(PLEXARO_METADATA_GENERATION 3)
+    set(PLEXARO_OLDEST_MACRO 1)
+  elseif(tag MATCHES "^(D10\\.4|D10\\.3|D10_2|D10_1|D11|D12)$")
+    set(PLEXARO_IS_OLDEST false)
+    set(PLEXARO_REGISTRY_VALUE "ConfigFileName5")
+    set(PLEXARO_ALIAS_FILE "KZQConnections5.ini")
+    set(PLEXARO_DRIVERS_FILE "KZQDrivers5.ini")
+    set(PLEXARO_READ_COMMITTED "readcommitted")
+    set(PLEXARO_SCALED true)
+    set(PLEXARO_METADATA_GENERATION 4)
+    set(PLEXARO_OLDEST_MACRO 0)
+  else()
+    message(FATAL_ERROR "Unknown PLEXARO_BUILD_TAG '${tag}'")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/plexaro_build.h.in
+                 ${PROJECT_BINARY_DIR}/generated/plexaro_build.h @ONLY)
+  include_directories(${PROJECT_BINARY_DIR}/generated)
+endfunction()
+
+# plexaro_library(<name> SOURCES ... [DEPS ...]): a static layer library (position independent,
+# so it can also go into the shared library and the modules).
+function(plexaro_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# plexaro_shared_library(<name> LAYERS ...): a shared library holding the whole of the given layers.
+function(plexaro_shared_library name)
+  cmake_parse_arguments(ARG "" "" "LAYERS;DEPS" ${ARGN})
+  add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_LAYERS}>" ${ARG_DEPS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# plexaro_module(<name> SOURCES ... [DEPS ...]): a loadable module (driver, design-time package).
+function(plexaro_module name)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIR" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  if(ARG_OUTPUT_DIR)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR})
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# plexaro_executable(<name> SOURCES ... [DEPS ...])
+function(plexaro_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()
+
+# plexaro_test(<name> LABEL <layer> SOURCES ... [DEPS ...] [ENV ...]): a GoogleTest program whose
+# cases CTest runs one by one, in parallel, with the layer's label.
+function(plexaro_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} PlexaroTestSupport GTest::gtest GTest::gtest_main)
+  # Tests must never reach the user's real configuration: a registry file in a folder that
+  # does not exist makes an accidental write fail; fixtures point it at a temporary file.
+  set(env "PLEXARO_REGISTRY_FILE=/nonexistent/plexaro-test/registry.ini" ${ARG_ENV})
+  if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "tools")
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${ARG_LABEL};${ARG_LABELS}" ENVIRONMENT "${env}")
+endfunction()

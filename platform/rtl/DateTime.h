@@ -1,0 +1,58 @@
+// TDateTime (days since 1899-12-30 with the time as the fraction) and TSQLTimeStamp, the
+// driver framework's broken-down time stamp, with the conversions between them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Plexaro {
+
+// A distinct type over a double, so that a Variant can tell a date-time from a number.
+class TDateTime {
+ public:
+  constexpr TDateTime() = default;
+  constexpr TDateTime(double value) : FValue(value) {}
+  constexpr operator double() const { return FValue; }
+  constexpr double Value() const { return FValue; }
+
+ private:
+  double FValue = 0.0;
+};
+
+struct TSQLTimeStamp {
+  int16_t Year = 0;
+  uint16_t Month = 0;
+  uint16_t Day = 0;
+  uint16_t Hour = 0;
+  uint16_t Minute = 0;
+  uint16_t Second = 0;
+  uint32_t Fractions = 0;  // milliseconds
+  friend bool operator==(const TSQLTimeStamp &, const TSQLTimeStamp &) = default;
+};
+
+inline constexpr TSQLTimeStamp NullSQLTimeStamp{};
+
+TDateTime EncodeDate(int year, int month, int day);  // EConvertError on an invalid date
+TDateTime EncodeTime(int hour, int minute, int second, int msec);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
+void DecodeDate(TDateTime dt, int &year, int &month, int &day);
+void DecodeTime(TDateTime dt, int &hour, int &minute, int &second, int &msec);
+void DecodeDateTime(TDateTime dt, int &year, int &month, int &day, int &hour, int &minute,
+                    int &second, int &msec);
+bool IsValidDate(int year, int month, int day);
+TDateTime Now();
+TDateTime Date();
+
+// The conversions round to the millisecond; negative date-times (before 1899-12-30) keep the
+// class library's rule that the fraction counts forward from midnight of the day.
+TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime dt);
+TDateTime SQLTimeStampToDateTime(const TSQLTimeStamp &ts);  // all-zero gives 0
+bool IsSQLTimeStampValid(const TSQLTimeStamp &ts);
+
+// ISO forms "YYYY-MM-DD HH:MM:SS.mmm" used by drivers and data packets.
+std::string SQLTimeStampToStr(const TSQLTimeStamp &ts);
+bool TryStrToSQLTimeStamp(const std::string &s, TSQLTimeStamp &ts);  // date, date time, fraction
+std::string DateTimeToStr(TDateTime dt);
+TDateTime StrToDateTime(const std::string &s);  // EConvertError on bad text
+
+}  // namespace Plexaro
