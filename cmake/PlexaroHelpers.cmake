@@ -39,10 +39,15 @@ function(plexaro_library name)
 endfunction()
 
 # plexaro_shared_library(<name> LAYERS ...): a shared library holding the whole of the given layers.
+# It is made of the layers' object files; linking the layers too brings their outside libraries.
 function(plexaro_shared_library name)
   cmake_parse_arguments(ARG "" "" "LAYERS;DEPS" ${ARGN})
-  add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${ARG_LAYERS}>" ${ARG_DEPS})
+  set(objects "")
+  foreach(layer ${ARG_LAYERS})
+    list(APPEND objects $<TARGET_OBJECTS:${layer}>)
+  endforeach()
+  add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp ${objects})
+  target_link_libraries(${name} PRIVATE ${ARG_LAYERS} ${ARG_DEPS})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
