@@ -29,6 +29,7 @@ class TBcd {
   bool FNegative = false;
   std::string FDigits = "0";  // decimal digits without sign or point, no leading zeros
   int FScale = 0;             // how many of FDigits lie after the point
+  friend struct TBcdAccess;   // construction from parts, in Bcd.cpp
 };
 
 TBcd StrToBcd(const std::string &s);

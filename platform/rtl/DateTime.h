@@ -56,3 +56,24 @@ std::string DateTimeToStr(TDateTime dt);
 TDateTime StrToDateTime(const std::string &s);  // EConvertError on bad text
 
 }  // namespace Plexaro
+
+namespace Plexaro {
+
+// The class library's time stamp: the day counted from 1 January of year 1 (that day is 1) and
+// the milliseconds of the day. TimeStampToMSecs counts milliseconds from the start of year 1.
+struct TTimeStamp {
+  int32_t Time = 0;  // milliseconds since midnight
+  int32_t Date = 0;  // one plus the days since 0001-01-01
+};
+
+inline constexpr int32_t DateDelta = 693594;  // TTimeStamp::Date of 1899-12-30 (TDateTime 0)
+inline constexpr int32_t MSecsPerDay = 86400000;
+
+bool TryEncodeDate(int year, int month, int day, TDateTime &dt);
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &dt);
+TTimeStamp DateTimeToTimeStamp(TDateTime dt);     // rounded to the millisecond
+TDateTime TimeStampToDateTime(const TTimeStamp &ts);  // EConvertError on an invalid stamp
+double TimeStampToMSecs(const TTimeStamp &ts);
+TTimeStamp MSecsToTimeStamp(double msecs);
+
+}  // namespace Plexaro
