@@ -1,0 +1,360 @@
+// The in-memory INI file: parsing, case-blind look-ups, and the whole-file write-back in the
+// encoding the file came in.
+#include "platform/rtl/IniFiles.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "platform/rtl/Strings.h"
+
+namespace Plexaro {
+
+namespace {
+
+void AppendUtf8(std::string &out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+constexpr uint32_t Replacement = 0xFFFD;
+
+// UTF-16 code units to UTF-8; unpaired surrogates and a dangling odd byte become U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  auto unit = [&](size_t i) -> uint32_t {
+    auto b0 = static_cast<unsigned char>(bytes[i]), b1 = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? (b0 << 8) | b1 : (b1 << 8) | b0;
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i + 1 < bytes.size()) {
+    uint32_t u = unit(i);
+    i += 2;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < bytes.size()) {
+      uint32_t low = unit(i);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        i += 2;
+        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        continue;
+      }
+    }
+    AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? Replacement : u);
+  }
+  if (i < bytes.size()) AppendUtf8(out, Replacement);
+  return out;
+}
+
+// Decodes one UTF-8 sequence at s[i]; malformed input yields U+FFFD and skips one byte.
+uint32_t NextCodePoint(std::string_view s, size_t &i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    ++i;
+    return b;
+  }
+  int extra = (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : 0;
+  if (extra == 0 || i + extra >= s.size()) {
+    ++i;
+    return Replacement;
+  }
+  uint32_t cp = b & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return Replacement;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static constexpr uint32_t Minimum[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < Minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return Replacement;
+  }
+  i += extra + 1;
+  return cp;
+}
+
+std::string Utf8ToUtf16(std::string_view s, bool bigEndian) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  auto put = [&](uint32_t u) {
+    char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? hi : lo;
+    out += bigEndian ? lo : hi;
+  };
+  size_t i = 0;
+  while (i < s.size()) {
+    uint32_t cp = NextCodePoint(s, i);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put(0xD800 + (cp >> 10));
+      put(0xDC00 + (cp & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+bool HasLineBreak(const std::string &s) {
+  return s.find_first_of("\r\n") != std::string::npos;
+}
+
+// Clears the list and refills it inside one update, which ends also when filling raises.
+template <typename Fill>
+void Refill(TStrings *strings, Fill &&fill) {
+  strings->BeginUpdate();
+  try {
+    strings->Clear();
+    fill();
+  } catch (...) {
+    strings->EndUpdate();
+    throw;
+  }
+  strings->EndUpdate();
+}
+
+}  // namespace
+
+TMemIniFile::TMemIniFile(const std::string &fileName) : FFileName(fileName) {
+  LoadFromFile();
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+void TMemIniFile::LoadFromFile() {
+  FSections.clear();
+  FEncoding = TEncoding::Utf8;
+  if (FFileName.empty() || !FileExists(FFileName)) return;
+  std::string bytes = ReadFileToString(FFileName);
+  std::string text;
+  std::string_view view = bytes;
+  if (view.substr(0, 3) == "\xEF\xBB\xBF") {
+    FEncoding = TEncoding::Utf8Bom;
+    text = view.substr(3);
+  } else if (view.substr(0, 2) == "\xFF\xFE") {
+    FEncoding = TEncoding::Utf16LE;
+    text = Utf16ToUtf8(view.substr(2), false);
+  } else if (view.substr(0, 2) == "\xFE\xFF") {
+    FEncoding = TEncoding::Utf16BE;
+    text = Utf16ToUtf8(view.substr(2), true);
+  } else {
+    text = std::move(bytes);
+  }
+  ParseLines(SplitLines(text));
+}
+
+void TMemIniFile::ParseLines(const std::vector<std::string> &lines) {
+  TSection *current = nullptr;
+  for (const std::string &raw : lines) {
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == ';') continue;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      std::string name = Trim(std::string_view(line).substr(1, line.size() - 2));
+      current = FindSection(name);
+      if (!current) current = &FSections.emplace_back(TSection{name, {}});
+      continue;
+    }
+    if (!current) continue;  // lines before the first section belong to none
+    auto eq = line.find('=');
+    if (eq == std::string::npos)
+      current->Entries.push_back({line, std::string(), false});
+    else
+      current->Entries.push_back(
+          {Trim(std::string_view(line).substr(0, eq)), Trim(std::string_view(line).substr(eq + 1)), true});
+  }
+}
+
+std::vector<std::string> TMemIniFile::ContentLines() const {
+  std::vector<std::string> lines;
+  for (const TSection &section : FSections) {
+    lines.push_back("[" + section.Name + "]");
+    for (const TEntry &entry : section.Entries)
+      lines.push_back(entry.HasValue ? entry.Key + "=" + entry.Value : entry.Key);
+    lines.emplace_back();
+  }
+  return lines;
+}
+
+const TMemIniFile::TSection *TMemIniFile::FindSection(const std::string &section) const {
+  for (const TSection &s : FSections)
+    if (SameText(s.Name, section)) return &s;
+  return nullptr;
+}
+
+TMemIniFile::TSection *TMemIniFile::FindSection(const std::string &section) {
+  return const_cast<TSection *>(std::as_const(*this).FindSection(section));
+}
+
+const TMemIniFile::TEntry *TMemIniFile::FindEntry(const TSection &section, const std::string &ident) {
+  for (const TEntry &e : section.Entries)
+    if (SameText(e.Key, ident)) return &e;
+  return nullptr;
+}
+
+std::string TMemIniFile::ReadString(const std::string &section, const std::string &ident,
+                                    const std::string &defaultValue) const {
+  if (const TSection *s = FindSection(section))
+    if (const TEntry *e = FindEntry(*s, ident)) return e->Value;
+  return defaultValue;
+}
+
+void TMemIniFile::WriteString(const std::string &section, const std::string &ident,
+                              const std::string &value) {
+  // Such text would come back as other sections, other keys or a comment after a reload.
+  if (HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(value))
+    throw EIniFileException("A line break cannot be written into an INI file");
+  std::string key = TrimLeft(ident);
+  if (ident.find('=') != std::string::npos || (!key.empty() && (key[0] == ';' || key[0] == '[')))
+    throw EIniFileException(Format("Invalid INI key \"%s\"", {ident}));
+  TSection *s = FindSection(section);
+  if (!s) s = &FSections.emplace_back(TSection{section, {}});
+  if (auto *e = const_cast<TEntry *>(FindEntry(*s, ident))) {
+    e->Value = value;
+    e->HasValue = true;
+  } else {
+    s->Entries.push_back({ident, value, true});
+  }
+}
+
+int TMemIniFile::ReadInteger(const std::string &section, const std::string &ident, int defaultValue) const {
+  return StrToIntDef(ReadString(section, ident, std::string()), defaultValue);
+}
+
+void TMemIniFile::WriteInteger(const std::string &section, const std::string &ident, int value) {
+  WriteString(section, ident, IntToStr(value));
+}
+
+bool TMemIniFile::ReadBool(const std::string &section, const std::string &ident, bool defaultValue) const {
+  return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
+}
+
+void TMemIniFile::WriteBool(const std::string &section, const std::string &ident, bool value) {
+  WriteString(section, ident, value ? "1" : "0");
+}
+
+bool TMemIniFile::SectionExists(const std::string &section) const {
+  const TSection *s = FindSection(section);
+  return s && !s->Entries.empty();
+}
+
+bool TMemIniFile::HasSection(const std::string &section) const {
+  return FindSection(section) != nullptr;
+}
+
+void TMemIniFile::AddSection(const std::string &section) {
+  if (HasLineBreak(section)) throw EIniFileException("A line break cannot be written into an INI file");
+  if (!FindSection(section)) FSections.push_back(TSection{section, {}});
+}
+
+bool TMemIniFile::ValueExists(const std::string &section, const std::string &ident) const {
+  const TSection *s = FindSection(section);
+  return s && FindEntry(*s, ident);
+}
+
+void TMemIniFile::EraseSection(const std::string &section) {
+  std::erase_if(FSections, [&](const TSection &s) { return SameText(s.Name, section); });
+}
+
+void TMemIniFile::DeleteKey(const std::string &section, const std::string &ident) {
+  // Every entry of the key goes, so that a duplicate cannot surface once the first is deleted.
+  if (TSection *s = FindSection(section))
+    std::erase_if(s->Entries, [&](const TEntry &e) { return SameText(e.Key, ident); });
+}
+
+void TMemIniFile::Rename(const std::string &fileName, bool reload) {
+  FFileName = fileName;
+  if (reload) LoadFromFile();
+}
+
+void TMemIniFile::UpdateFile() {
+  if (FFileName.empty()) throw EInOutError("Cannot create file \"\". No file name given");
+  std::string text;
+  for (const std::string &line : ContentLines()) {
+    text += line;
+    text += sLineBreak;
+  }
+  std::string bytes;
+  switch (FEncoding) {
+    case TEncoding::Utf8:
+      bytes = std::move(text);
+      break;
+    case TEncoding::Utf8Bom:
+      bytes = "\xEF\xBB\xBF" + text;
+      break;
+    case TEncoding::Utf16LE:
+      bytes = "\xFF\xFE" + Utf8ToUtf16(text, false);
+      break;
+    case TEncoding::Utf16BE:
+      bytes = "\xFE\xFF" + Utf8ToUtf16(text, true);
+      break;
+  }
+  WriteFileAtomically(FFileName, bytes, 0600);
+}
+
+void TMemIniFile::Clear() {
+  FSections.clear();
+}
+
+void TMemIniFile::ReadSection(const std::string &section, TStrings *strings) const {
+  Refill(strings, [&] {
+    if (const TSection *s = FindSection(section))
+      for (const TEntry &e : s->Entries) strings->Add(e.Key);
+  });
+}
+
+void TMemIniFile::ReadSections(TStrings *strings) const {
+  Refill(strings, [&] {
+    for (const TSection &s : FSections) strings->Add(s.Name);
+  });
+}
+
+void TMemIniFile::ReadSectionValues(const std::string &section, TStrings *strings) const {
+  Refill(strings, [&] {
+    if (const TSection *s = FindSection(section))
+      for (const TEntry &e : s->Entries) strings->Add(e.HasValue ? e.Key + "=" + e.Value : e.Key);
+  });
+}
+
+void TMemIniFile::GetStrings(TStrings *list) const {
+  Refill(list, [&] {
+    for (const std::string &line : ContentLines()) list->Add(line);
+  });
+}
+
+void TMemIniFile::SetStrings(const TStrings *list) {
+  std::vector<std::string> lines;
+  lines.reserve(list->Count());
+  for (int i = 0; i < list->Count(); ++i)
+    for (std::string &line : SplitLines(list->Strings(i))) lines.push_back(std::move(line));
+  FSections.clear();
+  ParseLines(lines);
+}
+
+}  // namespace Plexaro

@@ -1,0 +1,6 @@
+// The suite's core unit KZQDbTables: alias configuration, engine errors, and (as they come) the
+// session, databases and data sets.
+#pragma once
+
+#include "src/KZQBDE/EngineErrors.h"
+#include "src/KZQDbTables/ConfigFile.h"
