@@ -1,0 +1,73 @@
+// The framework's side of the driver interface: parameters, connecting, and name quoting.
+#include "platform/dbx/DriverApi.h"
+
+#include "plexaro_build.h"
+#include "platform/dbx/DbxConsts.h"
+
+namespace Plexaro::Dbx {
+
+DriverParams::DriverParams(std::initializer_list<std::pair<std::string, std::string>> items) : FItems(items) {}
+
+DriverParams DriverParams::FromLines(const std::vector<std::string> &lines) {
+  DriverParams p;
+  for (const std::string &line : lines) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos)
+      p.FItems.emplace_back(line, std::string());
+    else
+      p.FItems.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return p;
+}
+
+std::string DriverParams::Value(std::string_view name) const {
+  for (const auto &[n, v] : FItems)
+    if (SameText(n, name)) return v;
+  return {};
+}
+
+bool DriverParams::Has(std::string_view name) const {
+  for (const auto &item : FItems)
+    if (SameText(item.first, name)) return true;
+  return false;
+}
+
+void DriverParams::Set(std::string_view name, std::string value) {
+  for (auto &item : FItems)
+    if (SameText(item.first, name)) {
+      item.second = std::move(value);
+      return;
+    }
+  FItems.emplace_back(std::string(name), std::move(value));
+}
+
+std::vector<std::string> DriverParams::Lines() const {
+  std::vector<std::string> lines;
+  for (const auto &[n, v] : FItems) lines.push_back(n + "=" + v);
+  return lines;
+}
+
+std::unique_ptr<Connection> Driver::Connect(const DriverParams &params) {
+  std::string version = Build::MetadataVersion;
+  const std::string asked = Trim(params.Value(ParamMetaDataVersion));
+  if (!asked.empty() && asked != "3.0" && asked != "4.0")
+    throw EDriverError(Format(DbxConsts::SBadMetaDataVersion, {asked}));
+  if (!Build::IsOldestBuild && asked == "3.0") version = "3.0";
+  std::unique_ptr<Connection> connection = DoConnect(params);
+  PLEXARO_ASSERT(connection != nullptr);
+  connection->FDriverName = Name();
+  connection->FMetaDataVersion = version;
+  return connection;
+}
+
+std::string QuoteName(std::string_view name, char open, char close) {
+  std::string quoted(1, open);
+  for (char c : name) {
+    quoted.push_back(c);
+    if (c == close) quoted.push_back(c);
+  }
+  quoted.push_back(close);
+  return quoted;
+}
+
+}  // namespace Plexaro::Dbx

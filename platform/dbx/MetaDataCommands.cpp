@@ -1,0 +1,193 @@
+// Schema lists and metadata commands on any connection: the request is parsed here once and
+// answered from the driver's schema facts, so every driver lays its lists out alike.
+#include <algorithm>
+
+#include "platform/dbx/DbxConsts.h"
+#include "platform/dbx/DriverApi.h"
+#include "platform/dbx/SchemaColumns.h"
+#include "platform/dbx/SqlText.h"
+
+namespace Plexaro::Dbx {
+
+namespace {
+
+struct QualifiedName {
+  std::string Schema, Name;
+};
+
+// "name", "schema.name" or "catalog.schema.name", each part possibly quoted.
+QualifiedName ParseQualified(std::string_view text, char quote) {
+  std::vector<std::string> parts = SplitQualifiedName(Trim(text), quote);
+  QualifiedName q;
+  q.Name = parts.back();
+  if (parts.size() >= 2) q.Schema = parts[parts.size() - 2];
+  return q;
+}
+
+// The arguments of a command: words separated by blanks outside quotes, kept as written.
+std::vector<std::string> Words(std::string_view text, char quote) {
+  std::vector<std::string> words;
+  std::string current;
+  char open = 0;
+  for (char c : text) {
+    if (open) {
+      current.push_back(c);
+      if (c == open) open = 0;  // a doubled quote closes and reopens: the text stays whole
+    } else if (c == '"' || c == quote) {
+      open = c;
+      current.push_back(c);
+    } else if (static_cast<unsigned char>(c) <= ' ') {
+      if (!current.empty()) words.push_back(std::move(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (open) DatabaseError(Format(DbxConsts::SMetaDataQuote, {std::string(text)}));
+  if (!current.empty()) words.push_back(std::move(current));
+  return words;
+}
+
+// The text after the first n words, trimmed.
+std::string RestAfter(std::string_view text, size_t n, char quote) {
+  size_t i = 0;
+  char open = 0;
+  auto skipBlanks = [&] {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
+  };
+  skipBlanks();
+  for (size_t w = 0; w < n; ++w) {
+    while (i < text.size()) {
+      const char c = text[i];
+      if (open) {
+        if (c == open) open = 0;
+      } else if (c == '"' || c == quote) {
+        open = c;
+      } else if (static_cast<unsigned char>(c) <= ' ') {
+        break;
+      }
+      ++i;
+    }
+    skipBlanks();
+  }
+  return Trim(text.substr(i));
+}
+
+// An index name is one name, never qualified: quoted as a whole, or taken as written.
+std::string IndexNameArgument(const std::string &rest, char quote) {
+  if (rest.size() >= 2 && (rest.front() == '"' || rest.front() == quote) && rest.back() == rest.front()) {
+    std::vector<std::string> parts = SplitQualifiedName(rest, quote);
+    if (parts.size() == 1) return parts.front();
+  }
+  return rest;
+}
+
+std::vector<TableKind> TableKinds(const std::string &list) {
+  std::vector<TableKind> kinds;
+  std::string word;
+  auto take = [&] {
+    const std::string w = Trim(word);
+    word.clear();
+    if (w.empty()) return;
+    if (SameText(w, "Table")) kinds.push_back(TableKind::Table);
+    else if (SameText(w, "View")) kinds.push_back(TableKind::View);
+    else if (SameText(w, "SystemTable")) kinds.push_back(TableKind::SystemTable);
+    else if (SameText(w, "Synonym")) kinds.push_back(TableKind::Synonym);
+    else DatabaseError(Format(DbxConsts::SMetaDataCommandArgs, {"GetTables", "table types among Table, View, SystemTable, Synonym"}));
+  };
+  for (char c : list) {
+    if (c == ';' || c == ',') take();
+    else word.push_back(c);
+  }
+  take();
+  return kinds;
+}
+
+char QuoteOf(const Connection &c) {
+  const std::string q = c.QuoteChar();
+  return q.empty() ? '"' : q.front();
+}
+
+}  // namespace
+
+std::unique_ptr<Statement> Connection::OpenSchemaList(TSchemaType type, const std::string &schema,
+                                                      const std::string &objectName, const std::string &pattern) {
+  const MetaDataGeneration g = GenerationOf(MetaDataVersion());
+  const char quote = QuoteOf(*this);
+  QualifiedName object;
+  if (!Trim(objectName).empty()) object = ParseQualified(objectName, quote);
+  const std::string objectSchema = object.Schema.empty() ? schema : object.Schema;
+  switch (type) {
+    case stTables:
+    case stSysTables:
+      return TablesList(DriverName(), g, GetTables({schema, pattern}, type == stSysTables));
+    case stColumns:
+      return ColumnsList(DriverName(), g, GetColumns(objectSchema, object.Name, pattern));
+    case stIndexes:
+      return IndexColumnsSchemaList(DriverName(), g, GetIndexes(objectSchema, object.Name));
+    case stProcedures:
+      return ProceduresList(DriverName(), g, GetProcedures({schema, pattern}));
+    case stProcedureParams:
+      return ProcedureParamsList(DriverName(), g, GetProcedureParams(objectSchema, object.Name, pattern));
+    default:
+      throw EDriverError(Format(DbxConsts::SBadSchemaType, {static_cast<int>(type)}));
+  }
+}
+
+std::unique_ptr<Statement> Connection::ExecuteMetaDataCommand(const std::string &text) {
+  const char quote = QuoteOf(*this);
+  const std::vector<std::string> words = Words(text, quote);
+  if (words.empty()) DatabaseError(Format(DbxConsts::SUnknownMetaDataCommand, {text}));
+  const std::string &command = words[0];
+  const MetaDataGeneration g = MetaDataGeneration::V4;
+  auto need = [&](size_t n, const char *what) {
+    if (words.size() < n) DatabaseError(Format(DbxConsts::SMetaDataCommandArgs, {command, what}));
+  };
+  auto arg = [&](size_t i) { return i < words.size() ? words[i] : std::string(); };
+
+  if (SameText(command, "GetTables")) {
+    const QualifiedName name = arg(1).empty() ? QualifiedName{} : ParseQualified(arg(1), quote);
+    std::vector<TableKind> kinds = arg(2).empty() ? std::vector<TableKind>{TableKind::Table, TableKind::View}
+                                                  : TableKinds(RestAfter(text, 2, quote));
+    std::vector<TableInfo> tables;
+    const SchemaFilter filter{name.Schema, name.Name};
+    auto wanted = [&](TableKind k) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); };
+    if (wanted(TableKind::Table) || wanted(TableKind::View) || wanted(TableKind::Synonym))
+      for (TableInfo &t : GetTables(filter, false))
+        if (wanted(t.Kind)) tables.push_back(std::move(t));
+    if (wanted(TableKind::SystemTable))
+      for (TableInfo &t : GetTables(filter, true)) tables.push_back(std::move(t));
+    return TablesList(DriverName(), g, tables);
+  }
+  if (SameText(command, "GetColumns")) {
+    need(2, "a table name");
+    const QualifiedName table = ParseQualified(arg(1), quote);
+    return ColumnsList(DriverName(), g, GetColumns(table.Schema, table.Name, arg(2)));
+  }
+  if (SameText(command, "GetIndexes")) {
+    need(2, "a table name");
+    const QualifiedName table = ParseQualified(RestAfter(text, 1, quote), quote);
+    return IndexesCommandList(DriverName(), GetIndexes(table.Schema, table.Name));
+  }
+  if (SameText(command, "GetIndexColumns")) {
+    need(2, "a table name");
+    const QualifiedName table = ParseQualified(arg(1), quote);
+    std::vector<IndexInfo> indexes = GetIndexes(table.Schema, table.Name);
+    const std::string index = IndexNameArgument(RestAfter(text, 2, quote), quote);
+    if (!index.empty())
+      std::erase_if(indexes, [&](const IndexInfo &ix) { return ix.Name != index; });
+    return IndexColumnsCommandList(DriverName(), indexes);
+  }
+  if (SameText(command, "GetProcedures")) {
+    const QualifiedName name = arg(1).empty() ? QualifiedName{} : ParseQualified(arg(1), quote);
+    return ProceduresList(DriverName(), g, GetProcedures({name.Schema, name.Name}));
+  }
+  if (SameText(command, "GetProcedureParameters")) {
+    need(2, "a procedure name");
+    const QualifiedName proc = ParseQualified(arg(1), quote);
+    return ProcedureParamsList(DriverName(), g, GetProcedureParams(proc.Schema, proc.Name, arg(2)));
+  }
+  DatabaseError(Format(DbxConsts::SUnknownMetaDataCommand, {command}));
+}
+
+}  // namespace Plexaro::Dbx

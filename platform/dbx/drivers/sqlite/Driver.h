@@ -1,0 +1,133 @@
+// The SQLite driver (built in): its driver, connection and statement classes and the type
+// rules they share. See platform/dbx/README.md for the declared-type mapping.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dbx/DriverApi.h"
+#include "platform/dbx/RowSet.h"
+
+namespace Plexaro::Dbx {
+
+inline constexpr const char *SqliteDriverName = "Sqlite";
+
+class SqliteStatement;
+
+// The open database, shared by a connection and its statements so that a statement outliving
+// its connection finds the handle gone instead of freed.
+struct SqliteSession {
+  sqlite3 *Db = nullptr;
+  std::set<SqliteStatement *> Statements;  // live statements, finalized before the database closes
+};
+
+[[noreturn]] void SqliteFail(sqlite3 *db, int rc);
+void SqliteCheck(sqlite3 *db, int rc);
+
+// What a table's own definition says about its columns.
+struct SqliteTableFacts {
+  std::string RowidColumn;                 // the INTEGER PRIMARY KEY column that is the rowid, or ""
+  std::set<std::string> GeneratedColumns;  // computed columns: never written
+};
+SqliteTableFacts ReadTableFacts(sqlite3 *db, const std::string &schema, const std::string &table);
+
+// Runs one catalog query with bound text parameters and returns its rows in SQLite's own
+// storage classes (Null, int64, double, string, bytes).
+std::vector<Row> SqliteQuery(sqlite3 *db, const char *sql, const std::vector<std::string> &params);
+
+// Type rules (Types.cpp).
+struct SqliteDeclaredType {
+  TFieldType DataType = ftUnknown;  // ftUnknown: no rule, the values decide
+  int Size = 0, Precision = 0, Scale = 0;
+};
+SqliteDeclaredType MapDeclaredType(std::string_view declared);
+bool IsRowidType(std::string_view declared);  // exactly INTEGER, as SQLite decides rowid aliases
+// The type of a column without a declared type, from the storage classes of its values.
+ColumnDesc TypeFromValues(const std::vector<Row> &rows, size_t column);
+Variant ReadValue(const Variant &stored, const ColumnDesc &column);
+void BindValue(sqlite3_stmt *stmt, int index, const Variant &value, TFieldType type);
+Variant StoredValue(sqlite3_stmt *stmt, int column);
+int StorageLength(TFieldType type, int size);
+
+class SqliteDriver : public Driver {
+ public:
+  std::string Name() const override { return SqliteDriverName; }
+  std::vector<std::string> DefaultParams() const override;
+
+ protected:
+  std::unique_ptr<Connection> DoConnect(const DriverParams &params) override;
+};
+
+class SqliteConnection : public Connection {
+ public:
+  explicit SqliteConnection(const DriverParams &params);
+  ~SqliteConnection() override;
+
+  std::unique_ptr<Statement> Prepare(const std::string &sql) override;
+  std::unique_ptr<Statement> PrepareProcedure(const std::string &name,
+                                              const std::vector<ProcedureParamDesc> &params) override;
+  void BeginTransaction(TTransIsolationLevel isolation) override;
+  void Commit() override;
+  void Rollback() override;
+  int TransactionDepth() const override;
+  int64_t LastIdentity() override;
+  std::string QuoteChar() const override { return "\""; }
+  std::string QuoteIdentifier(std::string_view name) const override { return QuoteName(name, '"', '"'); }
+  DriverCapabilities Capabilities() const override;
+  bool SetOption(int option, const Variant &value) override { return false; }
+
+  std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) override;
+  std::vector<ColumnInfo> GetColumns(const std::string &schema, const std::string &table,
+                                     const std::string &columnPattern) override;
+  std::vector<IndexInfo> GetIndexes(const std::string &schema, const std::string &table) override;
+  std::vector<ProcedureInfo> GetProcedures(const SchemaFilter &filter) override { return {}; }
+  std::vector<ProcedureParamInfo> GetProcedureParams(const std::string &, const std::string &,
+                                                     const std::string &) override {
+    return {};
+  }
+
+  void Close() override;
+  bool Connected() const override { return FSession->Db != nullptr; }
+
+ private:
+  sqlite3 *Db() const;  // raises when closed
+  void Run(const char *sql);
+
+  std::shared_ptr<SqliteSession> FSession;
+};
+
+class SqliteStatement : public Statement {
+ public:
+  SqliteStatement(std::shared_ptr<SqliteSession> session, sqlite3_stmt *stmt);
+  ~SqliteStatement() override;
+
+  int ParamCount() const override;
+  void Bind(int index, const Variant &value, TFieldType type) override;
+  void ClearBindings() override;
+  void Execute() override;
+  int64_t RowsAffected() const override { return FRowsAffected; }
+  const std::vector<ColumnDesc> &Columns() const override { return FColumns; }
+  bool Next() override;
+  Variant Value(int column) const override;
+  Variant OutputValue(int index) const override { return Unassigned; }
+  void Close() override;
+
+  void Detach();  // the connection closes: finalize now
+
+ private:
+  sqlite3_stmt *Stmt() const;  // raises when the connection is gone
+  void DescribeColumns();
+
+  std::shared_ptr<SqliteSession> FSession;
+  sqlite3_stmt *FStmt;
+  std::vector<ColumnDesc> FColumns;
+  std::vector<Row> FRows;  // as stored; converted on reading
+  long FCurrent = -1;
+  int64_t FRowsAffected = 0;
+};
+
+}  // namespace Plexaro::Dbx

@@ -1,0 +1,132 @@
+// One prepared SQLite statement. Execute steps it to the end at once and keeps the rows, so no
+// statement is left pending: a rollback or a schema change cannot pull rows from under a reader.
+#include <algorithm>
+
+#include "platform/dbx/DbxConsts.h"
+#include "platform/dbx/drivers/sqlite/Driver.h"
+
+namespace Plexaro::Dbx {
+
+SqliteStatement::SqliteStatement(std::shared_ptr<SqliteSession> session, sqlite3_stmt *stmt)
+    : FSession(std::move(session)), FStmt(stmt) {
+  FSession->Statements.insert(this);
+}
+
+SqliteStatement::~SqliteStatement() { Detach(); }
+
+void SqliteStatement::Detach() {
+  if (!FStmt) return;
+  sqlite3_finalize(FStmt);
+  FStmt = nullptr;
+  FSession->Statements.erase(this);
+}
+
+sqlite3_stmt *SqliteStatement::Stmt() const {
+  if (!FStmt || !FSession->Db) throw EDriverError(Format(DbxConsts::SConnectionClosed, {SqliteDriverName}));
+  return FStmt;
+}
+
+int SqliteStatement::ParamCount() const { return sqlite3_bind_parameter_count(Stmt()); }
+
+void SqliteStatement::Bind(int index, const Variant &value, TFieldType type) {
+  sqlite3_stmt *stmt = Stmt();
+  const int count = sqlite3_bind_parameter_count(stmt);
+  if (index < 0 || index >= count) throw EDriverError(Format(DbxConsts::SParamIndex, {SqliteDriverName, index, count}));
+  BindValue(stmt, index + 1, value, type);
+}
+
+void SqliteStatement::ClearBindings() { sqlite3_clear_bindings(Stmt()); }
+
+void SqliteStatement::Execute() {
+  sqlite3_stmt *stmt = Stmt();
+  sqlite3 *db = FSession->Db;
+  FRows.clear();
+  FColumns.clear();
+  FCurrent = -1;
+  FRowsAffected = 0;
+  sqlite3_reset(stmt);
+  const sqlite3_int64 before = sqlite3_total_changes64(db);
+  const int columns = sqlite3_column_count(stmt);
+  for (;;) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      sqlite3_reset(stmt);
+      FRows.clear();
+      SqliteFail(db, rc);
+    }
+    Row row;
+    row.reserve(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) row.push_back(StoredValue(stmt, i));
+    FRows.push_back(std::move(row));
+  }
+  // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE, even after DDL: only
+  // a statement that moved the running total changed rows itself.
+  if (sqlite3_total_changes64(db) != before) FRowsAffected = sqlite3_changes64(db);
+  sqlite3_reset(stmt);
+  if (columns > 0) DescribeColumns();
+}
+
+void SqliteStatement::DescribeColumns() {
+  sqlite3_stmt *stmt = FStmt;
+  sqlite3 *db = FSession->Db;
+  const int count = sqlite3_column_count(stmt);
+  std::vector<std::pair<std::string, SqliteTableFacts>> facts;  // per origin table, read once
+  for (int i = 0; i < count; ++i) {
+    const char *name = sqlite3_column_name(stmt, i);
+    const char *declared = sqlite3_column_decltype(stmt, i);
+    const char *database = sqlite3_column_database_name(stmt, i);
+    const char *table = sqlite3_column_table_name(stmt, i);
+    const char *origin = sqlite3_column_origin_name(stmt, i);
+    ColumnDesc c;
+    const SqliteDeclaredType mapped = MapDeclaredType(declared ? declared : "");
+    if (mapped.DataType == ftUnknown) {
+      c = TypeFromValues(FRows, static_cast<size_t>(i));
+    } else {
+      c.DataType = mapped.DataType;
+      c.Size = mapped.Size;
+      c.Precision = mapped.Precision;
+      c.Scale = mapped.Scale;
+    }
+    c.Name = name ? name : "";
+    c.TypeName = declared ? declared : "";
+    if (database && table && origin) {
+      const std::string key = std::string(database) + "." + table;
+      auto it = std::find_if(facts.begin(), facts.end(), [&](const auto &f) { return f.first == key; });
+      if (it == facts.end()) it = facts.insert(facts.end(), {key, ReadTableFacts(db, database, table)});
+      int notNull = 0, primary = 0, autoinc = 0;
+      if (sqlite3_table_column_metadata(db, database, table, origin, nullptr, nullptr, &notNull, &primary, &autoinc) ==
+          SQLITE_OK)
+        c.NotNull = notNull != 0;
+      if (!it->second.RowidColumn.empty() && SameText(it->second.RowidColumn, origin)) {
+        c.DataType = ftAutoInc;
+        c.AutoIncrement = true;
+        c.NotNull = true;
+      }
+      c.ReadOnly = it->second.GeneratedColumns.count(UpperCase(origin)) > 0;
+    } else {
+      c.ReadOnly = true;  // an expression: there is no column to write back to
+    }
+    FColumns.push_back(std::move(c));
+  }
+}
+
+bool SqliteStatement::Next() {
+  if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
+  return FCurrent < static_cast<long>(FRows.size());
+}
+
+Variant SqliteStatement::Value(int column) const {
+  if (FCurrent < 0 || FCurrent >= static_cast<long>(FRows.size()))
+    throw EDriverError(Format(DbxConsts::SNoCurrentRow, {SqliteDriverName}));
+  if (column < 0 || column >= static_cast<int>(FColumns.size()))
+    throw EDriverError(Format(DbxConsts::SColumnIndex, {SqliteDriverName, column, static_cast<int>(FColumns.size())}));
+  return ReadValue(FRows[static_cast<size_t>(FCurrent)][static_cast<size_t>(column)], FColumns[static_cast<size_t>(column)]);
+}
+
+void SqliteStatement::Close() {
+  FRows.clear();
+  FCurrent = -1;
+}
+
+}  // namespace Plexaro::Dbx
