@@ -1,0 +1,151 @@
+// Scans statement text byte by byte. UTF-8 sequences are treated as letters, so names in any
+// script stay whole; only ASCII characters ever delimit a token.
+#include "platform/db/SqlTokenizer.h"
+
+#include "platform/rtl/SysUtils.h"
+
+namespace Plexaro {
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool IsWordStart(char c) { return IsAsciiLetter(c) || c == '_' || IsHighByte(c); }
+bool IsWordPart(char c) { return IsWordStart(c) || IsDigit(c) || c == '$' || c == '#'; }
+// Parameter names also take the forms generated names use ("1", "@ADMIN").
+bool IsParamNamePart(char c) { return IsWordPart(c) || c == '@'; }
+
+char ClosingQuote(char open) { return open == '[' ? ']' : open; }
+
+}  // namespace
+
+bool TSqlToken::IsWord(std::string_view keyword) const {
+  return Kind == TSqlTokenKind::Word && SameText(Value, keyword);
+}
+
+std::string TSqlToken::Identifier() const {
+  if (Kind == TSqlTokenKind::Word || Kind == TSqlTokenKind::QuotedIdentifier) return Value;
+  return {};
+}
+
+TSqlToken TSqlTokenizer::Next() {
+  PLEXARO_ASSERT(!AtEnd());
+  const size_t start = FPos;
+  const size_t size = FSql.size();
+  auto at = [&](size_t i) { return i < size ? FSql[i] : '\0'; };
+  TSqlToken token;
+  token.Offset = start;
+
+  // Reads a quoted run from FPos (at the opening quote); a doubled closing quote stands for
+  // one. Leaves FPos after the closing quote, or at the end when there is none.
+  auto readQuoted = [&](char open) {
+    const char close = ClosingQuote(open);
+    token.Quote = open;
+    ++FPos;
+    for (;;) {
+      if (FPos >= size) {
+        token.Unterminated = true;
+        return;
+      }
+      char c = FSql[FPos];
+      if (c == close) {
+        if (at(FPos + 1) == close) {
+          token.Value += close;
+          FPos += 2;
+          continue;
+        }
+        ++FPos;
+        return;
+      }
+      token.Value += c;
+      ++FPos;
+    }
+  };
+
+  const char c = FSql[FPos];
+  if (IsBlank(c)) {
+    token.Kind = TSqlTokenKind::Whitespace;
+    while (FPos < size && IsBlank(FSql[FPos])) ++FPos;
+  } else if (c == '-' && at(FPos + 1) == '-') {
+    token.Kind = TSqlTokenKind::LineComment;
+    while (FPos < size && FSql[FPos] != '\n' && FSql[FPos] != '\r') ++FPos;
+  } else if (c == '/' && at(FPos + 1) == '*') {
+    token.Kind = TSqlTokenKind::BlockComment;
+    size_t end = FSql.find("*/", FPos + 2);
+    if (end == std::string_view::npos) {
+      token.Unterminated = true;
+      FPos = size;
+    } else {
+      FPos = end + 2;
+    }
+  } else if (c == '\'') {
+    token.Kind = TSqlTokenKind::String;
+    readQuoted(c);
+  } else if (c == '"' || c == '`' || c == '[') {
+    token.Kind = TSqlTokenKind::QuotedIdentifier;
+    readQuoted(c);
+  } else if (c == ':' && at(FPos + 1) == ':') {
+    token.Kind = TSqlTokenKind::EscapedColon;
+    token.Value = ":";
+    FPos += 2;
+  } else if (c == ':' && at(FPos + 1) == '"') {
+    token.Kind = TSqlTokenKind::Parameter;
+    ++FPos;
+    readQuoted('"');
+  } else if (c == ':' && IsParamNamePart(at(FPos + 1))) {
+    token.Kind = TSqlTokenKind::Parameter;
+    ++FPos;
+    while (FPos < size && IsParamNamePart(FSql[FPos])) ++FPos;
+    token.Value.assign(FSql.substr(start + 1, FPos - start - 1));
+  } else if (IsWordStart(c)) {
+    token.Kind = TSqlTokenKind::Word;
+    while (FPos < size && IsWordPart(FSql[FPos])) ++FPos;
+  } else if (IsDigit(c) || (c == '.' && IsDigit(at(FPos + 1)))) {
+    token.Kind = TSqlTokenKind::Number;
+    while (FPos < size && IsDigit(FSql[FPos])) ++FPos;
+    if (at(FPos) == '.') {
+      ++FPos;
+      while (FPos < size && IsDigit(FSql[FPos])) ++FPos;
+    }
+    if (at(FPos) == 'e' || at(FPos) == 'E') {
+      size_t exp = FPos + 1;
+      if (at(exp) == '+' || at(exp) == '-') ++exp;
+      if (IsDigit(at(exp))) {
+        FPos = exp;
+        while (FPos < size && IsDigit(FSql[FPos])) ++FPos;
+      }
+    }
+  } else {
+    token.Kind = TSqlTokenKind::Symbol;
+    ++FPos;
+  }
+
+  token.Length = FPos - start;
+  if (token.Kind != TSqlTokenKind::String && token.Kind != TSqlTokenKind::QuotedIdentifier &&
+      token.Kind != TSqlTokenKind::Parameter && token.Kind != TSqlTokenKind::EscapedColon)
+    token.Value.assign(FSql.substr(start, token.Length));
+  return token;
+}
+
+bool TSqlTokenizer::NextSignificant(TSqlToken &token) {
+  while (!AtEnd()) {
+    token = Next();
+    if (!token.IsTrivia()) return true;
+  }
+  return false;
+}
+
+std::vector<TSqlToken> TokenizeSql(std::string_view sql, bool keepTrivia) {
+  std::vector<TSqlToken> tokens;
+  TSqlTokenizer tokenizer(sql);
+  while (!tokenizer.AtEnd()) {
+    TSqlToken token = tokenizer.Next();
+    if (keepTrivia || !token.IsTrivia()) tokens.push_back(std::move(token));
+  }
+  return tokens;
+}
+
+}  // namespace Plexaro

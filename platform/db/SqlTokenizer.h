@@ -1,0 +1,71 @@
+// The one SQL tokenizer of the framework: parameter parsing, table-name extraction and every
+// rewrite of statement text read statements through it, so all agree on what is a literal,
+// a quoted identifier or a comment. Tokens keep their place in the text for splicing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Plexaro {
+
+enum class TSqlTokenKind {
+  Whitespace,
+  LineComment,       // "--" up to the end of the line (the line break is not part of it)
+  BlockComment,      // "/* ... */", not nested
+  Word,              // keyword or plain identifier: letter, "_" or non-ASCII byte first
+  QuotedIdentifier,  // "..." with "" escapes, `...` with `` escapes, [...] with ]] escapes
+  String,            // '...' with '' escapes
+  Number,            // 12, 1.5, .5, 1e-3
+  Parameter,         // :name or :"quoted name"
+  EscapedColon,      // "::", standing for one literal ":"
+  Symbol,            // any other single character
+};
+
+struct TSqlToken {
+  TSqlTokenKind Kind = TSqlTokenKind::Symbol;
+  size_t Offset = 0;          // byte offset of the token in the statement
+  size_t Length = 0;          // bytes the token covers, quotes and delimiters included
+  std::string Value;          // identifier or string without quotes and with escapes undone,
+                              // the parameter's name, ":" for "::"; otherwise the text itself
+  char Quote = 0;             // opening quote of a quoted identifier, string or parameter name
+  bool Unterminated = false;  // a literal, quoted name or block comment that runs to the end
+
+  bool IsTrivia() const {
+    return Kind == TSqlTokenKind::Whitespace || Kind == TSqlTokenKind::LineComment ||
+           Kind == TSqlTokenKind::BlockComment;
+  }
+  // A Word equal to keyword without regard to case.
+  bool IsWord(std::string_view keyword) const;
+  // A Symbol that is the character c.
+  bool IsSymbol(char c) const { return Kind == TSqlTokenKind::Symbol && Value.size() == 1 && Value[0] == c; }
+  // The name this token stands for when it names an object: a Word as written, a quoted
+  // identifier without its quotes; empty for every other kind.
+  std::string Identifier() const;
+};
+
+// Reads a statement token by token; the tokens cover the text without gaps or overlaps.
+class TSqlTokenizer {
+ public:
+  explicit TSqlTokenizer(std::string_view sql) : FSql(sql) {}
+  bool AtEnd() const { return FPos >= FSql.size(); }
+  // The next token, whitespace and comments included; calling it at the end is an error.
+  TSqlToken Next();
+  // The next token that is not whitespace or a comment; false at the end of the text.
+  bool NextSignificant(TSqlToken &token);
+
+ private:
+  std::string_view FSql;
+  size_t FPos = 0;
+};
+
+// All tokens of a statement; whitespace and comments only when keepTrivia is true.
+std::vector<TSqlToken> TokenizeSql(std::string_view sql, bool keepTrivia = false);
+
+// The original text a token covers.
+inline std::string_view TokenText(std::string_view sql, const TSqlToken &token) {
+  return sql.substr(token.Offset, token.Length);
+}
+
+}  // namespace Plexaro
