@@ -1,0 +1,344 @@
+// The SQL connection. Transactions are objects the connection keeps in a list of open ones:
+// a handle is honoured only while it is in that list, so a null, ended or foreign handle is
+// refused instead of being dereferenced. Closing rolls back whatever is still open.
+#include "platform/dbx/SqlConnection.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/db/DBConsts.h"
+#include "platform/dbx/DbxConsts.h"
+#include "platform/dbx/DriverRegistry.h"
+#include "platform/dbx/SchemaColumns.h"
+#include "platform/dbx/SqlDataSet.h"
+#include "platform/rtl/IniFiles.h"
+
+namespace Plexaro {
+
+TLoginDialogExProc LoginDialogExProc = nullptr;
+
+namespace {
+
+constexpr const char *UserNameParam = "User_Name";
+constexpr const char *PasswordParam = "Password";
+
+std::string EnvValue(const char *name) {
+  const char *value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+TSQLConnection::TSQLConnection(TComponent *owner)
+    : TCustomConnection(owner), FParams(std::make_unique<TStringList>()) {
+  SetLoginPrompt(true);
+}
+
+TSQLConnection::~TSQLConnection() {
+  // Normally closed by BeforeDestruction already; commands kept elsewhere must never reach a
+  // driver connection that goes with this object.
+  FDBXConnection.Detach();
+}
+
+// ---- Configuration
+
+void TSQLConnection::SetConnectionName(const std::string &value) {
+  if (value == FConnectionName) return;
+  if (!ComponentState().Contains(csLoading)) Close();
+  FConnectionName = value;
+  FParamsLoaded = false;
+}
+
+void TSQLConnection::SetDriverName(const std::string &value) {
+  if (value == FDriverName) return;
+  if (ComponentState().Contains(csLoading)) {
+    FDriverName = value;
+    return;
+  }
+  Close();
+  FDriverName = value;
+  std::vector<std::string> defaults;
+  if (!value.empty()) defaults = Dbx::DriverRegistry::Instance().GetDriver(value)->DefaultParams();
+  FParams->BeginUpdate();
+  try {
+    FParams->Clear();
+    for (const std::string &line : defaults) FParams->Add(line);
+  } catch (...) {
+    FParams->EndUpdate();
+    throw;
+  }
+  FParams->EndUpdate();
+}
+
+std::string TSQLConnection::ConnectionsFileName() {
+  std::string file = EnvValue("PLEXARO_CONNECTIONS_FILE");
+  if (!file.empty()) return file;
+  std::string config = EnvValue("XDG_CONFIG_HOME");
+  if (config.empty()) {
+    const std::string home = EnvValue("HOME");
+    if (home.empty()) return std::string();
+    config = home + "/.config";
+  }
+  return IncludeTrailingPathDelimiter(config) + "Plexaro/dbxconnections.ini";
+}
+
+void TSQLConnection::LoadParamsFromIniFile(const std::string &fileName) {
+  if (FParamsLoaded) return;
+  if (FConnectionName.empty()) DatabaseError(DbxConsts::SConnectionNameMissing);
+  const std::string file = fileName.empty() ? ConnectionsFileName() : fileName;
+  if (file.empty() || !FileExists(file)) DatabaseError(Format(DbxConsts::SMissingDriverRegFile, {file}));
+  TMemIniFile ini(file);
+  TStringList section;
+  ini.ReadSectionValues(FConnectionName, &section);
+  if (section.Count() == 0) DatabaseError(Format(DbxConsts::SUnknownConnectionName, {FConnectionName}));
+  SetDriverName(section.Values("DriverName"));
+  FParams->Assign(&section);
+  FLibraryName = section.Values("LibraryName");
+  FVendorLib = section.Values("VendorLib");
+  FGetDriverFunc = section.Values("GetDriverFunc");
+  FParamsLoaded = true;
+}
+
+// ---- Connecting
+
+void TSQLConnection::Login(Dbx::DriverParams &params) {
+  TStringList loginParams;
+  loginParams.Add(std::string(UserNameParam) + "=" + FParams->Values(UserNameParam));
+  loginParams.Add(std::string(PasswordParam) + "=" + FParams->Values(PasswordParam));
+  if (OnLogin) {
+    OnLogin(this, &loginParams);
+  } else if (LoginDialogExProc) {
+    std::string user = loginParams.Values(UserNameParam);
+    std::string password = loginParams.Values(PasswordParam);
+    if (!LoginDialogExProc(FConnectionName.empty() ? Name() : FConnectionName, user, password))
+      throw EAbort(DBConsts::SOperationAborted);
+    loginParams.SetValues(UserNameParam, user);
+    loginParams.SetValues(PasswordParam, password);
+  } else {
+    DatabaseError(Format(DbxConsts::SLoginNoHandler, {FConnectionName.empty() ? Name() : FConnectionName}));
+  }
+  // The user name stays in Params (schema names derive from it); the password goes to this
+  // connect only and is not kept.
+  const std::string user = loginParams.Values(UserNameParam);
+  FParams->SetValues(UserNameParam, user);
+  params.Set(UserNameParam, user);
+  params.Set(PasswordParam, loginParams.Values(PasswordParam));
+}
+
+void TSQLConnection::DoConnect() {
+  if (FLoadParamsOnConnect) LoadParamsFromIniFile();
+  if (FDriverName.empty()) DatabaseError(DbxConsts::SMissingDriverName, this);
+  std::vector<std::string> lines;
+  for (int i = 0; i < FParams->Count(); ++i) lines.push_back(FParams->Strings(i));
+  Dbx::DriverParams params = Dbx::DriverParams::FromLines(lines);
+  if (LoginPrompt()) Login(params);
+  std::shared_ptr<Dbx::Driver> driver = Dbx::DriverRegistry::Instance().GetDriver(FDriverName);
+  std::unique_ptr<Dbx::Connection> connection = driver->Connect(params);
+  FDriver = std::move(driver);
+  FDriverConnection = std::move(connection);
+  FDBXConnection.Attach(FDriverConnection.get());
+  try {
+    ConnectionOptions();
+  } catch (...) {
+    FDBXConnection.Detach();
+    FDriverConnection->Close();
+    FDriverConnection.reset();
+    throw;
+  }
+}
+
+void TSQLConnection::ConnectionOptions() {
+  const Dbx::DriverCapabilities caps = FDriverConnection->Capabilities();
+  FQuoteChar = FDriverConnection->QuoteChar();
+  FTransactionsSupported = caps.Transactions;
+  FMultipleTransactionsSupported = caps.NestedTransactions;
+}
+
+void TSQLConnection::DoDisconnect() {
+  if (!FDriverConnection) return;
+  FDisconnecting = true;
+  try {
+    CloseDataSets();
+    // The data sets' prepared statements belong to the driver connection that goes now.
+    for (int i = DataSetCount() - 1; i >= 0; --i)
+      if (auto *dataSet = dynamic_cast<TCustomSQLDataSet *>(DataSets(i))) dataSet->FreeStatement();
+  } catch (...) {
+    FDisconnecting = false;
+    throw;
+  }
+  FDisconnecting = false;
+  // Every open transaction is rolled back, innermost first; a failure there must not keep the
+  // connection open, and the driver rolls back on close in any case.
+#if !PLEXARO_OLDEST_BUILD
+  const size_t open = FTransactions.size();
+  FTransactions.clear();
+#else
+  const size_t open = FTransactionIDs.size();
+  FTransactionIDs.clear();
+#endif
+  for (size_t i = 0; i < open && FDriverConnection->InTransaction(); ++i) {
+    try {
+      FDriverConnection->Rollback();
+    } catch (...) {
+      break;
+    }
+  }
+  FDBXConnection.Detach();
+  std::unique_ptr<Dbx::Connection> connection = std::move(FDriverConnection);
+  connection->Close();
+}
+
+void TSQLConnection::CheckConnected() {
+  if (!Connected()) Open();
+}
+
+void TSQLConnection::CloseDataSets() {
+  for (int i = DataSetCount() - 1; i >= 0; --i) {
+    if (i >= DataSetCount()) continue;  // a closing data set may take others with it
+    TDataSet *dataSet = DataSets(i);
+    if (dataSet->Active()) dataSet->Close();
+  }
+}
+
+void TSQLConnection::DataSetClosed() {
+  // An open transaction keeps the connection: closing would roll it back.
+  if (FKeepConnection || FDisconnecting || !Connected() || InTransaction()) return;
+  if (ComponentState().Contains(csDestroying)) return;
+  for (int i = 0; i < DataSetCount(); ++i)
+    if (DataSets(i)->Active()) return;
+  Close();
+}
+
+TDBXConnection *TSQLConnection::DBXConnection() const {
+  return FDriverConnection ? const_cast<TDBXConnection *>(&FDBXConnection) : nullptr;
+}
+
+// ---- Transactions
+
+#if !PLEXARO_OLDEST_BUILD
+
+TDBXTransaction *TSQLConnection::BeginTransaction(TTransIsolationLevel isolation) {
+  CheckConnected();
+  if (!FTransactionsSupported) DatabaseError(Format(DbxConsts::SNoTransactionSupport, {FDriverName}));
+  if (!FTransactions.empty() && !FMultipleTransactionsSupported)
+    DatabaseError(Format(DbxConsts::SNestedTransaction, {FDriverName}));
+  FDriverConnection->BeginTransaction(isolation);
+  FTransactions.push_back(std::unique_ptr<TDBXTransaction>(new TDBXTransaction(this, isolation)));
+  return FTransactions.back().get();
+}
+
+void TSQLConnection::EndTransaction(TDBXTransaction *&transaction, bool commit) {
+  auto it = std::find_if(FTransactions.begin(), FTransactions.end(),
+                         [&](const auto &t) { return t.get() == transaction; });
+  if (transaction == nullptr || it == FTransactions.end() || !FDriverConnection)
+    DatabaseError(DbxConsts::SInvalidTransaction);
+  // The driver ends the innermost transaction: the ones begun after this one go first.
+  while (FTransactions.back().get() != transaction) {
+    if (commit)
+      FDriverConnection->Commit();
+    else
+      FDriverConnection->Rollback();
+    FTransactions.pop_back();
+  }
+  if (commit)
+    FDriverConnection->Commit();
+  else
+    FDriverConnection->Rollback();
+  FTransactions.pop_back();
+  transaction = nullptr;
+}
+
+void TSQLConnection::CommitFreeAndNil(TDBXTransaction *&transaction) { EndTransaction(transaction, true); }
+
+void TSQLConnection::RollbackFreeAndNil(TDBXTransaction *&transaction) { EndTransaction(transaction, false); }
+
+bool TSQLConnection::InTransaction() const { return !FTransactions.empty(); }
+
+#else
+
+void TSQLConnection::StartTransaction(TTransactionDesc &transDesc) {
+  CheckConnected();
+  if (!FTransactionsSupported) DatabaseError(Format(DbxConsts::SNoTransactionSupport, {FDriverName}));
+  if (!FTransactionIDs.empty() && !FMultipleTransactionsSupported)
+    DatabaseError(Format(DbxConsts::SNestedTransaction, {FDriverName}));
+  if (std::find(FTransactionIDs.begin(), FTransactionIDs.end(), transDesc.TransactionID) != FTransactionIDs.end())
+    DatabaseError(Format(DbxConsts::STransactionIdActive, {transDesc.TransactionID}));
+  FDriverConnection->BeginTransaction(transDesc.IsolationLevel);
+  FTransactionIDs.push_back(transDesc.TransactionID);
+}
+
+void TSQLConnection::EndTransaction(const TTransactionDesc &transDesc, bool commit) {
+  auto it = std::find(FTransactionIDs.begin(), FTransactionIDs.end(), transDesc.TransactionID);
+  if (it == FTransactionIDs.end() || !FDriverConnection) DatabaseError(DbxConsts::SInvalidTransaction);
+  while (FTransactionIDs.back() != transDesc.TransactionID) {
+    if (commit)
+      FDriverConnection->Commit();
+    else
+      FDriverConnection->Rollback();
+    FTransactionIDs.pop_back();
+  }
+  if (commit)
+    FDriverConnection->Commit();
+  else
+    FDriverConnection->Rollback();
+  FTransactionIDs.pop_back();
+}
+
+void TSQLConnection::Commit(const TTransactionDesc &transDesc) { EndTransaction(transDesc, true); }
+
+void TSQLConnection::Rollback(const TTransactionDesc &transDesc) { EndTransaction(transDesc, false); }
+
+bool TSQLConnection::InTransaction() const { return !FTransactionIDs.empty(); }
+
+#endif
+
+// ---- Schema lists
+
+void TSQLConnection::ListNames(TSchemaType type, const std::string &objectName, const char *v3Column,
+                               const char *v4Column, TStrings *list) {
+  PLEXARO_ASSERT(list != nullptr);
+  CheckConnected();
+  std::unique_ptr<Dbx::Statement> rows = FDriverConnection->OpenSchemaList(type, std::string(), objectName, "");
+  rows->Execute();
+  const std::string wanted =
+      Dbx::GenerationOf(FDriverConnection->MetaDataVersion()) == Dbx::MetaDataGeneration::V4 ? v4Column : v3Column;
+  int column = -1;
+  const auto &columns = rows->Columns();
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].Name == wanted) column = static_cast<int>(i);
+  PLEXARO_ASSERT(column >= 0);
+  list->BeginUpdate();
+  try {
+    list->Clear();
+    while (rows->Next()) {
+      const std::string name = VarToStr(rows->Value(column));
+      if (type == stIndexes) {  // one row per index column
+        bool seen = false;
+        for (int i = 0; i < list->Count() && !seen; ++i) seen = list->Strings(i) == name;
+        if (seen) continue;
+      }
+      list->Add(name);
+    }
+  } catch (...) {
+    list->EndUpdate();
+    throw;
+  }
+  list->EndUpdate();
+}
+
+void TSQLConnection::GetTableNames(TStrings *list, bool systemTables) {
+  namespace SC = Dbx::SchemaColumns;
+  ListNames(systemTables ? stSysTables : stTables, std::string(), SC::TABLE_NAME, SC::TableName, list);
+}
+
+void TSQLConnection::GetFieldNames(const std::string &tableName, TStrings *list) {
+  namespace SC = Dbx::SchemaColumns;
+  ListNames(stColumns, tableName, SC::COLUMN_NAME, SC::ColumnName, list);
+}
+
+void TSQLConnection::GetIndexNames(const std::string &tableName, TStrings *list) {
+  namespace SC = Dbx::SchemaColumns;
+  ListNames(stIndexes, tableName, SC::INDEX_NAME, SC::IndexName, list);
+}
+
+}  // namespace Plexaro
