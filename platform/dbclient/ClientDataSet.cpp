@@ -1,0 +1,1059 @@
+// The client data set. The cursor is an index into this data set's view of the record store
+// (the visible records in index order); the view is rebuilt when the store changed under it,
+// and edits of this cursor keep it current themselves so that posting stays cheap.
+#include "platform/dbclient/ClientDataSet.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+#include "platform/db/DBConsts.h"
+#include "platform/dbclient/DBClientConsts.h"
+
+namespace Plexaro {
+
+namespace {
+
+std::vector<std::string> SplitNames(const std::string &names) {
+  std::vector<std::string> result;
+  size_t start = 0;
+  while (start <= names.size()) {
+    size_t end = names.find(';', start);
+    if (end == std::string::npos) end = names.size();
+    std::string name = Trim(std::string_view(names).substr(start, end - start));
+    if (!name.empty()) result.push_back(std::move(name));
+    start = end + 1;
+  }
+  return result;
+}
+
+bool ContainsName(const std::vector<std::string> &names, const std::string &name) {
+  for (const auto &n : names)
+    if (SameText(n, name)) return true;
+  return false;
+}
+
+template <typename T>
+int Cmp(const T &a, const T &b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Null first; values of one field have one kind, numbers of mixed kinds compare as numbers.
+int CompareValues(const Variant &a, const Variant &b, bool caseInsensitive) {
+  const bool nullA = a.IsEmptyOrNull(), nullB = b.IsEmptyOrNull();
+  if (nullA || nullB) return nullA == nullB ? 0 : (nullA ? -1 : 1);
+  const TVarType ta = a.VarType(), tb = b.VarType();
+  if (ta == varString && tb == varString) {
+    const int c = caseInsensitive ? CompareText(a.AsString(), b.AsString()) : CompareStr(a.AsString(), b.AsString());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  if (ta == varFMTBcd || tb == varFMTBcd) {
+    const int c = CompareBcd(a.AsBcd(), b.AsBcd());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  if ((ta == varInteger || ta == varInt64 || ta == varBoolean) && (tb == varInteger || tb == varInt64 || tb == varBoolean))
+    return Cmp(a.AsInt64(), b.AsInt64());
+  if (ta == varSQLTimeStamp && tb == varSQLTimeStamp) {
+    const TSQLTimeStamp x = a.AsSQLTimeStamp(), y = b.AsSQLTimeStamp();
+    return Cmp(std::tie(x.Year, x.Month, x.Day, x.Hour, x.Minute, x.Second, x.Fractions),
+               std::tie(y.Year, y.Month, y.Day, y.Hour, y.Minute, y.Second, y.Fractions));
+  }
+  if (ta == varBytes && tb == varBytes) return Cmp(a.AsBytes(), b.AsBytes());
+  if (a.IsNumeric() || ta == varDate || ta == varSQLTimeStamp) return Cmp(a.AsDouble(), b.AsDouble());
+  const int c = CompareStr(a.AsString(), b.AsString());
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+TBookmark IdBookmark(int64_t id) {
+  TBookmark b(sizeof id);
+  std::memcpy(b.data(), &id, sizeof id);
+  return b;
+}
+
+bool BookmarkId(const TBookmark &b, int64_t &id) {
+  if (b.size() != sizeof id) return false;
+  std::memcpy(&id, b.data(), sizeof id);
+  return true;
+}
+
+}  // namespace
+
+// ---- Aggregates
+
+void TAggregate::Assign(const TPersistent *source) {
+  if (auto *a = dynamic_cast<const TAggregate *>(source)) {
+    FAggregateName = a->FAggregateName;
+    FExpression = a->FExpression;
+    FIndexName = a->FIndexName;
+    FGroupingLevel = a->FGroupingLevel;
+    FActive = a->FActive;
+    FVisible = a->FVisible;
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+TAggregate *TAggregates::Items(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(Format(DBConsts::SListIndexError, {index}));
+  return FItems[static_cast<size_t>(index)].get();
+}
+
+TAggregate *TAggregates::Add() {
+  FItems.push_back(std::make_unique<TAggregate>());
+  return FItems.back().get();
+}
+
+void TAggregates::Delete(int index) {
+  Items(index);
+  FItems.erase(FItems.begin() + index);
+}
+
+TAggregate *TAggregates::Find(const std::string &name) const {
+  for (const auto &a : FItems)
+    if (SameText(a->AggregateName(), name)) return a.get();
+  return nullptr;
+}
+
+void TAggregates::Assign(const TPersistent *source) {
+  if (auto *list = dynamic_cast<const TAggregates *>(source)) {
+    if (list == this) return;
+    FItems.clear();
+    for (const auto &a : list->FItems) Add()->Assign(a.get());
+    return;
+  }
+  if (!source) {
+    FItems.clear();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+// ---- Construction and the provider link
+
+TCustomClientDataSet::TCustomClientDataSet(TComponent *owner) : TDataSet(owner) {}
+
+TCustomClientDataSet::~TCustomClientDataSet() = default;
+
+void TCustomClientDataSet::SetProvider(TDataSetProvider *provider) {
+  if (provider == FProvider) return;
+  if (FProvider) RemoveFreeNotification(FProvider);
+  FProvider = provider;
+  if (FProvider) FreeNotification(FProvider);
+}
+
+void TCustomClientDataSet::Notification(TComponent *component, TOperation operation) {
+  TDataSet::Notification(component, operation);
+  if (operation == opRemove && component == FProvider) FProvider = nullptr;
+}
+
+void TCustomClientDataSet::SetPacketRecords(int value) {
+  FPacketRecords = value < -1 ? -1 : value;
+}
+
+void TCustomClientDataSet::DoBeforeApplyUpdates(Variant &ownerData) {
+  if (BeforeApplyUpdates) BeforeApplyUpdates(this, ownerData);
+}
+
+void TCustomClientDataSet::DoAfterApplyUpdates(Variant &ownerData) {
+  if (AfterApplyUpdates) AfterApplyUpdates(this, ownerData);
+}
+
+void TCustomClientDataSet::DoBeforeGetRecords(Variant &ownerData) {
+  if (BeforeGetRecords) BeforeGetRecords(this, ownerData);
+}
+
+void TCustomClientDataSet::DoAfterGetRecords(Variant &ownerData) {
+  if (AfterGetRecords) AfterGetRecords(this, ownerData);
+}
+
+void TCustomClientDataSet::Changed() {
+  if (!FStore) return;
+  FStore->Touch();
+  FViewVersion = FStore->Version();
+  FDataChanged = true;
+}
+
+// ---- Fetching
+
+void TCustomClientDataSet::FetchPacket(int count, TGetRecordOptions options) {
+  if (!FProvider) DatabaseError(DBClientConsts::SNoDataProvider, this);
+  Variant ownerData;
+  DoBeforeGetRecords(ownerData);
+  int recsOut = 0;
+  TDataPacketPtr packet;
+  FFetching = true;
+  try {
+    packet = FProvider->GetRecords(count, recsOut, options, FCommandText, &FParams, ownerData);
+  } catch (...) {
+    FFetching = false;
+    throw;
+  }
+  FFetching = false;
+  DoAfterGetRecords(ownerData);
+  if (options.Contains(grMetaData) || !FStore) {
+    auto store = std::make_shared<TRecordStore>();
+    store->Columns = packet->Fields;
+    store->FromPacket = true;
+    FStore = std::move(store);
+  }
+  FStore->AppendRows(*packet);
+  FMoreRecords = packet->MoreRecords;
+}
+
+bool TCustomClientDataSet::CanFetchOnDemand() const {
+  return FStore && FProvider && FMoreRecords && FFetchOnDemand && FPacketRecords != 0 && !FFetching;
+}
+
+// Appends the next packet to the view without disturbing the cursor.
+void TCustomClientDataSet::FetchMoreOnDemand() {
+  EnsureView();
+  const TClientRecordPtr current = CurrentRecord();
+  const size_t before = FStore->Records().size();
+  FetchPacket(FPacketRecords, {});
+  if (FIndexKeys.empty() && !(Filtered() && OnFilterRecord)) {
+    const auto &records = FStore->Records();
+    for (size_t i = before; i < records.size(); ++i)
+      if (IsVisible(records[i])) FView.push_back(records[i]);
+    FViewVersion = FStore->Version();
+  } else {
+    RebuildView();
+    Reposition(current ? current->Id : 0, FCursor);
+  }
+}
+
+int TCustomClientDataSet::GetNextPacket() {
+  if (!FStore || !FProvider || !FMoreRecords) return 0;
+  EnsureView();
+  const TClientRecordPtr current = CurrentRecord();
+  const size_t before = FStore->Records().size();
+  FetchPacket(FPacketRecords > 0 ? FPacketRecords : -1, {});
+  RebuildView();
+  Reposition(current ? current->Id : 0, FCursor);
+  return static_cast<int>(FStore->Records().size() - before);
+}
+
+void TCustomClientDataSet::FetchAll() {
+  CheckBrowseMode();
+  if (!FProvider || !FMoreRecords) return;
+  EnsureView();
+  const TClientRecordPtr current = CurrentRecord();
+  FetchPacket(-1, {});
+  RebuildView();
+  Reposition(current ? current->Id : 0, FCursor);
+  Resync();
+}
+
+// ---- Opening and closing
+
+void TCustomClientDataSet::InternalOpen() {
+  EndEditing();
+  if (!FStore) {
+    if (FProvider) {
+      FetchPacket(FPacketRecords, {grMetaData, grReset});
+    } else if (!FFileName.empty()) {
+      const TDataPacket packet = LoadDataPacketFromFile(FFileName);
+      auto store = std::make_shared<TRecordStore>();
+      store->Columns = packet.Fields;
+      store->FromPacket = true;
+      store->AppendRows(packet);
+      FStore = std::move(store);
+    } else {
+      DatabaseError(DBClientConsts::SNoDataProvider, this);
+    }
+    FDataChanged = false;
+  }
+  ApplyIndexSettings(false);
+  // The view is built at the first move, once the fields are bound for OnFilterRecord.
+  FView.clear();
+  FViewVersion = 0;
+  FCursor = -1;
+}
+
+void TCustomClientDataSet::WriteFile(const std::string &fileName) {
+  TDataPacketPtr packet = Data();
+  SaveDataPacketToFile(*packet, fileName);
+}
+
+void TCustomClientDataSet::InternalClose() {
+  EndEditing();
+  auto release = [this] {
+    FStore.reset();
+    FView.clear();
+    FCursor = -1;
+    FMoreRecords = false;
+    FIndexKeys.clear();
+    FDataChanged = false;
+  };
+  try {
+    if (FStore && !FSkipSave && !FFileName.empty() && (FDataChanged || !FileExists(FFileName)))
+      WriteFile(FFileName);
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+}
+
+void TCustomClientDataSet::InternalInitFieldDefs() {
+  std::vector<TPacketField> read;
+  const std::vector<TPacketField> *columns = nullptr;
+  if (FStore) {
+    columns = &FStore->Columns;
+  } else if (FProvider) {
+    int recsOut = 0;
+    read = FProvider->GetRecords(0, recsOut, {grMetaData, grReset}, FCommandText, &FParams)->Fields;
+    columns = &read;
+  } else if (!FFileName.empty() && FileExists(FFileName)) {
+    read = LoadDataPacketFromFile(FFileName).Fields;
+    columns = &read;
+  } else {
+    return;
+  }
+  FieldDefs().Clear();
+  for (const TPacketField &c : *columns) {
+    TFieldDef *def = FieldDefs().Add(c.Name, c.DataType, c.Size, c.Required);
+    if (c.Precision != 0) def->SetPrecision(c.Precision);
+    if (c.ReadOnly) def->SetAttributes(def->Attributes() + TFieldAttributes{faReadonly});
+  }
+}
+
+// The provider's flags and read-only marks travel with the packet onto the fields.
+void TCustomClientDataSet::BindFields(bool binding) {
+  TDataSet::BindFields(binding);
+  if (!binding || !FStore || !FStore->FromPacket) return;
+  for (TField *f : Fields()) {
+    const int no = f->FieldNo();
+    if (no <= 0 || no > static_cast<int>(FStore->Columns.size())) continue;
+    const TPacketField &c = FStore->Columns[static_cast<size_t>(no - 1)];
+    f->SetProviderFlags(c.ProviderFlags);
+    if (c.ReadOnly) f->SetReadOnly(true);
+  }
+}
+
+// ---- The view
+
+bool TCustomClientDataSet::IsVisible(const TClientRecordPtr &record) {
+  if (FStatusFilter.Empty() ? record->Status == usDeleted : !FStatusFilter.Contains(record->Status))
+    return false;
+  if (!Filtered() || !OnFilterRecord) return true;
+  FFilterRecord = record;
+  bool accept = true;
+  try {
+    accept = FilterRecord();
+  } catch (...) {
+    FFilterRecord.reset();
+    throw;
+  }
+  FFilterRecord.reset();
+  return accept;
+}
+
+void TCustomClientDataSet::RebuildView() {
+  FView.clear();
+  if (!FStore) return;
+  for (const auto &r : FStore->Records())
+    if (IsVisible(r)) FView.push_back(r);
+  if (!FIndexKeys.empty()) {
+    std::stable_sort(FView.begin(), FView.end(), [this](const TClientRecordPtr &a, const TClientRecordPtr &b) {
+      for (const TIndexKey &k : FIndexKeys) {
+        int c = CompareValues(a->Values[static_cast<size_t>(k.Column)], b->Values[static_cast<size_t>(k.Column)],
+                              k.CaseInsensitive);
+        if (k.Descending) c = -c;
+        if (c != 0) return c < 0;
+      }
+      return false;
+    });
+  }
+  FViewVersion = FStore->Version();
+}
+
+void TCustomClientDataSet::EnsureView() {
+  if (!FStore || FViewVersion == FStore->Version()) return;
+  const TClientRecordPtr current = CurrentRecord();
+  const int cursor = FCursor;
+  RebuildView();
+  Reposition(current ? current->Id : 0, cursor);
+}
+
+void TCustomClientDataSet::Reposition(int64_t id, int fallback) {
+  if (id != 0) {
+    for (size_t i = 0; i < FView.size(); ++i)
+      if (FView[i]->Id == id) {
+        FCursor = static_cast<int>(i);
+        return;
+      }
+  }
+  FCursor = std::clamp(fallback, -1, static_cast<int>(FView.size()));
+}
+
+TClientRecordPtr TCustomClientDataSet::CurrentRecord() const {
+  if (FCursor < 0 || FCursor >= static_cast<int>(FView.size())) return nullptr;
+  return FView[static_cast<size_t>(FCursor)];
+}
+
+void TCustomClientDataSet::ApplyIndexSettings(bool strict) {
+  FIndexKeys.clear();
+  if (!FStore) return;
+  auto column = [this, strict](const std::string &name) {
+    for (size_t i = 0; i < FStore->Columns.size(); ++i)
+      if (SameText(FStore->Columns[i].Name, name)) return static_cast<int>(i);
+    if (strict) DatabaseErrorFmt(DBConsts::SFieldNotFound, {name}, this);
+    return -1;
+  };
+  if (!FIndexFieldNames.empty()) {
+    for (const std::string &name : SplitNames(FIndexFieldNames))
+      if (int c = column(name); c >= 0) FIndexKeys.push_back({c, false, false});
+    return;
+  }
+  if (FIndexName.empty()) return;
+  const int i = IndexDefs().IndexOf(FIndexName);
+  if (i < 0) {
+    // At open an unknown name leaves the natural order (the server may order the rows).
+    if (strict) IndexDefs().Find(FIndexName);
+    return;
+  }
+  const TIndexDef *def = IndexDefs().Items(i);
+  const std::vector<std::string> desc = SplitNames(def->DescFields());
+  const std::vector<std::string> caseIns = SplitNames(def->CaseInsFields());
+  for (const std::string &name : SplitNames(def->Fields())) {
+    const int c = column(name);
+    if (c < 0) continue;
+    FIndexKeys.push_back({c, def->Options().Contains(ixDescending) || ContainsName(desc, name),
+                          def->Options().Contains(ixCaseInsensitive) || ContainsName(caseIns, name)});
+  }
+}
+
+void TCustomClientDataSet::SetIndexName(const std::string &value) {
+  const std::string oldName = FIndexName, oldFields = FIndexFieldNames;
+  if (Active()) CheckBrowseMode();
+  FIndexName = value;
+  FIndexFieldNames.clear();
+  if (!Active()) return;
+  try {
+    ApplyIndexSettings(true);
+  } catch (...) {
+    FIndexName = oldName;
+    FIndexFieldNames = oldFields;
+    ApplyIndexSettings(false);
+    throw;
+  }
+  const TClientRecordPtr current = CurrentRecord();
+  RebuildView();
+  Reposition(current ? current->Id : 0, FCursor);
+  Resync();
+}
+
+void TCustomClientDataSet::SetIndexFieldNames(const std::string &value) {
+  const std::string oldName = FIndexName, oldFields = FIndexFieldNames;
+  if (Active()) CheckBrowseMode();
+  FIndexFieldNames = value;
+  FIndexName.clear();
+  if (!Active()) return;
+  try {
+    ApplyIndexSettings(true);
+  } catch (...) {
+    FIndexName = oldName;
+    FIndexFieldNames = oldFields;
+    ApplyIndexSettings(false);
+    throw;
+  }
+  const TClientRecordPtr current = CurrentRecord();
+  RebuildView();
+  Reposition(current ? current->Id : 0, FCursor);
+  Resync();
+}
+
+void TCustomClientDataSet::SetStatusFilter(TUpdateStatusSet value) {
+  CheckActive();
+  CheckBrowseMode();
+  FStatusFilter = value;
+  RebuildView();
+  FCursor = -1;
+  First();
+}
+
+void TCustomClientDataSet::SetFiltered(bool value) {
+  if (value == Filtered()) return;
+  if (Active()) CheckBrowseMode();
+  TDataSet::SetFiltered(value);
+  if (!Active()) return;
+  RebuildView();
+  FCursor = -1;
+  First();
+}
+
+// ---- Cursor steps
+
+void TCustomClientDataSet::InternalFirst() {
+  EnsureView();
+  FCursor = -1;
+}
+
+void TCustomClientDataSet::InternalLast() {
+  EnsureView();
+  if (CanFetchOnDemand()) {
+    FetchPacket(-1, {});
+    RebuildView();
+  }
+  FCursor = static_cast<int>(FView.size());
+}
+
+TGetResult TCustomClientDataSet::GetRecord(TGetMode mode) {
+  EnsureView();
+  if (FEditing && State() == dsBrowse) EndEditing();
+  const int size = static_cast<int>(FView.size());
+  switch (mode) {
+    case gmCurrent:
+      if (FCursor >= 0 && FCursor < size) return grOK;
+      return FCursor < 0 ? grBOF : grEOF;
+    case gmNext:
+      if (FCursor + 1 < size) {
+        ++FCursor;
+        return grOK;
+      }
+      if (CanFetchOnDemand()) {
+        FetchMoreOnDemand();
+        if (FCursor + 1 < static_cast<int>(FView.size())) {
+          ++FCursor;
+          return grOK;
+        }
+      }
+      return grEOF;
+    case gmPrior: {
+      const int prior = std::min(FCursor, size) - 1;
+      if (prior >= 0) {
+        FCursor = prior;
+        return grOK;
+      }
+      return grBOF;
+    }
+  }
+  return grError;
+}
+
+int TCustomClientDataSet::GetRecordCount() {
+  if (!FStore) return 0;
+  EnsureView();
+  return static_cast<int>(FView.size());
+}
+
+int TCustomClientDataSet::GetRecNo() {
+  EnsureView();
+  if (State() == dsInsert) return -1;
+  return CurrentRecord() ? FCursor + 1 : 0;
+}
+
+void TCustomClientDataSet::SetRecNo(int value) {
+  CheckBrowseMode();
+  EnsureView();
+  if (value < 1 || value > static_cast<int>(FView.size()) || value == FCursor + 1) return;
+  DoBeforeScroll();
+  FCursor = value - 1;
+  Resync();
+  DoAfterScroll();
+}
+
+TBookmark TCustomClientDataSet::InternalGetBookmark() {
+  const TClientRecordPtr r = CurrentRecord();
+  return r ? IdBookmark(r->Id) : TBookmark();
+}
+
+void TCustomClientDataSet::InternalGotoBookmark(const TBookmark &bookmark) {
+  EnsureView();
+  int64_t id = 0;
+  if (BookmarkId(bookmark, id))
+    for (size_t i = 0; i < FView.size(); ++i)
+      if (FView[i]->Id == id) {
+        FCursor = static_cast<int>(i);
+        return;
+      }
+  DatabaseError(DBClientConsts::SRecordNotFound, this);
+}
+
+bool TCustomClientDataSet::BookmarkValid(const TBookmark &bookmark) {
+  int64_t id = 0;
+  if (!FStore || !BookmarkId(bookmark, id)) return false;
+  EnsureView();
+  return std::any_of(FView.begin(), FView.end(), [id](const TClientRecordPtr &r) { return r->Id == id; });
+}
+
+int TCustomClientDataSet::CompareBookmarks(const TBookmark &bookmark1, const TBookmark &bookmark2) {
+  int64_t a = 0, b = 0;
+  if (!BookmarkId(bookmark1, a) || !BookmarkId(bookmark2, b))
+    return TDataSet::CompareBookmarks(bookmark1, bookmark2);
+  if (a == b) return 0;
+  EnsureView();
+  int pa = -1, pb = -1;
+  for (size_t i = 0; i < FView.size(); ++i) {
+    if (FView[i]->Id == a) pa = static_cast<int>(i);
+    if (FView[i]->Id == b) pb = static_cast<int>(i);
+  }
+  return pa < pb ? -1 : 1;
+}
+
+void TCustomClientDataSet::InternalRefresh() {
+  if (!FStore) return;
+  const TClientRecordPtr current = CurrentRecord();
+  if (FProvider) {
+    if (ChangeCount() > 0) DatabaseError(DBClientConsts::SApplyUpdatesFirst, this);
+    FStore->Clear();
+    FetchPacket(FPacketRecords, {grReset});
+    FDataChanged = false;
+  }
+  RebuildView();
+  Reposition(current ? current->Id : 0, FCursor);
+}
+
+// ---- Editing
+
+void TCustomClientDataSet::InternalEdit() {
+  EnsureView();
+  const TClientRecordPtr r = CurrentRecord();
+  if (!r) DatabaseError(DBConsts::SDataSetEmpty, this);
+  FetchBlobs(r);
+  FEditing = true;
+  FPosted = false;
+  FEditRecord = r;
+  FBuffer = r->Values;
+}
+
+void TCustomClientDataSet::InternalInsert() {
+  EnsureView();
+  FEditing = true;
+  FPosted = false;
+  FEditRecord.reset();
+  FBuffer.assign(FStore->Columns.size(), Variant::Null());
+  FInsertPos = std::clamp(FCursor, 0, static_cast<int>(FView.size()));
+}
+
+void TCustomClientDataSet::InternalPost() {
+  TDataSet::InternalPost();
+  if (!FEditing) return;
+  EnsureView();
+  TClientRecordPtr r = FEditRecord;
+  if (r) {
+    // Several edits of one record are one change: the original stays the first one's.
+    if (!FPosted && FLogChanges && r->Status == usUnmodified) {
+      r->Original = r->Values;
+      FStore->SetStatus(r, usModified);
+    }
+    r->Values = FBuffer;
+  } else {
+    const TClientRecord *before = nullptr;
+    if (FIndexKeys.empty() && FInsertPos < static_cast<int>(FView.size()))
+      before = FView[static_cast<size_t>(FInsertPos)].get();
+    r = FStore->Add(FBuffer, FLogChanges ? usInserted : usUnmodified, before);
+    FInsertPos = std::min(FInsertPos, static_cast<int>(FView.size()));
+    FView.insert(FView.begin() + FInsertPos, r);
+    FCursor = FInsertPos;
+    FEditRecord = r;
+  }
+  FPosted = true;
+  Changed();
+  if (!FIndexKeys.empty()) {
+    RebuildView();
+    Reposition(r->Id, FCursor);
+  }
+}
+
+void TCustomClientDataSet::InternalCancel() { EndEditing(); }
+
+void TCustomClientDataSet::InternalDelete() {
+  EnsureView();
+  const TClientRecordPtr r = CurrentRecord();
+  EndEditing();
+  if (!r) return;
+  FView.erase(FView.begin() + FCursor);
+  // An insert that is deleted again leaves nothing in the log.
+  if (r->Status == usInserted || !FLogChanges) {
+    FStore->Remove(r);
+  } else {
+    if (r->Original.empty())
+      r->Original = r->Values;
+    else
+      r->Values = r->Original;
+    FStore->SetStatus(r, usDeleted);
+  }
+  Changed();
+}
+
+// ---- Values
+
+bool TCustomClientDataSet::GetFieldData(TField *field, Variant &value) {
+  if (!FStore) return false;
+  const int col = field->FieldNo() - 1;
+  if (col < 0 || col >= static_cast<int>(FStore->Columns.size())) return false;
+  EnsureView();
+  const TDataSetState state = State();
+  if (FEditing && state == dsBrowse) EndEditing();
+  const size_t c = static_cast<size_t>(col);
+  TClientRecordPtr r;
+  switch (state) {
+    case dsFilter:
+      if (!FFilterRecord) return false;
+      value = FFilterRecord->Values[c];
+      break;
+    case dsOldValue:
+      r = FEditing ? FEditRecord : CurrentRecord();
+      if (!r || r->Status == usInserted) return false;
+      value = r->OldValues()[c];
+      break;
+    case dsCurValue:
+      r = FEditing ? FEditRecord : CurrentRecord();
+      if (!r) return false;
+      value = r->Values[c];
+      break;
+    default:
+      if (FEditing) {
+        value = FBuffer[c];
+      } else {
+        r = CurrentRecord();
+        if (!r) return false;
+        if (r->Values[c].IsEmpty()) FetchBlobs(r);
+        value = r->Values[c];
+      }
+      break;
+  }
+  return !value.IsEmptyOrNull();
+}
+
+Variant TCustomClientDataSet::GetStateFieldValue(TDataSetState state, TField *field) {
+  if (state != dsNewValue || !Active() || !FStore || field->FieldKind() != fkData)
+    return TDataSet::GetStateFieldValue(state, field);
+  const int col = field->FieldNo() - 1;
+  if (col < 0 || col >= static_cast<int>(FStore->Columns.size())) return Variant();
+  EnsureView();
+  if (FEditing && State() == dsBrowse) EndEditing();
+  const size_t c = static_cast<size_t>(col);
+  TClientRecordPtr r = FEditing ? FEditRecord : CurrentRecord();
+  if (!FEditing && !r) return Variant();
+  Variant now = FEditing ? FBuffer[c] : r->Values[c];
+  if (now.IsEmpty()) now = Variant::Null();
+  Variant old = (!r || r->Status == usInserted) ? Variant::Null() : r->OldValues()[c];
+  if (old.IsEmpty()) old = Variant::Null();
+  return now == old ? Variant() : now;
+}
+
+void TCustomClientDataSet::SetFieldData(TField *field, const Variant &value) {
+  if (!FStore) DatabaseError(DBConsts::SDataSetClosed, this);
+  const int col = field->FieldNo() - 1;
+  if (col < 0 || col >= static_cast<int>(FStore->Columns.size())) return;
+  const size_t c = static_cast<size_t>(col);
+  if (State() == dsNewValue && !FEditing) {
+    // A new value written outside an edit (the delta while it is applied) changes the record.
+    const TClientRecordPtr r = CurrentRecord();
+    if (!r) DatabaseError(DBConsts::SDataSetEmpty, this);
+    if (r->Status == usUnmodified && FLogChanges) {
+      r->Original = r->Values;
+      FStore->SetStatus(r, usModified);
+    }
+    r->Values[c] = value;
+    Changed();
+    return;
+  }
+  if (!FEditing) DatabaseError(DBConsts::SNotEditing, this);
+  FBuffer[c] = value;
+  if (FPosted && FEditRecord) {
+    FEditRecord->Values[c] = value;
+    Changed();
+  }
+}
+
+// ---- Change log
+
+int TCustomClientDataSet::ChangeCount() const { return FStore ? FStore->ChangeCount() : 0; }
+
+TDataPacket TCustomClientDataSet::PacketFields() const {
+  TDataPacket packet;
+  if (!FStore) return packet;
+  packet.Fields = FStore->Columns;
+  // The client's fields may carry other flags than the packet brought.
+  for (TField *f : Fields()) {
+    const int no = f->FieldNo();
+    if (no <= 0 || no > static_cast<int>(packet.Fields.size())) continue;
+    packet.Fields[static_cast<size_t>(no - 1)].ProviderFlags = f->ProviderFlags();
+  }
+  return packet;
+}
+
+TDataPacketPtr TCustomClientDataSet::Delta() {
+  auto packet = std::make_shared<TDataPacket>(PacketFields());
+  if (FStore) FStore->AppendToPacket(*packet, true);
+  return packet;
+}
+
+TDataPacketPtr TCustomClientDataSet::Data() {
+  auto packet = std::make_shared<TDataPacket>(PacketFields());
+  if (FStore) FStore->AppendToPacket(*packet, false);
+  return packet;
+}
+
+int TCustomClientDataSet::ApplyUpdates(int maxErrors) {
+  CheckBrowseMode();
+  if (ChangeCount() == 0) return 0;
+  int errorCount = 0;
+  TReconcileData results = DoApplyUpdates(Delta(), maxErrors, errorCount);
+  Reconcile(results);
+  return errorCount;
+}
+
+TReconcileData TCustomClientDataSet::DoApplyUpdates(const TDataPacketPtr &delta, int maxErrors,
+                                                    int &errorCount) {
+  errorCount = 0;
+  if (!FProvider) DatabaseError(DBClientConsts::SNoDataProvider, this);
+  Variant ownerData;
+  DoBeforeApplyUpdates(ownerData);
+  TReconcileData results = FProvider->ApplyUpdates(*delta, maxErrors, errorCount, ownerData);
+  DoAfterApplyUpdates(ownerData);
+  return results;
+}
+
+bool TCustomClientDataSet::Reconcile(const TReconcileData &results) {
+  if (!results || !FStore) return true;
+  if (Active()) CheckBrowseMode();
+  EnsureView();
+  const TClientRecordPtr current = CurrentRecord();
+  bool resolved = true;
+  for (const TUpdateResultRecord &result : results->Records) {
+    const TClientRecordPtr r = FStore->Find(result.RecordId);
+    if (!r) continue;
+    if (result.Applied) {
+      // Values the provider wrote into the delta (identities, defaults) enter the record.
+      for (size_t i = 0; i < result.NewValues.size() && i < r->Values.size(); ++i)
+        if (!result.NewValues[i].IsEmpty())
+          r->Values[i] = NormalizePacketValue(FStore->Columns[i].DataType, result.NewValues[i]);
+      FStore->MergeRecord(r);
+      continue;
+    }
+    if (result.ErrorMessage.empty()) {
+      resolved = false;  // rolled back or ignored: the change stays logged
+      continue;
+    }
+    TReconcileAction action = raSkip;
+    if (OnReconcileError) {
+      EReconcileError e(result.ErrorMessage, result.ErrorCode);
+      OnReconcileError(this, e, result.UpdateKind, action);
+    }
+    if (action == raMerge) {
+      FStore->MergeRecord(r);
+    } else if (action == raCancel) {
+      FStore->RevertRecord(r);
+    } else {
+      resolved = false;
+      if (action == raAbort) break;
+    }
+  }
+  Changed();
+  RebuildView();
+  Reposition(current ? current->Id : 0, FCursor);
+  if (Active()) Resync();
+  return resolved;
+}
+
+void TCustomClientDataSet::MergeChangeLog() {
+  if (!FStore) return;
+  EnsureView();
+  const TClientRecordPtr current = CurrentRecord();
+  FStore->MergeChangeLog();
+  Changed();
+  // Merging changes what a status filter shows; the normal view keeps its records.
+  if (!FStatusFilter.Empty()) {
+    RebuildView();
+    Reposition(current ? current->Id : 0, FCursor);
+    if (Active()) Resync();
+  }
+}
+
+void TCustomClientDataSet::CancelUpdates() {
+  if (!FStore) return;
+  if (State() == dsEdit || State() == dsInsert) Cancel();
+  EnsureView();
+  const TClientRecordPtr current = CurrentRecord();
+  FStore->CancelUpdates();
+  Changed();
+  RebuildView();
+  Reposition(current ? current->Id : 0, FCursor);
+  if (Active()) Resync();
+}
+
+TUpdateStatus TCustomClientDataSet::UpdateStatus() {
+  if (State() == dsInsert && !FPosted) return usInserted;
+  EnsureView();
+  const TClientRecordPtr r = FEditing ? FEditRecord : CurrentRecord();
+  return r ? r->Status : usUnmodified;
+}
+
+// ---- Records from elsewhere
+
+void TCustomClientDataSet::SetData(const TDataPacket &packet) {
+  Close();
+  auto store = std::make_shared<TRecordStore>();
+  store->Columns = packet.Fields;
+  store->FromPacket = true;
+  store->AppendRows(packet);
+  FStore = std::move(store);
+  FDataChanged = false;
+  Open();
+}
+
+void TCustomClientDataSet::CreateDataSet() {
+  CheckInactive();
+  auto store = std::make_shared<TRecordStore>();
+  if (FieldDefs().Count() > 0) {
+    for (int i = 0; i < FieldDefs().Count(); ++i) {
+      const TFieldDef *def = FieldDefs().Items(i);
+      TPacketField c;
+      c.Name = def->Name();
+      c.DataType = def->DataType();
+      c.Size = def->Size();
+      c.Precision = def->Precision();
+      c.Required = def->Required();
+      c.ReadOnly = def->Attributes().Contains(faReadonly);
+      c.ProviderFlags = DefaultProviderFlags;
+      store->Columns.push_back(std::move(c));
+    }
+  } else {
+    for (TField *f : Fields()) {
+      if (f->FieldKind() != fkData) continue;
+      TPacketField c;
+      c.Name = f->FieldName();
+      c.DataType = f->DataType();
+      c.Size = f->Size();
+      if (auto *bcd = dynamic_cast<TBCDField *>(f)) c.Precision = bcd->Precision();
+      if (auto *fmt = dynamic_cast<TFMTBCDField *>(f)) c.Precision = fmt->Precision();
+      c.Required = f->Required();
+      c.ReadOnly = f->ReadOnly();
+      c.ProviderFlags = f->ProviderFlags();
+      store->Columns.push_back(std::move(c));
+    }
+  }
+  if (store->Columns.empty()) DatabaseError(DBClientConsts::SNoFieldDefs, this);
+  FStore = std::move(store);
+  FDataChanged = false;
+  FMoreRecords = false;
+  Open();
+}
+
+void TCustomClientDataSet::EmptyDataSet() {
+  CheckActive();
+  CheckBrowseMode();
+  FStore->Clear();
+  Changed();
+  FView.clear();
+  FCursor = -1;
+  Resync();
+}
+
+void TCustomClientDataSet::LoadFromFile(const std::string &fileName) {
+  const std::string name = fileName.empty() ? FFileName : fileName;
+  if (name.empty()) DatabaseError(DBClientConsts::SNoFileName, this);
+  const TDataPacket packet = LoadDataPacketFromFile(name);
+  // Closing must not write the old records over the file just read.
+  FSkipSave = name == FFileName;
+  try {
+    Close();
+  } catch (...) {
+    FSkipSave = false;
+    throw;
+  }
+  FSkipSave = false;
+  SetData(packet);
+}
+
+void TCustomClientDataSet::SaveToFile(const std::string &fileName) {
+  const std::string name = fileName.empty() ? FFileName : fileName;
+  if (name.empty()) DatabaseError(DBClientConsts::SNoFileName, this);
+  if (!FStore) CheckActive();
+  if (Active()) CheckBrowseMode();
+  WriteFile(name);
+  if (name == FFileName) FDataChanged = false;
+}
+
+void TCustomClientDataSet::CloneCursor(TCustomClientDataSet *source, bool reset, bool keepSettings) {
+  PLEXARO_ASSERT(source);
+  source->CheckActive();
+  if (source->State() == dsEdit || source->State() == dsInsert) source->CheckBrowseMode();
+  std::shared_ptr<TRecordStore> store = source->FStore;
+  Close();
+  if (reset) {
+    FIndexName.clear();
+    FIndexFieldNames.clear();
+    FStatusFilter = TUpdateStatusSet();
+    TDataSet::SetFiltered(false);
+  } else if (!keepSettings) {
+    IndexDefs().Assign(&source->IndexDefs());
+    FIndexName = source->FIndexName;
+    FIndexFieldNames = source->FIndexFieldNames;
+    FStatusFilter = source->FStatusFilter;
+    SetFilter(source->Filter());
+    TDataSet::SetFiltered(source->Filtered());
+    FReadOnly = source->FReadOnly;
+  }
+  FStore = std::move(store);
+  FMoreRecords = false;
+  Open();
+}
+
+// ---- One record from the provider
+
+void TCustomClientDataSet::RefreshRecord() {
+  CheckActive();
+  CheckBrowseMode();
+  if (!FProvider) DatabaseError(DBClientConsts::SNoDataProvider, this);
+  EnsureView();
+  const TClientRecordPtr r = CurrentRecord();
+  if (!r || r->Status != usUnmodified) return;
+  TDataPacket request = PacketFields();
+  request.Rows.push_back({rowUnmodified, r->Values, r->Id});
+  Variant ownerData;
+  if (BeforeRowRequest) BeforeRowRequest(this, ownerData);
+  TDataPacketPtr answer = FProvider->RefreshRecord(request);
+  if (AfterRowRequest) AfterRowRequest(this, ownerData);
+  if (answer->Rows.empty()) DatabaseError(DBClientConsts::SRecordNotFound, this);
+  const TPacketRow &row = answer->Rows.front();
+  for (size_t i = 0; i < FStore->Columns.size(); ++i) {
+    const int j = answer->FieldIndex(FStore->Columns[i].Name);
+    if (j >= 0 && static_cast<size_t>(j) < row.Values.size())
+      r->Values[i] = NormalizePacketValue(FStore->Columns[i].DataType, row.Values[static_cast<size_t>(j)]);
+  }
+  Changed();
+  if (!FIndexKeys.empty()) {
+    RebuildView();
+    Reposition(r->Id, FCursor);
+  }
+  Resync();
+}
+
+// Blob values a provider left out of its packets come when they are first read.
+void TCustomClientDataSet::FetchBlobs(const TClientRecordPtr &record) {
+  bool missing = false;
+  for (const Variant &v : record->Values) missing = missing || v.IsEmpty();
+  if (!missing) return;
+  TDataPacketPtr answer;
+  if (FProvider && FFetchOnDemand && !FFetching) {
+    TDataPacket request = PacketFields();
+    request.Rows.push_back({rowUnmodified, record->OldValues(), record->Id});
+    FFetching = true;
+    try {
+      answer = FProvider->RefreshRecord(request);
+    } catch (...) {
+      FFetching = false;
+      throw;
+    }
+    FFetching = false;
+  }
+  auto fill = [&](std::vector<Variant> &values) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (!values[i].IsEmpty()) continue;
+      values[i] = Variant::Null();
+      if (!answer || answer->Rows.empty()) continue;
+      const int j = answer->FieldIndex(FStore->Columns[i].Name);
+      if (j >= 0 && static_cast<size_t>(j) < answer->Rows.front().Values.size())
+        values[i] = NormalizePacketValue(FStore->Columns[i].DataType, answer->Rows.front().Values[static_cast<size_t>(j)]);
+    }
+  };
+  fill(record->Values);
+  if (!record->Original.empty()) fill(record->Original);
+}
+
+}  // namespace Plexaro

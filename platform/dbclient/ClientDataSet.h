@@ -1,0 +1,261 @@
+// TCustomClientDataSet and TClientDataSet: a data set that keeps its records in memory, fetches
+// them from a provider in packets, logs every change until it is applied or merged, orders
+// them by local indexes and loads and saves XML data packets.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/DataSet.h"
+#include "platform/db/Params.h"
+#include "platform/dbclient/DataPacket.h"
+#include "platform/dbclient/Provider.h"
+#include "platform/dbclient/RecordStore.h"
+
+namespace Plexaro {
+
+// The client's answer to a record that its provider could not apply.
+enum TReconcileAction { raSkip, raAbort, raMerge, raCorrect, raCancel, raRefresh };
+
+class EReconcileError : public EDatabaseError {
+ public:
+  EReconcileError(std::string message, int errorCode = 0)
+      : EDatabaseError(std::move(message)), FErrorCode(errorCode) {}
+  int ErrorCode() const { return FErrorCode; }
+
+ private:
+  int FErrorCode;
+};
+
+using TReconcileErrorEvent = std::function<void(TCustomClientDataSet *dataSet, EReconcileError &e,
+                                                TUpdateKind updateKind, TReconcileAction &action)>;
+
+// A maintained aggregate of a client data set; stored with it, not computed.
+class TAggregate : public TPersistent {
+ public:
+  const std::string &AggregateName() const { return FAggregateName; }
+  void SetAggregateName(const std::string &value) { FAggregateName = value; }
+  const std::string &Expression() const { return FExpression; }
+  void SetExpression(const std::string &value) { FExpression = value; }
+  const std::string &IndexName() const { return FIndexName; }
+  void SetIndexName(const std::string &value) { FIndexName = value; }
+  int GroupingLevel() const { return FGroupingLevel; }
+  void SetGroupingLevel(int value) { FGroupingLevel = value; }
+  bool Active() const { return FActive; }
+  void SetActive(bool value) { FActive = value; }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value) { FVisible = value; }
+  void Assign(const TPersistent *source) override;
+
+ private:
+  std::string FAggregateName, FExpression, FIndexName;
+  int FGroupingLevel = 0;
+  bool FActive = false;
+  bool FVisible = true;
+};
+
+class TAggregates : public TPersistent {
+ public:
+  TAggregates() = default;
+  TAggregates(const TAggregates &) = delete;
+  TAggregates &operator=(const TAggregates &) = delete;
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TAggregate *Items(int index) const;  // EListError "List index out of bounds (%d)"
+  TAggregate *Add();
+  void Delete(int index);
+  void Clear() { FItems.clear(); }
+  TAggregate *Find(const std::string &name) const;  // by AggregateName, without case
+  void Assign(const TPersistent *source) override;
+
+ private:
+  std::vector<std::unique_ptr<TAggregate>> FItems;
+};
+
+class TCustomClientDataSet : public TDataSet {
+ public:
+  explicit TCustomClientDataSet(TComponent *owner);
+  ~TCustomClientDataSet() override;
+
+  // ---- Where the records come from
+  TDataSetProvider *Provider() const { return FProvider; }
+  virtual void SetProvider(TDataSetProvider *provider);
+  const std::string &CommandText() const { return FCommandText; }
+  void SetCommandText(const std::string &value) { FCommandText = value; }
+  TParams &Params() { return FParams; }
+  // Rows per packet: -1 all, 0 only the structure, n rows; FetchOnDemand fetches the next
+  // packet when the cursor moves past the last fetched row (never with PacketRecords 0).
+  int PacketRecords() const { return FPacketRecords; }
+  void SetPacketRecords(int value);
+  bool FetchOnDemand() const { return FFetchOnDemand; }
+  void SetFetchOnDemand(bool value) { FFetchOnDemand = value; }
+  int GetNextPacket();  // the rows fetched
+  void FetchAll();
+  bool ProviderEOF() const { return !FMoreRecords; }
+  // Reads the current record again from the provider; a record with pending changes stays.
+  void RefreshRecord();
+
+  // ---- Data
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+  // The records with their change log as one packet; SetData replaces them and opens.
+  TDataPacketPtr Data();
+  void SetData(const TDataPacket &packet);
+  // An empty data set from FieldDefs (or, without definitions, from the data fields), opened.
+  void CreateDataSet();
+  void EmptyDataSet();
+  // With a file name and no provider the data set opens from the file; closing writes it back
+  // when the data changed or the file is missing.
+  const std::string &FileName() const { return FFileName; }
+  void SetFileName(const std::string &value) { FFileName = value; }
+  void LoadFromFile(const std::string &fileName = std::string());
+  void SaveToFile(const std::string &fileName = std::string());
+
+  // ---- Change log
+  bool LogChanges() const { return FLogChanges; }
+  void SetLogChanges(bool value) { FLogChanges = value; }
+  int ChangeCount() const;
+  TDataPacketPtr Delta();
+  // Applies the log through the provider and reconciles; the number of failed records.
+  int ApplyUpdates(int maxErrors);
+  // BeforeApplyUpdates, the provider's ApplyUpdates, AfterApplyUpdates (not after a failure
+  // of the provider itself, which passes on).
+  TReconcileData DoApplyUpdates(const TDataPacketPtr &delta, int maxErrors, int &errorCount);
+  // Merges the records the provider applied (with the values it propagated) and hands the
+  // failed ones to OnReconcileError; True when every record of the answer was resolved.
+  bool Reconcile(const TReconcileData &results);
+  void MergeChangeLog();
+  void CancelUpdates();
+  TUpdateStatus UpdateStatus();
+  // Empty: every record but the deleted ones; else only records of these statuses.
+  TUpdateStatusSet StatusFilter() const { return FStatusFilter; }
+  void SetStatusFilter(TUpdateStatusSet value);
+
+  // ---- Local indexes: a stable sort of the records by the fields of IndexFieldNames, or of
+  // the IndexDefs entry IndexName names (its DescFields, CaseInsFields and options apply).
+  const std::string &IndexName() const { return FIndexName; }
+  virtual void SetIndexName(const std::string &value);
+  const std::string &IndexFieldNames() const { return FIndexFieldNames; }
+  virtual void SetIndexFieldNames(const std::string &value);
+
+  // Shares the records of another open client data set. reset: no index, filter or status
+  // filter; keepSettings: this one's own; otherwise the source's.
+  virtual void CloneCursor(TCustomClientDataSet *source, bool reset, bool keepSettings = false);
+
+  TAggregates &Aggregates() { return FAggregates; }
+  virtual void SetAggregates(const TAggregates *value) { FAggregates.Assign(value); }
+  bool AggregatesActive() const { return FAggregatesActive; }
+  void SetAggregatesActive(bool value) { FAggregatesActive = value; }
+
+  // ---- TDataSet
+  bool GetFieldData(TField *field, Variant &value) override;
+  void SetFieldData(TField *field, const Variant &value) override;
+  // Old: the original (Null for an inserted record); new: the current value when it differs
+  // from the old, else Unassigned; cur: the stored value.
+  Variant GetStateFieldValue(TDataSetState state, TField *field) override;
+  bool BookmarkValid(const TBookmark &bookmark) override;
+  int CompareBookmarks(const TBookmark &bookmark1, const TBookmark &bookmark2) override;
+  void SetRecNo(int value) override;
+  void SetFiltered(bool value) override;
+
+  TRemoteEvent BeforeApplyUpdates, AfterApplyUpdates, BeforeGetRecords, AfterGetRecords;
+  TRemoteEvent BeforeRowRequest, AfterRowRequest;
+  TReconcileErrorEvent OnReconcileError;
+
+ protected:
+  virtual void DoBeforeApplyUpdates(Variant &ownerData);
+  virtual void DoAfterApplyUpdates(Variant &ownerData);
+  virtual void DoBeforeGetRecords(Variant &ownerData);
+  virtual void DoAfterGetRecords(Variant &ownerData);
+
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() const override { return FStore != nullptr; }
+  void InternalInitFieldDefs() override;
+  void BindFields(bool binding) override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  TGetResult GetRecord(TGetMode mode) override;
+  int GetRecordCount() override;
+  int GetRecNo() override;
+  TBookmark InternalGetBookmark() override;
+  void InternalGotoBookmark(const TBookmark &bookmark) override;
+  void InternalRefresh() override;
+  void InternalEdit() override;
+  void InternalInsert() override;
+  void InternalPost() override;
+  void InternalCancel() override;
+  void InternalDelete() override;
+  bool GetCanModify() override { return !FReadOnly; }
+  void Notification(TComponent *component, TOperation operation) override;
+
+  // For the delta view and descendants.
+  TRecordStore *Store() const { return FStore.get(); }
+  TClientRecordPtr CurrentRecord() const;
+  // Replaces the store (the data set must be closed).
+  void SetStore(std::shared_ptr<TRecordStore> store) { FStore = std::move(store); }
+  // The status filter of a data set that is not open yet.
+  void InitStatusFilter(TUpdateStatusSet value) { FStatusFilter = value; }
+
+ private:
+  struct TIndexKey {
+    int Column;
+    bool Descending;
+    bool CaseInsensitive;
+  };
+
+  void FetchPacket(int count, TGetRecordOptions options);
+  bool CanFetchOnDemand() const;
+  void FetchMoreOnDemand();
+  bool IsVisible(const TClientRecordPtr &record);
+  void EnsureView();
+  void RebuildView();
+  void ApplyIndexSettings(bool strict);
+  void Reposition(int64_t id, int fallback);
+  TDataPacket PacketFields() const;
+  void FetchBlobs(const TClientRecordPtr &record);
+  void EndEditing() { FEditing = false; FPosted = false; FEditRecord.reset(); FBuffer.clear(); }
+  // After a change this cursor made: the store's new version is already in its view.
+  void Changed();
+  void WriteFile(const std::string &fileName);
+
+  TDataSetProvider *FProvider = nullptr;
+  std::string FCommandText;
+  TParams FParams{this};
+  int FPacketRecords = -1;
+  bool FFetchOnDemand = true;
+  bool FMoreRecords = false;
+  bool FFetching = false;
+  bool FReadOnly = false;
+  bool FLogChanges = true;
+  bool FDataChanged = false;
+  bool FSkipSave = false;
+  std::string FFileName;
+  TUpdateStatusSet FStatusFilter;
+  std::string FIndexName, FIndexFieldNames;
+  std::vector<TIndexKey> FIndexKeys;
+  TAggregates FAggregates;
+  bool FAggregatesActive = false;
+
+  std::shared_ptr<TRecordStore> FStore;
+  std::vector<TClientRecordPtr> FView;  // the records this cursor shows, in its order
+  uint64_t FViewVersion = 0;
+  int FCursor = -1;                     // -1: before the first; FView.size(): past the last
+  TClientRecordPtr FFilterRecord;       // the record OnFilterRecord is asked about
+
+  // The edit buffer. After InternalPost it stays bound to the stored record until the data
+  // set is in browse state again, so values written in AfterPost-time steps reach the record.
+  bool FEditing = false;
+  bool FPosted = false;
+  TClientRecordPtr FEditRecord;         // the record being edited; none for an insert
+  std::vector<Variant> FBuffer;
+  int FInsertPos = 0;
+};
+
+class TClientDataSet : public TCustomClientDataSet {
+ public:
+  using TCustomClientDataSet::TCustomClientDataSet;
+};
+
+}  // namespace Plexaro

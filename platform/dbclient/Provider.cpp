@@ -1,0 +1,396 @@
+// The provider: packets out of the source data set, and the resolver that writes a delta back
+// through statements with "?" placeholders run by the source's PSExecuteStatement.
+#include "platform/dbclient/Provider.h"
+
+#include "platform/db/DBConsts.h"
+#include "platform/dbclient/ClientDataSet.h"
+#include "platform/dbclient/DBClientConsts.h"
+#include "platform/dbclient/Delta.h"
+
+namespace Plexaro {
+
+namespace {
+
+bool IsBlobType(TFieldType t) {
+  switch (t) {
+    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
+    case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Types that can stand in a WHERE list: no blobs, fixed bytes or structured values.
+bool Comparable(TFieldType t) {
+  switch (t) {
+    case ftUnknown: case ftBytes: case ftCursor: case ftADT: case ftArray: case ftReference:
+    case ftDataSet: case ftVariant: case ftInterface: case ftIDispatch:
+      return false;
+    default:
+      return !IsBlobType(t);
+  }
+}
+
+std::vector<TPacketField> Describe(TDataSet *dataSet, bool readOnly) {
+  std::vector<TPacketField> result;
+  for (TField *f : dataSet->Fields()) {
+    if (f->FieldKind() != fkData) continue;
+    TPacketField p;
+    p.Name = f->FieldName();
+    p.DataType = f->DataType();
+    p.Size = f->Size();
+    if (auto *bcd = dynamic_cast<TBCDField *>(f)) p.Precision = bcd->Precision();
+    if (auto *fmt = dynamic_cast<TFMTBCDField *>(f)) p.Precision = fmt->Precision();
+    p.Required = f->Required();
+    p.ReadOnly = f->ReadOnly() || readOnly;
+    p.ProviderFlags = f->ProviderFlags();
+    result.push_back(std::move(p));
+  }
+  return result;
+}
+
+std::vector<Variant> CurrentRow(TDataSet *dataSet, bool blobsOnDemand) {
+  std::vector<Variant> row;
+  for (TField *f : dataSet->Fields()) {
+    if (f->FieldKind() != fkData) continue;
+    if (blobsOnDemand && f->IsBlob())
+      row.emplace_back();  // fetched when the client reads it
+    else
+      row.push_back(f->Value());
+  }
+  return row;
+}
+
+bool IsPlainIdentifier(const std::string &name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (unsigned char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+      return false;
+  return true;
+}
+
+TParam *AddParam(TParams &params, TFieldType type, const Variant &value) {
+  TParam *p = params.CreateParam(type, "P" + IntToStr(params.Count() + 1), ptInput);
+  if (value.IsEmptyOrNull())
+    p->Clear();
+  else
+    p->SetValue(value);
+  p->SetDataType(type);
+  p->SetBound(true);
+  return p;
+}
+
+}  // namespace
+
+TDataSetProvider::TDataSetProvider(TComponent *owner) : TComponent(owner) {}
+
+TDataSetProvider::~TDataSetProvider() = default;
+
+void TDataSetProvider::SetDataSet(TDataSet *value) {
+  if (value == FDataSet) return;
+  if (FDataSet) RemoveFreeNotification(FDataSet);
+  FDataSet = value;
+  FSourceOpened = false;
+  if (FDataSet) FreeNotification(FDataSet);
+}
+
+void TDataSetProvider::Notification(TComponent *component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component == FDataSet) {
+    FDataSet = nullptr;
+    FSourceOpened = false;
+  }
+}
+
+void TDataSetProvider::CheckDataSet() const {
+  if (!FDataSet) DatabaseError(DBClientConsts::SNoDataSet, this);
+}
+
+std::vector<TPacketField> TDataSetProvider::FieldDescriptions() {
+  CheckDataSet();
+  return Describe(FDataSet, FOptions.Contains(poReadOnly));
+}
+
+std::string TDataSetProvider::GetTableName() {
+  std::string name = FDataSet->PSGetTableName();
+  if (OnGetTableName) OnGetTableName(this, FDataSet, name);
+  return name;
+}
+
+std::string TDataSetProvider::QuoteName(const std::string &name) {
+  const std::string quote = FDataSet->PSGetQuoteChar();
+  if (quote.empty() || (IsPlainIdentifier(name) && !FOptions.Contains(poUseQuoteChar))) return name;
+  return quote + StringReplaceAll(name, quote, quote + quote) + quote;
+}
+
+// ---- Packets
+
+TDataPacketPtr TDataSetProvider::GetRecords(int count, int &recsOut, TGetRecordOptions options,
+                                            const std::string &commandText, TParams *params) {
+  Variant ownerData;
+  return GetRecords(count, recsOut, options, commandText, params, ownerData);
+}
+
+TDataPacketPtr TDataSetProvider::GetRecords(int count, int &recsOut, TGetRecordOptions options,
+                                            const std::string &commandText, TParams *params,
+                                            Variant &ownerData) {
+  CheckDataSet();
+  recsOut = 0;
+  if (BeforeGetRecords) BeforeGetRecords(this, ownerData);
+  if (options.Contains(grReset) && FDataSet->Active()) {
+    FDataSet->Close();
+    FSourceOpened = false;
+  }
+  if (!FDataSet->Active()) {
+    if (!commandText.empty()) {
+      if (!FOptions.Contains(poAllowCommandText)) DatabaseError(DBClientConsts::SCommandTextNotAllowed, this);
+      FDataSet->PSSetCommandText(commandText);
+    }
+    if (params && params->Count() > 0) FDataSet->PSSetParams(params);
+    FDataSet->Open();
+    FSourceOpened = true;
+  }
+
+  auto packet = std::make_shared<TDataPacket>();
+  if (options.Contains(grMetaData)) packet->Fields = FieldDescriptions();
+  const bool blobsOnDemand = FOptions.Contains(poFetchBlobsOnDemand);
+  while ((count < 0 || recsOut < count) && !FDataSet->Eof()) {
+    packet->Rows.push_back({rowUnmodified, CurrentRow(FDataSet, blobsOnDemand), 0});
+    ++recsOut;
+    FDataSet->Next();
+  }
+  packet->MoreRecords = !FDataSet->Eof();
+  // Everything read: a source the provider opened is closed again, so it holds no cursor.
+  if (!packet->MoreRecords && FSourceOpened) {
+    FDataSet->Close();
+    FSourceOpened = false;
+  }
+  if (AfterGetRecords) AfterGetRecords(this, ownerData);
+  return packet;
+}
+
+// ---- Resolving
+
+bool TDataSetProvider::UseInWhere(TField *field, bool changed) const {
+  if (field->FieldKind() != fkData || field->IsBlob() || !Comparable(field->DataType())) return false;
+  const TProviderFlags flags = field->ProviderFlags();
+  switch (FUpdateMode) {
+    case upWhereAll: return flags.Contains(pfInWhere);
+    case upWhereChanged: return flags.Contains(pfInKey) || (flags.Contains(pfInWhere) && changed);
+    case upWhereKeyOnly: return flags.Contains(pfInKey);
+  }
+  return false;
+}
+
+void TDataSetProvider::DoUpdateRecord(TUpdateKind kind, TDeltaDataSet *delta) {
+  const std::string table = GetTableName();
+  if (table.empty()) DatabaseError(DBClientConsts::SNoTableName, this);
+  TParams params;
+  std::string sql;
+
+  if (kind == ukInsert) {
+    std::string columns, values;
+    for (TField *f : delta->Fields()) {
+      if (f->FieldKind() != fkData || !f->ProviderFlags().Contains(pfInUpdate)) continue;
+      const Variant v = f->NewValue();
+      if (v.IsEmptyOrNull()) continue;
+      if (!columns.empty()) {
+        columns += ", ";
+        values += ", ";
+      }
+      columns += QuoteName(f->FieldName());
+      values += "?";
+      AddParam(params, f->DataType(), v);
+    }
+    sql = columns.empty() ? "insert into " + table + " default values"
+                          : "insert into " + table + " (" + columns + ") values (" + values + ")";
+    FDataSet->PSExecuteStatement(sql, &params);
+    return;
+  }
+
+  std::string set;
+  if (kind == ukModify) {
+    for (TField *f : delta->Fields()) {
+      if (f->FieldKind() != fkData || !f->ProviderFlags().Contains(pfInUpdate)) continue;
+      const Variant v = f->NewValue();
+      if (v.IsEmpty()) continue;
+      set += (set.empty() ? "" : ", ") + QuoteName(f->FieldName()) + " = ?";
+      AddParam(params, f->DataType(), v);
+    }
+    if (set.empty()) return;  // nothing changed that the source may take
+  }
+
+  std::string where;
+  for (TField *f : delta->Fields()) {
+    if (!UseInWhere(f, !f->NewValue().IsEmpty())) continue;
+    const Variant old = f->OldValue();
+    if (!where.empty()) where += " and ";
+    if (old.IsEmptyOrNull()) {
+      where += QuoteName(f->FieldName()) + " is null";
+    } else {
+      where += QuoteName(f->FieldName()) + " = ?";
+      AddParam(params, f->DataType(), old);
+    }
+  }
+  if (where.empty()) DatabaseError(DBClientConsts::SNoKeySpecified, this);
+  sql = kind == ukModify ? "update " + table + " set " + set + " where " + where
+                         : "delete from " + table + " where " + where;
+  const int rows = FDataSet->PSExecuteStatement(sql, &params);
+  if (rows == 0) DatabaseError(DBClientConsts::SRecordChanged, this);
+  if (rows > 1 && !FOptions.Contains(poAllowMultiRecordUpdates))
+    DatabaseErrorFmt(DBClientConsts::STooManyRecordsModified, {rows}, this);
+}
+
+void TDataSetProvider::ApplyRecord(TDeltaDataSet *delta, TUpdateKind kind) {
+  bool applied = false;
+  if (BeforeUpdateRecord) BeforeUpdateRecord(this, FDataSet, delta, kind, applied);
+  if (!applied) applied = FDataSet->PSUpdateRecord(kind, delta);
+  if (!applied) DoUpdateRecord(kind, delta);
+  if (AfterUpdateRecord) AfterUpdateRecord(this, FDataSet, delta, kind);
+}
+
+TReconcileData TDataSetProvider::ApplyUpdates(const TDataPacket &delta, int maxErrors, int &errorCount) {
+  Variant ownerData;
+  return ApplyUpdates(delta, maxErrors, errorCount, ownerData);
+}
+
+TReconcileData TDataSetProvider::ApplyUpdates(const TDataPacket &deltaPacket, int maxErrors,
+                                              int &errorCount, Variant &ownerData) {
+  CheckDataSet();
+  errorCount = 0;
+  auto results = std::make_shared<TUpdateResults>();
+  if (BeforeApplyUpdates) BeforeApplyUpdates(this, ownerData);
+
+  TComponentPtr<TDeltaDataSet> delta = Make<TDeltaDataSet>();
+  delta->SetDelta(deltaPacket);
+  // Values as the client sent them: whatever differs afterwards travels back.
+  std::vector<std::vector<Variant>> sent;
+  for (delta->First(); !delta->Eof(); delta->Next()) sent.push_back(delta->RecordValues());
+  if (OnUpdateData) OnUpdateData(this, delta.get());
+
+  const bool ownTransaction = !FDataSet->PSInTransaction();
+  if (ownTransaction) FDataSet->PSStartTransaction();
+  try {
+    size_t index = 0;
+    bool abort = false;
+    for (delta->First(); !delta->Eof() && !abort; delta->Next(), ++index) {
+      TUpdateResultRecord result;
+      result.RecordId = delta->RecordId();
+      result.UpdateKind = delta->UpdateKind();
+      bool retried = false;
+      for (bool again = true; again;) {
+        again = false;
+        EUpdateError error("");
+        try {
+          ApplyRecord(delta.get(), result.UpdateKind);
+          result.Applied = true;
+          break;
+        } catch (const EUpdateError &e) {
+          error = e;
+        } catch (const Exception &e) {
+          error = FDataSet->PSGetUpdateException(e, nullptr);
+        } catch (const std::exception &e) {
+          error = FDataSet->PSGetUpdateException(Exception(e.what()), nullptr);
+        }
+        TResolverResponse response = rrSkip;
+        if (OnUpdateError) OnUpdateError(this, delta.get(), error, result.UpdateKind, response);
+        switch (response) {
+          case rrMerge:
+            result.Applied = true;
+            break;
+          case rrIgnore:
+            break;
+          case rrApply:
+            if (!retried) {
+              retried = again = true;
+              break;
+            }
+            [[fallthrough]];
+          case rrSkip:
+          case rrAbort:
+            ++errorCount;
+            result.ErrorMessage = error.Message();
+            result.ErrorCode = error.ErrorCode();
+            abort = response == rrAbort;
+            break;
+        }
+      }
+      if (result.Applied && FOptions.Contains(poPropogateChanges)) {
+        const std::vector<Variant> now = delta->RecordValues();
+        result.NewValues.assign(now.size(), Variant());
+        for (size_t i = 0; i < now.size(); ++i)
+          if (index < sent.size() && i < sent[index].size() && now[i] != sent[index][i])
+            result.NewValues[i] = now[i].IsEmpty() ? Variant::Null() : now[i];
+      }
+      results->Records.push_back(std::move(result));
+      if (maxErrors >= 0 && errorCount > maxErrors) abort = true;
+    }
+  } catch (...) {
+    if (ownTransaction) {
+      try {
+        FDataSet->PSEndTransaction(false);
+      } catch (...) {
+        // The first failure is the one to report.
+      }
+    }
+    throw;
+  }
+  const bool commit = maxErrors < 0 || errorCount <= maxErrors;
+  if (ownTransaction) FDataSet->PSEndTransaction(commit);
+  if (ownTransaction && !commit) {
+    results->RolledBack = true;
+    for (auto &r : results->Records) {
+      r.Applied = false;
+      r.NewValues.clear();
+    }
+  }
+  results->ErrorCount = errorCount;
+  if (AfterApplyUpdates) AfterApplyUpdates(this, ownerData);
+  return results;
+}
+
+// ---- Refreshing one record
+
+TDataPacketPtr TDataSetProvider::RefreshRecord(const TDataPacket &record) {
+  CheckDataSet();
+  const std::string table = GetTableName();
+  if (table.empty()) DatabaseError(DBClientConsts::SNoTableName, this);
+  if (record.Rows.empty()) DatabaseError(DBClientConsts::SNoDeltaRecord, this);
+  const TPacketRow &row = record.Rows.front();
+
+  bool hasKey = false;
+  for (const auto &f : record.Fields) hasKey = hasKey || f.ProviderFlags.Contains(pfInKey);
+  TParams params;
+  std::string where;
+  for (size_t i = 0; i < record.Fields.size() && i < row.Values.size(); ++i) {
+    const TPacketField &f = record.Fields[i];
+    const bool key = f.ProviderFlags.Contains(pfInKey);
+    if (hasKey ? !key : !(f.ProviderFlags.Contains(pfInWhere) && Comparable(f.DataType))) continue;
+    if (!where.empty()) where += " and ";
+    // Key fields always take a parameter, so a source can put a value the client does not
+    // know yet (an identity) into it.
+    if (!key && row.Values[i].IsEmptyOrNull()) {
+      where += QuoteName(f.Name) + " is null";
+    } else {
+      where += QuoteName(f.Name) + " = ?";
+      AddParam(params, f.DataType, row.Values[i]);
+    }
+  }
+  if (where.empty()) DatabaseError(DBClientConsts::SNoKeySpecified, this);
+
+  TComponentPtr<TDataSet> resultSet;
+  FDataSet->PSExecuteStatement("select * from " + table + " where " + where, &params, &resultSet);
+  auto packet = std::make_shared<TDataPacket>();
+  if (resultSet) {
+    if (!resultSet->Active()) resultSet->Open();
+    packet->Fields = Describe(resultSet.get(), false);
+    if (!resultSet->IsEmpty()) {
+      resultSet->First();
+      packet->Rows.push_back({rowUnmodified, CurrentRow(resultSet.get(), false), 0});
+    }
+  }
+  return packet;
+}
+
+}  // namespace Plexaro

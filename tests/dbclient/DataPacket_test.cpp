@@ -1,0 +1,309 @@
+// XML data packets: what a client data set writes, that it reads it back unchanged, and that it
+// reads files of the format written elsewhere.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/db/DBError.h"
+#include "platform/dbclient/ClientDataSet.h"
+#include "tests/support/TestSupport.h"
+
+namespace Plexaro {
+namespace {
+
+using Testing::TempDir;
+
+const std::string Awkward[] = {
+    "line one\r\nline two",
+    "& < > \" '",
+    "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 \xE6\x9D\xB1\xE4\xBA\xAC",
+    "",
+    "  leading and trailing  ",
+    "tab\there",
+};
+
+TComponentPtr<TClientDataSet> MakeTypedSet() {
+  auto cds = Make<TClientDataSet>();
+  auto &defs = cds->FieldDefs();
+  defs.Add("ID", ftInteger, 0, true);
+  defs.Add("NAME", ftString, 40);
+  defs.Add("NOTE", ftMemo);
+  defs.Add("AMOUNT", ftFMTBcd, 2)->SetPrecision(12);
+  defs.Add("PRICE", ftFloat);
+  defs.Add("WHEN", ftDateTime);
+  defs.Add("DAY", ftDate);
+  defs.Add("AT", ftTime);
+  defs.Add("STAMP", ftTimeStamp);
+  defs.Add("FLAG", ftBoolean);
+  defs.Add("BIG", ftLargeint);
+  defs.Add("DATA", ftBlob);
+  defs.Add("WIDE", ftWideString, 30);
+  defs.Add("CASH", ftCurrency);
+  cds->CreateDataSet();
+  return cds;
+}
+
+void AddTypedRow(TClientDataSet &cds, int id, const Variant &text) {
+  cds.Append();
+  cds.FieldByName("ID")->SetAsInteger(id);
+  cds.FieldByName("NAME")->SetValue(text);
+  cds.FieldByName("NOTE")->SetValue(text);
+  cds.FieldByName("WIDE")->SetValue(text);
+  if (id == 1) {
+    cds.FieldByName("AMOUNT")->SetAsBCD(TBcd::FromString("-1234567890.05"));
+    cds.FieldByName("PRICE")->SetAsFloat(0.1);
+    cds.FieldByName("WHEN")->SetAsDateTime(EncodeDateTime(2024, 2, 29, 23, 59, 58, 123));
+    cds.FieldByName("DAY")->SetAsDateTime(EncodeDate(1899, 12, 30));
+    cds.FieldByName("AT")->SetAsDateTime(EncodeTime(7, 5, 3, 9));
+    TSQLTimeStamp ts;
+    ts.Year = 2001, ts.Month = 9, ts.Day = 9, ts.Hour = 1, ts.Minute = 46, ts.Second = 40, ts.Fractions = 500;
+    cds.FieldByName("STAMP")->SetAsSQLTimeStamp(ts);
+    cds.FieldByName("FLAG")->SetAsBoolean(false);
+    cds.FieldByName("BIG")->SetAsLargeInt(-9007199254740993LL);
+    cds.FieldByName("DATA")->SetValue(Variant(TBytes{0, 1, 2, 0xFF, '<', '&'}));
+    cds.FieldByName("CASH")->SetAsFloat(12.34);
+  }
+  cds.Post();
+}
+
+std::vector<std::vector<Variant>> AllValues(TClientDataSet &cds) {
+  std::vector<std::vector<Variant>> rows;
+  for (cds.First(); !cds.Eof(); cds.Next()) {
+    std::vector<Variant> row;
+    for (TField *f : cds.Fields()) row.push_back(f->Value());
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+TEST(DataPacketTest, RoundTripKeepsAwkwardTextNullsAndEveryType) {
+  TempDir dir;
+  auto cds = MakeTypedSet();
+  int id = 1;
+  for (const std::string &text : Awkward) AddTypedRow(*cds, id++, Variant(text));
+  AddTypedRow(*cds, id++, Variant::Null());
+  const auto written = AllValues(*cds);
+  cds->SaveToFile(dir.File("typed.xml"));
+
+  const std::string xml = ReadFileToString(dir.File("typed.xml"));
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u);
+  EXPECT_NE(xml.find("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"), std::string::npos);
+  EXPECT_NE(xml.find("NAME=\"line one&#13;&#10;line two\""), std::string::npos);
+  EXPECT_NE(xml.find("NAME=\"&amp; &lt; > &quot; '\""), std::string::npos);  // > and ' need no escape here
+  EXPECT_NE(xml.find("NAME=\"\""), std::string::npos);  // empty text: an empty attribute
+  EXPECT_NE(xml.find("\xE6\x9D\xB1\xE4\xBA\xAC"), std::string::npos);  // UTF-8 as it is
+  EXPECT_EQ(xml.find('\r'), std::string::npos);
+  EXPECT_EQ(xml.find('\t'), std::string::npos);
+  EXPECT_NE(xml.find("<ROW RowState=\"4\" ID=\"7\"/>"), std::string::npos);  // Null: no attribute at all
+  EXPECT_NE(xml.find("WHEN=\"20240229T23:59:58123\""), std::string::npos);
+  EXPECT_NE(xml.find("DAY=\"18991230\""), std::string::npos);
+  EXPECT_NE(xml.find("AT=\"07:05:03009\""), std::string::npos);
+  EXPECT_NE(xml.find("FLAG=\"FALSE\""), std::string::npos);
+
+  auto back = Make<TClientDataSet>();
+  back->LoadFromFile(dir.File("typed.xml"));
+  const auto read = AllValues(*back);
+  ASSERT_EQ(read.size(), written.size());
+  for (size_t r = 0; r < read.size(); ++r)
+    for (size_t c = 0; c < read[r].size(); ++c) {
+      SCOPED_TRACE(back->Fields()[static_cast<int>(c)]->FieldName() + " row " + std::to_string(r));
+      EXPECT_EQ(read[r][c], written[r][c]);
+    }
+  ASSERT_TRUE(back->Locate("ID", 4, {}));
+  EXPECT_FALSE(back->FieldByName("NAME")->IsNull());
+  ASSERT_TRUE(back->Locate("ID", 7, {}));
+  EXPECT_TRUE(back->FieldByName("NAME")->IsNull());
+  EXPECT_EQ(back->FieldByName("NAME")->Size(), 40);
+  EXPECT_EQ(back->FieldByName("WIDE")->Size(), 30);
+  EXPECT_EQ(back->FieldByName("WIDE")->DataType(), ftWideString);
+  EXPECT_EQ(back->FieldByName("NOTE")->DataType(), ftMemo);
+  EXPECT_EQ(back->FieldByName("CASH")->DataType(), ftCurrency);
+  EXPECT_TRUE(back->FieldByName("ID")->Required());
+  auto *amount = dynamic_cast<TFMTBCDField *>(back->FieldByName("AMOUNT"));
+  ASSERT_NE(amount, nullptr);
+  EXPECT_EQ(amount->Precision(), 12);
+  EXPECT_EQ(amount->Size(), 2);
+}
+
+TEST(DataPacketTest, ChangeLogSurvivesSavingAndLoading) {
+  TempDir dir;
+  auto cds = Make<TClientDataSet>();
+  cds->FieldDefs().Add("ID", ftInteger);
+  cds->FieldDefs().Add("NAME", ftString, 10);
+  cds->CreateDataSet();
+  for (int i = 1; i <= 4; ++i) {
+    cds->Append();
+    cds->FieldByName("ID")->SetAsInteger(i);
+    cds->FieldByName("NAME")->SetAsString("n" + std::to_string(i));
+    cds->Post();
+  }
+  cds->MergeChangeLog();
+  ASSERT_TRUE(cds->Locate("ID", 2, {}));
+  cds->Edit();
+  cds->FieldByName("NAME")->Clear();  // changed to Null
+  cds->Post();
+  ASSERT_TRUE(cds->Locate("ID", 3, {}));
+  cds->Delete();
+  cds->Append();
+  cds->FieldByName("ID")->SetAsInteger(5);
+  cds->Post();
+  cds->SaveToFile(dir.File("log.xml"));
+
+  auto back = Make<TClientDataSet>();
+  back->LoadFromFile(dir.File("log.xml"));
+  EXPECT_EQ(back->ChangeCount(), 3);
+  ASSERT_TRUE(back->Locate("ID", 2, {}));
+  EXPECT_EQ(back->UpdateStatus(), usModified);
+  EXPECT_TRUE(back->FieldByName("NAME")->IsNull());
+  EXPECT_EQ(back->FieldByName("NAME")->OldValue(), Variant("n2"));
+  EXPECT_FALSE(back->Locate("ID", 3, {}));
+  back->CancelUpdates();
+  std::vector<std::string> names;
+  for (back->First(); !back->Eof(); back->Next()) names.push_back(back->FieldByName("NAME")->AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"n1", "n2", "n3", "n4"}));
+}
+
+TEST(DataPacketTest, ReadsPacketsWrittenElsewhere) {
+  TempDir dir;
+  dir.Write("customers.xml",
+            "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n"
+            "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+            "<FIELD attrname=\"CustNo\" fieldtype=\"r8\"/>"
+            "<FIELD attrname=\"Company\" fieldtype=\"string\" WIDTH=\"30\"/>"
+            "<FIELD attrname=\"LastInvoiceDate\" fieldtype=\"dateTime\"/>"
+            "<FIELD attrname=\"Notes\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+            "<FIELD attrname=\"TaxRate\" fieldtype=\"fixed\" DECIMALS=\"2\" WIDTH=\"5\"/>"
+            "<FIELD attrname=\"Active\" fieldtype=\"boolean\"/>"
+            "<FIELD attrname=\"Qty\" fieldtype=\"i2\"/>"
+            "<FIELD attrname=\"Seq\" fieldtype=\"i4\" SUBTYPE=\"Autoinc\" readonly=\"true\"/>"
+            "<FIELD attrname=\"Title\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
+            "</FIELDS><PARAMS DEFAULT_ORDER=\"1\" PRIMARY_KEY=\"1\" LCID=\"1033\"/></METADATA>"
+            "<ROWDATA>"
+            "<ROW CustNo=\"1221\" Company=\"Kauai &amp; Co\" LastInvoiceDate=\"19950202T01:15:00000\" "
+            "Notes=\"a&#13;&#10;b\" TaxRate=\"8.50\" Active=\"TRUE\" Qty=\"3\" Seq=\"1\" Title=\"\xC3\xA9t\xC3\xA9\"/>"
+            "<ROW CustNo=\"1231\" Seq=\"2\"/>"
+            "</ROWDATA></DATAPACKET>");
+  auto cds = Make<TClientDataSet>();
+  cds->LoadFromFile(dir.File("customers.xml"));
+  ASSERT_EQ(cds->RecordCount(), 2);
+  EXPECT_EQ(cds->FieldByName("CustNo")->AsFloat(), 1221);
+  EXPECT_EQ(cds->FieldByName("Company")->AsString(), "Kauai & Co");
+  EXPECT_EQ(cds->FieldByName("Company")->Size(), 30);
+  EXPECT_EQ(cds->FieldByName("LastInvoiceDate")->AsDateTime(), EncodeDateTime(1995, 2, 2, 1, 15, 0, 0));
+  EXPECT_EQ(cds->FieldByName("Notes")->AsString(), "a\r\nb");
+  EXPECT_EQ(cds->FieldByName("Notes")->DataType(), ftMemo);
+  EXPECT_EQ(cds->FieldByName("TaxRate")->AsBCD(), TBcd::FromString("8.5"));
+  EXPECT_TRUE(cds->FieldByName("Active")->AsBoolean());
+  EXPECT_EQ(cds->FieldByName("Qty")->DataType(), ftSmallint);
+  EXPECT_EQ(cds->FieldByName("Seq")->DataType(), ftAutoInc);
+  EXPECT_TRUE(cds->FieldByName("Seq")->ReadOnly());
+  EXPECT_EQ(cds->FieldByName("Title")->Size(), 20);
+  EXPECT_EQ(cds->FieldByName("Title")->AsString(), "\xC3\xA9t\xC3\xA9");
+  cds->Next();
+  EXPECT_TRUE(cds->FieldByName("Company")->IsNull());
+}
+
+TEST(DataPacketTest, MalformedOrUnknownPacketsAreRefused) {
+  const struct {
+    const char *Xml;
+    const char *Message;
+  } cases[] = {
+      {"<DATAPACKET", "Invalid data packet: "},
+      {"<OTHER/>", "Invalid data packet"},
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"X\" fieldtype=\"nested\"/></FIELDS>"
+       "</METADATA></DATAPACKET>",
+       "Field 'X' has an unsupported type 'nested'"},
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
+       "</METADATA><ROWDATA><ROW N=\"twelve\"/></ROWDATA></DATAPACKET>",
+       "Invalid value 'twelve' for field 'N'"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Xml);
+    try {
+      DataPacketFromXml(c.Xml);
+      ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError &e) {
+      EXPECT_EQ(e.Message().rfind(c.Message, 0), 0u) << e.Message();
+    }
+  }
+}
+
+// The data pump's failure report: three fields, no change log, saved as UTF-8.
+TEST(DataPacketTest, ReportWithoutChangeLogHoldsPlainRows) {
+  TempDir dir;
+  auto report = Make<TClientDataSet>();
+  report->FieldDefs().Add("OBJECT", ftString, 30);
+  report->FieldDefs().Add("OPERATION", ftString, 30);
+  report->FieldDefs().Add("ERROR", ftMemo, 200);
+  report->CreateDataSet();
+  report->SetLogChanges(false);
+  report->SaveToFile(dir.File("empty.xml"));
+  EXPECT_EQ(ReadFileToString(dir.File("empty.xml")),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+            "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+            "<FIELD attrname=\"OBJECT\" fieldtype=\"string\" WIDTH=\"30\"/>"
+            "<FIELD attrname=\"OPERATION\" fieldtype=\"string\" WIDTH=\"30\"/>"
+            "<FIELD attrname=\"ERROR\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+            "</FIELDS><PARAMS/></METADATA><ROWDATA/></DATAPACKET>");
+
+  report->Append();
+  report->FieldByName("OBJECT")->SetAsString("CUSTOMER");
+  report->FieldByName("OPERATION")->SetAsString("BATCH");
+  report->FieldByName("ERROR")->SetAsString("UNIQUE constraint failed\r\nID=1\r\n");
+  report->Post();
+  report->SaveToFile(dir.File("report.xml"));
+  const std::string xml = ReadFileToString(dir.File("report.xml"));
+  EXPECT_NE(xml.find("<ROWDATA><ROW OBJECT=\"CUSTOMER\" OPERATION=\"BATCH\" "
+                     "ERROR=\"UNIQUE constraint failed&#13;&#10;ID=1&#13;&#10;\"/></ROWDATA>"),
+            std::string::npos)
+      << xml;
+}
+
+TEST(DataPacketTest, FieldNamesThatAreNoXmlNamesStillRoundTrip) {
+  TDataPacket packet;
+  for (const auto &[name, type] : {std::pair{"Order Date", ftString}, {"RowState", ftInteger}, {"1st", ftInteger}}) {
+    TPacketField f;
+    f.Name = name;
+    f.DataType = type;
+    f.Size = type == ftString ? 10 : 0;
+    packet.Fields.push_back(f);
+  }
+  packet.Rows.push_back({rowUnmodified, {Variant("x"), Variant(2), Variant(3)}});
+  const TDataPacket back = DataPacketFromXml(DataPacketToXml(packet));
+  ASSERT_EQ(back.Fields.size(), 3u);
+  EXPECT_EQ(back.Fields[0].Name, "Order Date");
+  EXPECT_EQ(back.Fields[1].Name, "RowState");
+  EXPECT_EQ(back.Fields[2].Name, "1st");
+  ASSERT_EQ(back.Rows.size(), 1u);
+  EXPECT_EQ(back.Rows[0].RowState, rowUnmodified);
+  EXPECT_EQ(back.Rows[0].Values, packet.Rows[0].Values);
+}
+
+TEST(DataPacketTest, LoadingTheFileNamedInFileNameDoesNotOverwriteIt) {
+  TempDir dir;
+  auto cds = Make<TClientDataSet>();
+  cds->FieldDefs().Add("NAME", ftString, 10);
+  cds->CreateDataSet();
+  cds->Append();
+  cds->FieldByName("NAME")->SetAsString("on disk");
+  cds->Post();
+  cds->SaveToFile(dir.File("a.xml"));
+
+  cds->SetFileName(dir.File("a.xml"));
+  cds->Edit();
+  cds->FieldByName("NAME")->SetAsString("in memory");
+  cds->Post();
+  cds->LoadFromFile(dir.File("a.xml"));
+  EXPECT_EQ(cds->FieldByName("NAME")->AsString(), "on disk");
+
+  cds->Edit();
+  cds->FieldByName("NAME")->SetAsString("closing");
+  cds->Post();
+  cds->Close();  // a changed data set with a file name writes it back
+  cds->Open();
+  EXPECT_EQ(cds->FieldByName("NAME")->AsString(), "closing");
+}
+
+}  // namespace
+}  // namespace Plexaro
