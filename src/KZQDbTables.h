@@ -4,3 +4,7 @@
 
 #include "src/KZQBDE/EngineErrors.h"
 #include "src/KZQDbTables/ConfigFile.h"
+#include "src/KZQDbTables/Session.h"
+#include "src/KZQDbTables/Database.h"
+#include "src/KZQDbTables/SQLConnection.h"
+#include "src/KZQDbTables/Transaction.h"

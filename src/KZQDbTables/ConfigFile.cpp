@@ -7,6 +7,7 @@
 #include "plexaro_build.h"
 #include "src/KZQConsts.h"
 #include "src/KZQDbTables/ConfigFileInternal.h"
+#include "src/KZQDbTables/Session.h"
 #include "tests/support/SuiteState.h"
 
 namespace Plexaro {
@@ -84,6 +85,7 @@ TMemIniFile *ConfigIniFile() {
 
 // The global session, once the unit has one, goes first: it reads the cached copy.
 void FinalizeKZQDbTables() {
+  FinalizeKZQSession();
   GConfigIniFile.reset();
   GCustomConfigFileName.clear();
 }
