@@ -23,7 +23,7 @@ start_mariadb() {
   local password
   password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
   mariadb --no-defaults -S "$dir/mysql.sock" -uroot <<SQL
-CREATE DATABASE plexaro_test;
+CREATE DATABASE plexaro_test CHARACTER SET utf8mb4;
 CREATE USER 'plexaro'@'localhost' IDENTIFIED BY '$password';
 GRANT ALL ON plexaro_test.* TO 'plexaro'@'localhost';
 SQL

@@ -1,0 +1,329 @@
+// A connection to a Firebird database, through the embedded engine (a file path) or a server
+// (host:path): attaching in dialect 3 with UTF8, preparing exactly one statement,
+// transactions, identities through RETURNING, and rolling back before detaching.
+#include <algorithm>
+
+#include "platform/dbx/DbxConsts.h"
+#include "platform/dbx/SqlText.h"
+#include "platform/dbx/drivers/firebird/Driver.h"
+
+namespace Plexaro::Dbx {
+
+namespace {
+
+TTransIsolationLevel IsolationParam(const DriverParams &params) {
+  const std::string value = Trim(params.Value(std::string(FirebirdDriverName) + " TransIsolation"));
+  if (SameText(value, "dirtyread")) return xilDIRTYREAD;
+  if (SameText(value, "repeatableread")) return xilREPEATABLEREAD;
+  return xilREADCOMMITTED;
+}
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+bool IsWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+size_t SkipComment(const std::string &s, size_t i) {
+  if (s.compare(i, 2, "--") == 0) {
+    const size_t end = s.find('\n', i);
+    return end == std::string::npos ? s.size() : end + 1;
+  }
+  if (s.compare(i, 2, "/*") == 0) {
+    const size_t end = s.find("*/", i + 2);
+    return end == std::string::npos ? s.size() : end + 2;
+  }
+  return i;
+}
+
+size_t SkipNoise(const std::string &s, size_t i) {
+  while (i < s.size()) {
+    if (IsBlank(s[i]) || s[i] == ';') {
+      ++i;
+      continue;
+    }
+    const size_t next = SkipComment(s, i);
+    if (next == i) break;
+    i = next;
+  }
+  return i;
+}
+
+// The text's tokens outside comments: words in upper case, quoted names without their quotes
+// (Quoted set), and single characters; string literals become one "'" token.
+struct Token {
+  std::string Text;
+  bool Quoted = false;
+};
+
+std::vector<Token> Tokens(const std::string &s) {
+  std::vector<Token> tokens;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (IsBlank(c)) {
+      ++i;
+    } else if (const size_t next = SkipComment(s, i); next != i) {
+      i = next;
+    } else if (c == '\'' || c == '"') {
+      std::string inner;
+      size_t j = i + 1;
+      while (j < s.size()) {
+        if (s[j] == c && j + 1 < s.size() && s[j + 1] == c) {
+          inner += c;
+          j += 2;
+        } else if (s[j] == c) {
+          break;
+        } else {
+          inner += s[j++];
+        }
+      }
+      tokens.push_back(c == '"' ? Token{inner, true} : Token{"'", false});
+      i = std::min(j + 1, s.size());
+    } else if (IsWordChar(c)) {
+      size_t j = i;
+      while (j < s.size() && IsWordChar(s[j])) ++j;
+      tokens.push_back({UpperCase(s.substr(i, j - i)), false});
+      i = j;
+    } else {
+      tokens.push_back({std::string(1, c), false});
+      ++i;
+    }
+  }
+  return tokens;
+}
+
+bool IsWord(const Token &t, const char *word) { return !t.Quoted && t.Text == word; }
+
+}  // namespace
+
+std::string FirebirdFirstStatement(const std::string &sql) {
+  // A semicolon inside BEGIN ... END (a procedure's body, EXECUTE BLOCK) or CASE ... END ends
+  // nothing. The server parses one statement only: this check names the fault and lets
+  // trailing semicolons and comments pass.
+  const size_t start = SkipNoise(sql, 0);
+  if (start >= sql.size()) throw EDriverError(Format(DbxConsts::SNoStatement, {FirebirdDriverName}));
+  size_t i = start;
+  int depth = 0;
+  // A procedure, trigger, function or package, and EXECUTE BLOCK, declare their variables
+  // between AS and the body's BEGIN: those semicolons belong to the body too.
+  std::vector<std::string> head;  // the statement's first words
+  bool module = false, declarations = false;
+  while (i < sql.size() && !(sql[i] == ';' && depth == 0 && !declarations)) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      size_t j = i + 1;
+      while (j < sql.size()) {
+        if (sql[j] == c && j + 1 < sql.size() && sql[j + 1] == c) {
+          j += 2;
+        } else if (sql[j] == c) {
+          break;
+        } else {
+          ++j;
+        }
+      }
+      i = std::min(j + 1, sql.size());
+    } else if (const size_t next = SkipComment(sql, i); next != i) {
+      i = next;
+    } else if (IsWordChar(c)) {
+      size_t j = i;
+      while (j < sql.size() && IsWordChar(sql[j])) ++j;
+      const std::string word = UpperCase(sql.substr(i, j - i));
+      if (head.size() < 4) {
+        head.push_back(word);
+        const std::string h = head.front();
+        module = (h == "EXECUTE" && head.size() > 1 && head[1] == "BLOCK") ||
+                 ((h == "CREATE" || h == "ALTER" || h == "RECREATE") &&
+                  std::any_of(head.begin() + 1, head.end(), [](const std::string &w) {
+                    return w == "PROCEDURE" || w == "TRIGGER" || w == "FUNCTION" || w == "PACKAGE";
+                  }));
+      }
+      if (module && word == "AS" && depth == 0) {
+        declarations = true;
+        module = false;
+      }
+      if (word == "BEGIN" || word == "CASE") {
+        ++depth;
+        declarations = false;
+      } else if (word == "END" && depth > 0) {
+        --depth;
+      }
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  if (SkipNoise(sql, i) < sql.size()) throw EDriverError(Format(DbxConsts::SSecondStatement, {FirebirdDriverName}));
+  return sql.substr(start, i - start);
+}
+
+std::string FirebirdStoredName(const std::string &name) {
+  const std::string t = Trim(name);
+  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') return StringReplaceAll(t.substr(1, t.size() - 2), "\"\"", "\"");
+  return UpperCase(t);
+}
+
+FirebirdConnection::FirebirdConnection(const DriverParams &params) : FSession(std::make_shared<FirebirdSession>()) {
+  const std::string database = Trim(params.Value("Database"));
+  if (database.empty()) throw EDriverError(std::string(FirebirdDriverName) + ": the parameter Database names no database");
+  std::string dpb(1, static_cast<char>(isc_dpb_version1));
+  auto add = [&](int item, const std::string &value) {
+    if (value.empty()) return;
+    dpb += static_cast<char>(item);
+    dpb += static_cast<char>(std::min<size_t>(value.size(), 255));
+    dpb += value.substr(0, 255);
+  };
+  add(isc_dpb_user_name, params.Value("User_Name"));
+  add(isc_dpb_password, params.Value("Password"));
+  add(isc_dpb_sql_role_name, params.Value("Role"));
+  add(isc_dpb_lc_ctype, "UTF8");
+  dpb += static_cast<char>(isc_dpb_sql_dialect);
+  dpb += static_cast<char>(4);
+  dpb += std::string("\x03\x00\x00\x00", 4);
+  ISC_STATUS_ARRAY status;
+  isc_db_handle db = 0;
+  isc_attach_database(status, 0, database.c_str(), &db, static_cast<short>(dpb.size()), dpb.data());
+  if (status[0] == 1 && status[1]) FirebirdFail(status, "cannot open the database \"" + database + "\": ");
+  FSession->Db = db;
+  FSession->DefaultIsolation = IsolationParam(params);
+  const std::string lock = Trim(params.Value("LockTimeout"));
+  FSession->LockTimeout = std::clamp(lock.empty() ? 10 : StrToIntDef(lock, 10), 0, 32767);
+}
+
+FirebirdConnection::~FirebirdConnection() { Close(); }
+
+void FirebirdConnection::CheckOpen() const {
+  if (!FSession->Db) throw EDriverError(Format(DbxConsts::SConnectionClosed, {FirebirdDriverName}));
+}
+
+std::string FirebirdConnection::WithIdentityReturning(const std::string &sql) {
+  // INSERT INTO t [(columns)] VALUES (...) or DEFAULT VALUES, without RETURNING of its own.
+  const std::vector<Token> t = Tokens(sql);
+  if (t.size() < 4 || !IsWord(t[0], "INSERT") || !IsWord(t[1], "INTO")) return {};
+  for (const Token &k : t)
+    if (IsWord(k, "RETURNING")) return {};
+  const std::string table = t[2].Text;  // as stored: quoted as written, a word in upper case
+  size_t i = 3;
+  if (t[i].Text == "(" && !t[i].Quoted) {
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+      if (t[i].Quoted) continue;
+      if (t[i].Text == "(") ++depth;
+      if (t[i].Text == ")" && --depth == 0) break;
+    }
+    ++i;
+  }
+  if (i >= t.size() || !(IsWord(t[i], "VALUES") || IsWord(t[i], "DEFAULT"))) return {};
+  const auto identity = FirebirdQuery(FSession,
+                                      "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? "
+                                      "and RDB$IDENTITY_TYPE is not null order by RDB$FIELD_POSITION",
+                                      {table});
+  if (identity.empty()) return {};
+  return sql + " RETURNING " + QuoteIdentifier(identity.front()[0].AsString());
+}
+
+std::unique_ptr<Statement> FirebirdConnection::Prepare(const std::string &sql) {
+  CheckOpen();
+  const std::string text = FirebirdFirstStatement(sql);
+  const std::vector<Token> tokens = Tokens(text);
+  if (!tokens.empty() && (IsWord(tokens[0], "COMMIT") || IsWord(tokens[0], "ROLLBACK") ||
+                          (IsWord(tokens[0], "SET") && tokens.size() > 1 && IsWord(tokens[1], "TRANSACTION"))))
+    throw EDriverError(std::string(FirebirdDriverName) +
+                       ": transactions are begun, committed and rolled back through the connection, not by SQL text");
+  const std::string withIdentity = WithIdentityReturning(text);
+  if (!withIdentity.empty()) {
+    try {
+      auto st = std::make_unique<FirebirdStatement>(FSession, withIdentity);
+      st->SetIdentityReturning();
+      return st;
+    } catch (const EDriverError &) {
+      // The statement as written says why it cannot be prepared.
+    }
+  }
+  return std::make_unique<FirebirdStatement>(FSession, text);
+}
+
+std::unique_ptr<Statement> FirebirdConnection::PrepareProcedure(const std::string &name,
+                                                                const std::vector<ProcedureParamDesc> &params) {
+  CheckOpen();
+  const std::string stored = FirebirdStoredName(name);
+  if (stored.empty()) throw EDriverError(std::string(FirebirdDriverName) + ": no procedure name is given");
+  // RDB$PROCEDURE_TYPE 1: selectable (it suspends rows), 2: executable.
+  const auto kind = FirebirdQuery(FSession,
+                                  "select coalesce(RDB$PROCEDURE_TYPE, 0) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = ? "
+                                  "and RDB$PACKAGE_NAME is null",
+                                  {stored});
+  FirebirdCall call;
+  call.Params = params;
+  call.Selectable = !kind.empty() && kind.front()[0].AsInteger() == 1;
+  std::string args;
+  for (const ProcedureParamDesc &p : params)
+    if (p.Direction == ParamDirection::Input || p.Direction == ParamDirection::InputOutput) args += args.empty() ? "?" : ", ?";
+  const std::string target = QuoteIdentifier(stored) + (args.empty() ? std::string() : "(" + args + ")");
+  auto st = std::make_unique<FirebirdStatement>(FSession,
+                                                (call.Selectable ? "SELECT * FROM " : "EXECUTE PROCEDURE ") + target);
+  st->SetCall(std::move(call));
+  return st;
+}
+
+void FirebirdConnection::BeginTransaction(TTransIsolationLevel isolation) {
+  CheckOpen();
+  if (FSession->Tr) throw EDriverError(Format(DbxConsts::SNestedTransaction, {FirebirdDriverName}));
+  // Code 0, which a begin without arguments sends, takes the connection's own level.
+  const TTransIsolationLevel level =
+      isolation == xilDIRTYREAD || isolation == xilREPEATABLEREAD ? isolation : FSession->DefaultIsolation;
+  const std::string tpb = FirebirdTpb(level, FSession->LockTimeout, false);
+  struct {
+    isc_db_handle *Db;
+    long TpbLength;
+    const char *Tpb;
+  } teb{&FSession->Db, static_cast<long>(tpb.size()), tpb.data()};
+  ISC_STATUS_ARRAY status;
+  isc_tr_handle tr = 0;
+  isc_start_multiple(status, &tr, 1, &teb);
+  FirebirdCheck(status);
+  FSession->Tr = tr;
+}
+
+void FirebirdConnection::Commit() {
+  CheckOpen();
+  if (!FSession->Tr) throw EDriverError(Format(DbxConsts::SNoTransaction, {FirebirdDriverName}));
+  ISC_STATUS_ARRAY status;
+  isc_commit_transaction(status, &FSession->Tr);  // a failed commit leaves the transaction open
+  FirebirdCheck(status);
+}
+
+void FirebirdConnection::Rollback() {
+  CheckOpen();
+  if (!FSession->Tr) throw EDriverError(Format(DbxConsts::SNoTransaction, {FirebirdDriverName}));
+  ISC_STATUS_ARRAY status;
+  isc_rollback_transaction(status, &FSession->Tr);
+  FirebirdCheck(status);
+}
+
+int64_t FirebirdConnection::LastIdentity() {
+  CheckOpen();
+  return FSession->LastIdentity;
+}
+
+DriverCapabilities FirebirdConnection::Capabilities() const {
+  DriverCapabilities c;
+  c.Transactions = true;
+  c.NestedTransactions = false;
+  c.SchemaQualifiedNames = false;  // no schemas
+  c.StoredProcedures = true;
+  return c;
+}
+
+void FirebirdConnection::Close() {
+  if (!FSession->Db) return;
+  ISC_STATUS_ARRAY status;
+  if (FSession->Tr) isc_rollback_transaction(status, &FSession->Tr);
+  FSession->Tr = 0;
+  while (!FSession->Statements.empty()) (*FSession->Statements.begin())->Detach();
+  isc_detach_database(status, &FSession->Db);
+  FSession->Db = 0;
+}
+
+}  // namespace Plexaro::Dbx

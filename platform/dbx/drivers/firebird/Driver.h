@@ -1,0 +1,207 @@
+// The Firebird driver (a module over fbclient): its driver, connection and statement classes
+// and the type rules they share. See platform/dbx/README.md for the type mapping.
+#pragma once
+
+#include <ibase.h>
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dbx/DriverApi.h"
+#include "platform/dbx/RowSet.h"
+
+namespace Plexaro::Dbx {
+
+inline constexpr const char *FirebirdDriverName = "Firebird";
+inline constexpr unsigned short FirebirdDialect = 3;
+
+class FirebirdStatement;
+
+// The attachment, shared by a connection and its statements so that a statement outliving its
+// connection finds the handle gone instead of freed.
+struct FirebirdSession {
+  isc_db_handle Db = 0;
+  isc_tr_handle Tr = 0;  // the transaction begun through the connection; 0 when none
+  std::set<FirebirdStatement *> Statements;  // live statements, dropped before detaching
+  TTransIsolationLevel DefaultIsolation = xilREADCOMMITTED;  // "Firebird TransIsolation"
+  int LockTimeout = 10;  // seconds; 0 waits for no lock at all
+  int64_t LastIdentity = 0;
+};
+
+[[noreturn]] void FirebirdFail(const ISC_STATUS *status, const std::string &context = "");
+void FirebirdCheck(const ISC_STATUS *status);  // raises when status holds an error
+// The transaction parameter block for an isolation level.
+std::string FirebirdTpb(TTransIsolationLevel level, int lockTimeout, bool readOnly);
+
+// The transaction a statement runs in: the connection's own, or one of its own committed
+// when the work is done (and rolled back when it fails).
+class FirebirdWork {
+ public:
+  explicit FirebirdWork(FirebirdSession &session, bool readOnly = false);
+  ~FirebirdWork();
+  isc_tr_handle *Tr() { return FOwn ? &FOwnTr : &FSession.Tr; }
+  void Done();  // commits a transaction of its own
+
+ private:
+  FirebirdSession &FSession;
+  bool FOwn;
+  isc_tr_handle FOwnTr = 0;
+};
+
+// An XSQLDA of n variables, in memory aligned for it.
+class FirebirdSqlDa {
+ public:
+  explicit FirebirdSqlDa(int n = 1) { Resize(n); }
+  void Resize(int n);
+  XSQLDA *Da() { return reinterpret_cast<XSQLDA *>(FMemory.data()); }
+  int Count() { return Da()->sqld; }
+  int Capacity() { return Da()->sqln; }
+  XSQLVAR &Var(int i) { return (&Da()->sqlvar[0])[i]; }
+
+ private:
+  std::vector<std::max_align_t> FMemory;
+};
+
+// The first statement of sql without the semicolon that ends it; raises SNoStatement when there
+// is none and SSecondStatement when another follows.
+std::string FirebirdFirstStatement(const std::string &sql);
+// A name as the server stores it: an unquoted name in upper case, a quoted one as written.
+std::string FirebirdStoredName(const std::string &name);
+// Runs one catalog query with bound text parameters and returns its rows.
+std::vector<Row> FirebirdQuery(const std::shared_ptr<FirebirdSession> &session, const std::string &sql,
+                               const std::vector<std::string> &params);
+
+// Type rules (Types.cpp).
+struct FirebirdColumnFacts {
+  bool Known = false;     // the column belongs to a table or view
+  bool Identity = false;  // GENERATED ... AS IDENTITY
+  bool Computed = false;  // COMPUTED BY
+  int Precision = 0;      // declared digits of a NUMERIC or DECIMAL
+  int CharLength = 0;     // declared characters of a CHAR or VARCHAR
+};
+ColumnDesc FirebirdColumnOf(XSQLVAR &var, const FirebirdColumnFacts &facts);
+// A column or parameter as RDB$FIELDS describes it.
+struct FirebirdType {
+  TFieldType DataType = ftUnknown;
+  int Size = 0, Precision = 0, Scale = 0;
+  std::string TypeName;
+  bool Fixed = false, Unicode = false, Long = false;
+};
+FirebirdType FirebirdTypeOfField(int fieldType, int subType, int length, int precision, int scale, int charLength,
+                                 int charsetId);
+// Buffers for a described output variable; the value of one fetched row.
+void AllocateOutput(XSQLVAR &var, std::vector<char> &data, short &indicator);
+Variant FetchedValue(FirebirdSession &session, isc_tr_handle *tr, XSQLVAR &var, const ColumnDesc &column);
+Variant ReadValue(const Variant &stored, const ColumnDesc &column);
+// Sets an input variable from a bound value; blobs are written in tr.
+void BindInput(FirebirdSession &session, isc_tr_handle *tr, XSQLVAR &var, std::vector<char> &data, short &indicator,
+               const Variant &value, TFieldType type, int index);
+
+class FirebirdDriver : public Driver {
+ public:
+  std::string Name() const override { return FirebirdDriverName; }
+  std::vector<std::string> DefaultParams() const override;
+
+ protected:
+  std::unique_ptr<Connection> DoConnect(const DriverParams &params) override;
+};
+
+class FirebirdConnection : public Connection {
+ public:
+  explicit FirebirdConnection(const DriverParams &params);
+  ~FirebirdConnection() override;
+
+  std::unique_ptr<Statement> Prepare(const std::string &sql) override;
+  std::unique_ptr<Statement> PrepareProcedure(const std::string &name,
+                                              const std::vector<ProcedureParamDesc> &params) override;
+  void BeginTransaction(TTransIsolationLevel isolation) override;
+  void Commit() override;
+  void Rollback() override;
+  int TransactionDepth() const override { return FSession->Tr ? 1 : 0; }
+  int64_t LastIdentity() override;
+  std::string QuoteChar() const override { return "\""; }
+  std::string QuoteIdentifier(std::string_view name) const override { return QuoteName(name, '"', '"'); }
+  DriverCapabilities Capabilities() const override;
+  bool SetOption(int option, const Variant &value) override { return false; }
+
+  std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) override;
+  std::vector<ColumnInfo> GetColumns(const std::string &schema, const std::string &table,
+                                     const std::string &columnPattern) override;
+  std::vector<IndexInfo> GetIndexes(const std::string &schema, const std::string &table) override;
+  std::vector<ProcedureInfo> GetProcedures(const SchemaFilter &filter) override;
+  std::vector<ProcedureParamInfo> GetProcedureParams(const std::string &schema, const std::string &procedure,
+                                                     const std::string &paramPattern) override;
+
+  void Close() override;
+  bool Connected() const override { return FSession->Db != 0; }
+
+ private:
+  void CheckOpen() const;
+  // The statement that reports the identity of an INSERT ... VALUES into a table with an
+  // identity column: sql with RETURNING that column, or "" when sql is not such an insert.
+  std::string WithIdentityReturning(const std::string &sql);
+
+  std::shared_ptr<FirebirdSession> FSession;
+};
+
+// What a procedure call needs beyond its statement.
+struct FirebirdCall {
+  std::vector<ProcedureParamDesc> Params;  // in call order
+  bool Selectable = false;                 // SELECT * FROM p(...): rows, outputs from the first
+};
+
+class FirebirdStatement : public Statement {
+ public:
+  // Prepares sql in the session's current transaction (or one of its own).
+  FirebirdStatement(std::shared_ptr<FirebirdSession> session, const std::string &sql);
+  ~FirebirdStatement() override;
+
+  int ParamCount() const override;
+  void Bind(int index, const Variant &value, TFieldType type) override;
+  void ClearBindings() override;
+  void Execute() override;
+  int64_t RowsAffected() const override { return FRowsAffected; }
+  const std::vector<ColumnDesc> &Columns() const override { return FResultColumns; }
+  bool Next() override;
+  Variant Value(int column) const override;
+  Variant OutputValue(int index) const override;
+  void Close() override;
+
+  void SetCall(FirebirdCall call) { FCall = std::make_unique<FirebirdCall>(std::move(call)); }
+  // The RETURNING clause was added by the driver: its value is the identity, not a row.
+  void SetIdentityReturning() { FIdentityReturning = true; }
+  void SetCatalogQuery() { FCatalog = true; }  // the driver's own query: no column look-ups
+  void Detach();  // the connection closes: drop the handle now
+
+ private:
+  isc_stmt_handle *Stmt() const;  // raises when the connection is gone
+  void Describe();  // the result columns, with the catalog facts the descriptor lacks
+  int PlaceholderOf(int index) const;  // -1 for an output of a procedure call
+
+  std::shared_ptr<FirebirdSession> FSession;
+  mutable isc_stmt_handle FStmt = 0;
+  int FType = 0;  // isc_info_sql_stmt_...
+  bool FCountsRows = false, FInsert = false;
+  bool FIdentityReturning = false, FCatalog = false, FDescribed = false;
+  FirebirdSqlDa FIn, FOut;
+  std::vector<XSQLVAR> FInDescribed;  // the parameters as the server described them
+  std::vector<std::vector<char>> FOutData;
+  std::vector<short> FOutInd;
+  struct Bound {
+    Variant Value;
+    TFieldType Type = ftUnknown;
+  };
+  std::vector<Bound> FParams;
+  std::vector<ColumnDesc> FColumns;  // of the result, as described
+  std::vector<ColumnDesc> FResultColumns;  // what Columns() shows after an execute
+  std::vector<Row> FRows;
+  long FCurrent = -1;
+  int64_t FRowsAffected = 0;
+  std::unique_ptr<FirebirdCall> FCall;
+  Row FOutputs;  // a procedure call's output values, in the order of its outputs
+};
+
+}  // namespace Plexaro::Dbx

@@ -1,0 +1,286 @@
+// One prepared Firebird statement. Execute runs it in the connection's transaction, or in one
+// of its own that it commits once every row (blobs included) is read, so no cursor is left
+// open and a later commit or rollback cannot pull rows from a reader.
+#include <algorithm>
+#include <map>
+
+#include "platform/dbx/DbxConsts.h"
+#include "platform/dbx/drivers/firebird/Driver.h"
+
+namespace Plexaro::Dbx {
+
+namespace {
+
+int StatementType(isc_stmt_handle *stmt) {
+  const char item = isc_info_sql_stmt_type;
+  char buffer[16] = {};
+  ISC_STATUS_ARRAY status;
+  isc_dsql_sql_info(status, stmt, 1, &item, sizeof buffer, buffer);
+  FirebirdCheck(status);
+  if (buffer[0] != isc_info_sql_stmt_type) return 0;
+  const short length = static_cast<short>(isc_vax_integer(buffer + 1, 2));
+  return static_cast<int>(isc_vax_integer(buffer + 3, length));
+}
+
+// Rows inserted, updated and deleted by the statement just run.
+int64_t RecordCount(isc_stmt_handle *stmt) {
+  const char item = isc_info_sql_records;
+  char buffer[64] = {};
+  ISC_STATUS_ARRAY status;
+  isc_dsql_sql_info(status, stmt, 1, &item, sizeof buffer, buffer);
+  FirebirdCheck(status);
+  if (buffer[0] != isc_info_sql_records) return 0;
+  int64_t count = 0;
+  size_t i = 3;
+  while (i < sizeof buffer && buffer[i] != isc_info_end) {
+    const char kind = buffer[i];
+    const short length = static_cast<short>(isc_vax_integer(buffer + i + 1, 2));
+    const int64_t value = isc_vax_integer(buffer + i + 3, length);
+    if (kind == isc_info_req_insert_count || kind == isc_info_req_update_count || kind == isc_info_req_delete_count)
+      count += value;
+    i += 3 + static_cast<size_t>(length);
+  }
+  return count;
+}
+
+std::string FirstWord(const std::string &sql) {
+  size_t i = 0;
+  while (i < sql.size() && (static_cast<unsigned char>(sql[i]) <= ' ' || sql[i] == '(')) ++i;
+  size_t j = i;
+  while (j < sql.size() && ((sql[j] >= 'A' && sql[j] <= 'Z') || (sql[j] >= 'a' && sql[j] <= 'z'))) ++j;
+  return UpperCase(sql.substr(i, j - i));
+}
+
+void DescribeInto(isc_stmt_handle *stmt, FirebirdSqlDa &da, bool bind) {
+  ISC_STATUS_ARRAY status;
+  for (;;) {
+    if (bind) isc_dsql_describe_bind(status, stmt, 1, da.Da());
+    else isc_dsql_describe(status, stmt, 1, da.Da());
+    FirebirdCheck(status);
+    if (da.Count() <= da.Capacity()) return;
+    da.Resize(da.Count());
+  }
+}
+
+}  // namespace
+
+FirebirdStatement::FirebirdStatement(std::shared_ptr<FirebirdSession> session, const std::string &sql)
+    : FSession(std::move(session)), FIn(8), FOut(16) {
+  if (sql.size() > 65535) throw EDriverError(std::string(FirebirdDriverName) + ": the statement is longer than 64 KB");
+  ISC_STATUS_ARRAY status;
+  isc_dsql_allocate_statement(status, &FSession->Db, &FStmt);
+  FirebirdCheck(status);
+  FSession->Statements.insert(this);
+  try {
+    FirebirdWork work(*FSession, true);
+    isc_dsql_prepare(status, work.Tr(), &FStmt, static_cast<unsigned short>(sql.size()), sql.data(), FirebirdDialect,
+                     nullptr);
+    FirebirdCheck(status);
+    DescribeInto(&FStmt, FOut, false);
+    DescribeInto(&FStmt, FIn, true);
+    FType = StatementType(&FStmt);
+    work.Done();
+  } catch (...) {
+    Detach();
+    throw;
+  }
+  const std::string word = FirstWord(sql);
+  FCountsRows = word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "MERGE";
+  FInsert = word == "INSERT";
+  FParams.resize(static_cast<size_t>(FIn.Count()));
+  for (int i = 0; i < FIn.Count(); ++i) FInDescribed.push_back(FIn.Var(i));
+  FOutData.resize(static_cast<size_t>(FOut.Count()));
+  FOutInd.resize(static_cast<size_t>(FOut.Count()));
+  for (int i = 0; i < FOut.Count(); ++i)
+    AllocateOutput(FOut.Var(i), FOutData[static_cast<size_t>(i)], FOutInd[static_cast<size_t>(i)]);
+}
+
+FirebirdStatement::~FirebirdStatement() { Detach(); }
+
+void FirebirdStatement::Detach() {
+  if (!FStmt) return;
+  if (FSession->Db) {
+    ISC_STATUS_ARRAY status;
+    isc_dsql_free_statement(status, &FStmt, DSQL_drop);
+  }
+  FStmt = 0;
+  FSession->Statements.erase(this);
+}
+
+isc_stmt_handle *FirebirdStatement::Stmt() const {
+  if (!FStmt || !FSession->Db) throw EDriverError(Format(DbxConsts::SConnectionClosed, {FirebirdDriverName}));
+  return &FStmt;
+}
+
+int FirebirdStatement::ParamCount() const {
+  Stmt();
+  return static_cast<int>(FCall ? FCall->Params.size() : FParams.size());
+}
+
+int FirebirdStatement::PlaceholderOf(int index) const {
+  if (!FCall) return index;
+  int placeholder = 0;
+  for (int i = 0; i <= index; ++i) {
+    const ParamDirection d = FCall->Params[static_cast<size_t>(i)].Direction;
+    const bool input = d == ParamDirection::Input || d == ParamDirection::InputOutput;
+    if (i == index) return input ? placeholder : -1;
+    if (input) ++placeholder;
+  }
+  return -1;
+}
+
+void FirebirdStatement::Bind(int index, const Variant &value, TFieldType type) {
+  const int count = ParamCount();
+  if (index < 0 || index >= count) throw EDriverError(Format(DbxConsts::SParamIndex, {FirebirdDriverName, index, count}));
+  const int placeholder = PlaceholderOf(index);
+  if (placeholder >= 0 && placeholder < static_cast<int>(FParams.size())) FParams[static_cast<size_t>(placeholder)] = {value, type};
+}
+
+void FirebirdStatement::ClearBindings() {
+  Stmt();
+  for (Bound &b : FParams) b = Bound{};
+}
+
+// Which columns are identities, computed or declared with digits and lengths the descriptor
+// does not carry: read from the catalog once, for the tables the result reads.
+void FirebirdStatement::Describe() {
+  FDescribed = true;
+  std::map<std::string, std::map<std::string, FirebirdColumnFacts>> tables;
+  if (!FCatalog)
+    for (int i = 0; i < FOut.Count(); ++i) {
+      XSQLVAR &v = FOut.Var(i);
+      const std::string relation(v.relname, static_cast<size_t>(std::max<short>(v.relname_length, 0)));
+      if (relation.empty() || tables.count(relation)) continue;
+      auto &columns = tables[relation];
+      for (const Row &r : FirebirdQuery(
+               FSession,
+               "select trim(rf.RDB$FIELD_NAME), rf.RDB$IDENTITY_TYPE, f.RDB$COMPUTED_BLR is not null, "
+               "coalesce(f.RDB$FIELD_PRECISION, 0), coalesce(f.RDB$CHARACTER_LENGTH, 0) from RDB$RELATION_FIELDS rf "
+               "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = ?",
+               {relation})) {
+        FirebirdColumnFacts facts;
+        facts.Known = true;
+        facts.Identity = !r[1].IsNull();
+        facts.Computed = r[2].AsBoolean();
+        facts.Precision = r[3].AsInteger();
+        facts.CharLength = r[4].AsInteger();
+        columns[r[0].AsString()] = facts;
+      }
+    }
+  FColumns.clear();
+  for (int i = 0; i < FOut.Count(); ++i) {
+    XSQLVAR &v = FOut.Var(i);
+    const std::string relation(v.relname, static_cast<size_t>(std::max<short>(v.relname_length, 0)));
+    const std::string name(v.sqlname, static_cast<size_t>(std::max<short>(v.sqlname_length, 0)));
+    FirebirdColumnFacts facts;
+    if (auto t = tables.find(relation); t != tables.end())
+      if (auto c = t->second.find(name); c != t->second.end()) facts = c->second;
+    FColumns.push_back(FirebirdColumnOf(v, facts));
+  }
+}
+
+void FirebirdStatement::Execute() {
+  isc_stmt_handle *stmt = Stmt();
+  FRows.clear();
+  FResultColumns.clear();
+  FOutputs.clear();
+  FCurrent = -1;
+  FRowsAffected = 0;
+  FirebirdWork work(*FSession);
+  if (!FDescribed) Describe();
+
+  std::vector<std::vector<char>> inData(FParams.size());
+  std::vector<short> inInd(FParams.size());
+  for (size_t i = 0; i < FParams.size(); ++i) {
+    FIn.Var(static_cast<int>(i)) = FInDescribed[i];  // each value converts from the described type
+    BindInput(*FSession, work.Tr(), FIn.Var(static_cast<int>(i)), inData[i], inInd[i], FParams[i].Value,
+              FParams[i].Type, static_cast<int>(i));
+  }
+  XSQLDA *in = FParams.empty() ? nullptr : FIn.Da();
+  ISC_STATUS_ARRAY status;
+  auto readRow = [&] {
+    Row row;
+    for (int i = 0; i < FOut.Count(); ++i)
+      row.push_back(FetchedValue(*FSession, work.Tr(), FOut.Var(i), FColumns[static_cast<size_t>(i)]));
+    return row;
+  };
+
+  if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
+    isc_dsql_execute(status, work.Tr(), stmt, 1, in);
+    FirebirdCheck(status);
+    struct CursorCloser {
+      isc_stmt_handle *Stmt;
+      ~CursorCloser() {
+        if (!Stmt) return;
+        ISC_STATUS_ARRAY ignored;
+        isc_dsql_free_statement(ignored, Stmt, DSQL_close);
+      }
+    } closer{stmt};  // a failed fetch or blob read leaves no cursor open
+    for (;;) {
+      const ISC_STATUS rc = isc_dsql_fetch(status, stmt, 1, FOut.Da());
+      if (rc == 100) break;
+      if (rc != 0) FirebirdFail(status);
+      FRows.push_back(readRow());
+    }
+    closer.Stmt = nullptr;
+    isc_dsql_free_statement(status, stmt, DSQL_close);
+    FirebirdCheck(status);
+    FResultColumns = FColumns;
+  } else {
+    // EXECUTE PROCEDURE and DML with RETURNING hand back one row of output values.
+    XSQLDA *out = FOut.Count() > 0 ? FOut.Da() : nullptr;
+    isc_dsql_execute2(status, work.Tr(), stmt, 1, in, out);
+    FirebirdCheck(status);
+    if (FCountsRows) FRowsAffected = RecordCount(stmt);
+    if (out && (!FCountsRows || FRowsAffected > 0)) {
+      Row row = readRow();
+      if (FIdentityReturning) {
+        if (!row.empty() && !row[0].IsNull()) FSession->LastIdentity = row[0].AsInt64();
+      } else if (FCall) {
+        FOutputs = std::move(row);
+      } else {
+        // An INSERT with a RETURNING of its own: the first integer it returns is its identity.
+        if (FInsert && !row.empty() && (row[0].VarType() == varInteger || row[0].VarType() == varInt64))
+          FSession->LastIdentity = row[0].AsInt64();
+        FRows.push_back(std::move(row));
+        FResultColumns = FColumns;
+      }
+    }
+  }
+  if (FCall && FCall->Selectable && !FRows.empty()) FOutputs = FRows.front();
+  work.Done();
+}
+
+bool FirebirdStatement::Next() {
+  if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
+  return FCurrent < static_cast<long>(FRows.size());
+}
+
+Variant FirebirdStatement::Value(int column) const {
+  if (FCurrent < 0 || FCurrent >= static_cast<long>(FRows.size()))
+    throw EDriverError(Format(DbxConsts::SNoCurrentRow, {FirebirdDriverName}));
+  if (column < 0 || column >= static_cast<int>(FResultColumns.size()))
+    throw EDriverError(
+        Format(DbxConsts::SColumnIndex, {FirebirdDriverName, column, static_cast<int>(FResultColumns.size())}));
+  return ReadValue(FRows[static_cast<size_t>(FCurrent)][static_cast<size_t>(column)],
+                   FResultColumns[static_cast<size_t>(column)]);
+}
+
+Variant FirebirdStatement::OutputValue(int index) const {
+  if (!FCall || index < 0 || index >= static_cast<int>(FCall->Params.size())) return Unassigned;
+  const ParamDirection d = FCall->Params[static_cast<size_t>(index)].Direction;
+  if (d == ParamDirection::Input) return Unassigned;
+  // The outputs come in the order the procedure declares them, as the call lists them.
+  size_t slot = 0;
+  for (int i = 0; i < index; ++i)
+    if (FCall->Params[static_cast<size_t>(i)].Direction != ParamDirection::Input) ++slot;
+  if (slot >= FOutputs.size() || slot >= FColumns.size()) return Unassigned;
+  return ReadValue(FOutputs[slot], FColumns[slot]);
+}
+
+void FirebirdStatement::Close() {
+  FRows.clear();
+  FCurrent = -1;
+}
+
+}  // namespace Plexaro::Dbx

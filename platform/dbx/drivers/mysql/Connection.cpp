@@ -1,0 +1,275 @@
+// A connection to a MySQL or MariaDB server: opening with the session settings every
+// connection needs, preparing exactly one statement, transactions and identities.
+#include <algorithm>
+
+#include "platform/dbx/DbxConsts.h"
+#include "platform/dbx/SqlText.h"
+#include "platform/dbx/drivers/mysql/Driver.h"
+
+namespace Plexaro::Dbx {
+
+namespace {
+
+TTransIsolationLevel IsolationParam(const DriverParams &params) {
+  const std::string value = Trim(params.Value(std::string(MySqlDriverName) + " TransIsolation"));
+  if (SameText(value, "dirtyread")) return xilDIRTYREAD;
+  if (SameText(value, "repeatableread")) return xilREPEATABLEREAD;
+  return xilREADCOMMITTED;  // empty, either spelling of read committed, or anything else
+}
+
+const char *IsolationSql(TTransIsolationLevel level) {
+  switch (level) {
+    case xilDIRTYREAD: return "READ UNCOMMITTED";
+    case xilREPEATABLEREAD: return "REPEATABLE READ";
+    default: return "READ COMMITTED";
+  }
+}
+
+int Seconds(const DriverParams &params, const char *name, int fallback) {
+  const std::string text = Trim(params.Value(name));
+  return std::clamp(text.empty() ? fallback : StrToIntDef(text, fallback), 0, 31536000);
+}
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+bool IsWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Position past the comment starting at i ("-- ", "#", "/* */"), or i when none starts there.
+size_t SkipComment(const std::string &s, size_t i) {
+  if (s.compare(i, 2, "--") == 0 || s[i] == '#') {
+    const size_t end = s.find('\n', i);
+    return end == std::string::npos ? s.size() : end + 1;
+  }
+  if (s.compare(i, 2, "/*") == 0) {
+    const size_t end = s.find("*/", i + 2);
+    return end == std::string::npos ? s.size() : end + 2;
+  }
+  return i;
+}
+
+size_t SkipNoise(const std::string &s, size_t i) {
+  while (i < s.size()) {
+    if (IsBlank(s[i]) || s[i] == ';') {
+      ++i;
+      continue;
+    }
+    const size_t next = SkipComment(s, i);
+    if (next == i) break;
+    i = next;
+  }
+  return i;
+}
+
+// Only these statements report rows of their own; DDL that copies a table reports none.
+bool CountsRows(const std::string &sql) {
+  size_t i = 0;
+  while (i < sql.size() && (IsBlank(sql[i]) || sql[i] == '(')) ++i;
+  size_t end = i;
+  while (end < sql.size() && ((sql[end] >= 'A' && sql[end] <= 'Z') || (sql[end] >= 'a' && sql[end] <= 'z'))) ++end;
+  const std::string word = UpperCase(sql.substr(i, end - i));
+  return word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "REPLACE" || word == "CALL" ||
+         word == "LOAD";
+}
+
+}  // namespace
+
+std::string MySqlFirstStatement(const std::string &sql) {
+  // With ANSI_QUOTES and NO_BACKSLASH_ESCAPES the session's literals follow these rules. A
+  // semicolon inside BEGIN ... END (a routine's body) or CASE ... END ends nothing. The server
+  // itself refuses a second statement as well: this check names the fault and lets trailing
+  // semicolons and comments pass.
+  const size_t start = SkipNoise(sql, 0);
+  if (start >= sql.size()) throw EDriverError(Format(DbxConsts::SNoStatement, {MySqlDriverName}));
+  size_t i = start;
+  int depth = 0;
+  std::string previous;  // the last word, upper case
+  while (i < sql.size() && !(sql[i] == ';' && depth == 0)) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      size_t j = i + 1;
+      while (j < sql.size()) {
+        if (sql[j] == c && j + 1 < sql.size() && sql[j + 1] == c) {
+          j += 2;  // a doubled quote stays inside
+        } else if (sql[j] == c) {
+          break;
+        } else {
+          ++j;
+        }
+      }
+      i = std::min(j + 1, sql.size());
+      previous.clear();
+    } else if (const size_t next = SkipComment(sql, i); next != i) {
+      i = next;
+    } else if (IsWordChar(c)) {
+      size_t j = i;
+      while (j < sql.size() && IsWordChar(sql[j])) ++j;
+      const std::string word = UpperCase(sql.substr(i, j - i));
+      // END closes a BEGIN or a CASE; in END IF, END LOOP, END WHILE and END REPEAT the END
+      // closed nothing that was counted, so the word after it gives the level back.
+      if (word == "BEGIN" || (word == "CASE" && previous != "END")) ++depth;
+      else if (word == "END" && depth > 0) --depth;
+      else if (previous == "END" && (word == "IF" || word == "LOOP" || word == "WHILE" || word == "REPEAT")) ++depth;
+      previous = word;
+      i = j;
+    } else {
+      ++i;
+    }
+  }
+  if (SkipNoise(sql, i) < sql.size()) throw EDriverError(Format(DbxConsts::SSecondStatement, {MySqlDriverName}));
+  return sql.substr(start, i - start);
+}
+
+std::string MySqlRoutineName(const std::string &name) {
+  // Every part is quoted again, so no text of the name can end the identifier.
+  std::string text;
+  for (const std::string &part : SplitQualifiedName(Trim(name), '"')) {
+    if (!text.empty()) text += ".";
+    text += QuoteName(part, '"', '"');
+  }
+  if (text.empty()) throw EDriverError(std::string(MySqlDriverName) + ": no procedure name is given");
+  return text;
+}
+
+MySqlConnection::MySqlConnection(const DriverParams &params) : FSession(std::make_shared<MySqlSession>()) {
+  MYSQL *db = mysql_init(nullptr);
+  if (!db) throw EDriverError(std::string(MySqlDriverName) + ": the client library cannot start a connection");
+  const unsigned connectTimeout = static_cast<unsigned>(Seconds(params, "ConnectTimeout", 10));
+  const unsigned noLocalFiles = 0;
+  mysql_optionsv(db, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+  mysql_optionsv(db, MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);  // no file of the client is ever read
+  mysql_optionsv(db, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+
+  const std::string host = Trim(params.Value("HostName"));
+  const std::string socket = Trim(params.Value("Socket"));
+  const std::string database = Trim(params.Value("Database"));
+  const std::string user = params.Value("User_Name");
+  const std::string password = params.Value("Password");
+  const int port = StrToIntDef(Trim(params.Value("Port")), 0);
+  // CLIENT_FOUND_ROWS: an update counts the rows it matched, also those it left unchanged.
+  // No CLIENT_MULTI_STATEMENTS: the server itself refuses a second statement.
+  if (!mysql_real_connect(db, host.empty() ? nullptr : host.c_str(), user.c_str(), password.c_str(),
+                          database.empty() ? nullptr : database.c_str(), static_cast<unsigned>(std::max(port, 0)),
+                          socket.empty() ? nullptr : socket.c_str(), CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS)) {
+    const std::string why = mysql_error(db);
+    const int code = static_cast<int>(mysql_errno(db));
+    mysql_close(db);
+    const std::string where = !socket.empty() ? "the socket " + socket
+                              : host.empty()  ? std::string("the local server")
+                                              : host + (port > 0 ? ":" + IntToStr(port) : std::string());
+    throw EDriverError(std::string(MySqlDriverName) + ": cannot connect to " + where + ": " + why, code);
+  }
+  FSession->Db = db;
+  FSession->DefaultIsolation = IsolationParam(params);
+  try {
+    const std::string lock = IntToStr(Seconds(params, "LockTimeout", 10));
+    // ANSI_QUOTES: "..." quotes names; NO_BACKSLASH_ESCAPES: '...' literals are standard SQL,
+    // with doubled quotes as the only escape.
+    MySqlRun(db, "SET SESSION sql_mode = CONCAT_WS(',', NULLIF(@@sql_mode, ''), 'ANSI_QUOTES', 'NO_BACKSLASH_ESCAPES'), "
+                 "SESSION innodb_lock_wait_timeout = " + lock + ", SESSION lock_wait_timeout = " + lock);
+    MySqlRun(db, std::string("SET SESSION TRANSACTION ISOLATION LEVEL ") + IsolationSql(FSession->DefaultIsolation));
+  } catch (...) {
+    mysql_close(db);
+    FSession->Db = nullptr;
+    throw;
+  }
+}
+
+MySqlConnection::~MySqlConnection() { Close(); }
+
+MYSQL *MySqlConnection::Db() const {
+  if (!FSession->Db) throw EDriverError(Format(DbxConsts::SConnectionClosed, {MySqlDriverName}));
+  return FSession->Db;
+}
+
+std::unique_ptr<MySqlStatement> MySqlConnection::PrepareText(const std::string &sql) {
+  MYSQL *db = Db();
+  MYSQL_STMT *stmt = mysql_stmt_init(db);
+  if (!stmt) MySqlFail(db);
+  if (mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+    const std::string why = mysql_stmt_error(stmt);
+    const int code = static_cast<int>(mysql_stmt_errno(stmt));
+    mysql_stmt_close(stmt);
+    throw EDriverError(std::string(MySqlDriverName) + ": " + why, code);
+  }
+  return std::make_unique<MySqlStatement>(FSession, stmt, sql, CountsRows(sql));
+}
+
+std::unique_ptr<Statement> MySqlConnection::Prepare(const std::string &sql) {
+  return PrepareText(MySqlFirstStatement(sql));
+}
+
+std::unique_ptr<Statement> MySqlConnection::PrepareProcedure(const std::string &name,
+                                                             const std::vector<ProcedureParamDesc> &params) {
+  const bool function = std::any_of(params.begin(), params.end(),
+                                    [](const ProcedureParamDesc &p) { return p.Direction == ParamDirection::Result; });
+  // A procedure takes a placeholder for every parameter (OUT ones too); a function for its
+  // arguments, and its value is the one column of the row it yields.
+  std::string args;
+  for (const ProcedureParamDesc &p : params) {
+    if (p.Direction == ParamDirection::Result) continue;
+    args += args.empty() ? "?" : ", ?";
+  }
+  const std::string routine = MySqlRoutineName(name);
+  auto st = PrepareText((function ? "SELECT " : "CALL ") + routine + "(" + args + ")");
+  st->SetProcedure(params, function);
+  return st;
+}
+
+void MySqlConnection::BeginTransaction(TTransIsolationLevel isolation) {
+  MYSQL *db = Db();
+  if (TransactionDepth() > 0) throw EDriverError(Format(DbxConsts::SNestedTransaction, {MySqlDriverName}));
+  // Code 0, which a begin without arguments sends, takes the connection's own level.
+  const TTransIsolationLevel level =
+      isolation == xilDIRTYREAD || isolation == xilREPEATABLEREAD ? isolation : FSession->DefaultIsolation;
+  MySqlRun(db, std::string("SET TRANSACTION ISOLATION LEVEL ") + IsolationSql(level));
+  MySqlRun(db, "START TRANSACTION");
+}
+
+void MySqlConnection::Commit() {
+  MYSQL *db = Db();
+  if (TransactionDepth() == 0) throw EDriverError(Format(DbxConsts::SNoTransaction, {MySqlDriverName}));
+  MySqlRun(db, "COMMIT");
+}
+
+void MySqlConnection::Rollback() {
+  MYSQL *db = Db();
+  if (TransactionDepth() == 0) throw EDriverError(Format(DbxConsts::SNoTransaction, {MySqlDriverName}));
+  MySqlRun(db, "ROLLBACK");
+}
+
+// The server's own flag: a transaction begun by SQL text counts, and one that DDL ended
+// implicitly does not.
+int MySqlConnection::TransactionDepth() const {
+  if (!FSession->Db) return 0;
+  unsigned int status = 0;
+  mariadb_get_infov(FSession->Db, MARIADB_CONNECTION_SERVER_STATUS, &status);
+  return (status & SERVER_STATUS_IN_TRANS) ? 1 : 0;
+}
+
+int64_t MySqlConnection::LastIdentity() {
+  Db();
+  return FSession->LastIdentity;
+}
+
+DriverCapabilities MySqlConnection::Capabilities() const {
+  DriverCapabilities c;
+  c.Transactions = true;
+  c.NestedTransactions = false;
+  c.SchemaQualifiedNames = true;  // database.table
+  c.StoredProcedures = true;
+  return c;
+}
+
+void MySqlConnection::Close() {
+  MYSQL *db = FSession->Db;
+  if (!db) return;
+  if (TransactionDepth() > 0) mysql_real_query(db, "ROLLBACK", 8);
+  while (!FSession->Statements.empty()) (*FSession->Statements.begin())->Detach();
+  mysql_close(db);
+  FSession->Db = nullptr;
+}
+
+}  // namespace Plexaro::Dbx

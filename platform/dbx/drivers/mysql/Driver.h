@@ -1,0 +1,189 @@
+// The MySQL driver (a module over MariaDB Connector/C): its driver, connection and statement
+// classes and the type rules they share. See platform/dbx/README.md for the type mapping.
+#pragma once
+
+#include <mysql.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dbx/DriverApi.h"
+#include "platform/dbx/RowSet.h"
+
+namespace Plexaro::Dbx {
+
+inline constexpr const char *MySqlDriverName = "MySQL";
+
+class MySqlStatement;
+
+// The open connection, shared by a connection and its statements so that a statement outliving
+// its connection finds the handle gone instead of freed.
+struct MySqlSession {
+  MYSQL *Db = nullptr;
+  std::set<MySqlStatement *> Statements;  // live statements, closed before the connection
+  int64_t LastIdentity = 0;               // of the last statement that generated one
+  TTransIsolationLevel DefaultIsolation = xilREADCOMMITTED;  // "MySQL TransIsolation"
+};
+
+[[noreturn]] void MySqlFail(MYSQL *db);
+[[noreturn]] void MySqlStmtFail(MYSQL_STMT *stmt);
+// Runs a fixed statement of the driver's own (session settings, transaction control).
+void MySqlRun(MYSQL *db, const std::string &sql);
+// Runs one catalog query with bound text parameters and returns its rows.
+std::vector<Row> MySqlQuery(const std::shared_ptr<MySqlSession> &session, const std::string &sql,
+                            const std::vector<std::string> &params);
+
+// The first statement of sql without the semicolon that ends it; raises SNoStatement when there
+// is none and SSecondStatement when another follows.
+std::string MySqlFirstStatement(const std::string &sql);
+// A procedure name ("name" or "db.name", parts possibly quoted) as quoted SQL text.
+std::string MySqlRoutineName(const std::string &name);
+
+// Type rules (Types.cpp).
+struct MySqlType {
+  TFieldType DataType = ftUnknown;
+  int Size = 0, Precision = 0, Scale = 0;
+  bool Fixed = false, Unicode = false, Long = false, Unsigned = false;
+};
+// A result column as the client library describes it.
+ColumnDesc MySqlColumnOf(const MYSQL_FIELD &field);
+// A column or parameter as information_schema describes it (DATA_TYPE, COLUMN_TYPE, ...).
+MySqlType MySqlTypeOfName(const std::string &dataType, const std::string &columnType, int64_t charLength,
+                          int64_t precision, int64_t scale, bool binary);
+std::string MySqlTypeName(const MYSQL_FIELD &field);
+
+// Where a result column comes from ("" for an expression).
+struct MySqlOrigin {
+  std::string Schema, Table, Column;
+};
+
+// One bound value, kept as the caller gave it until the statement runs.
+struct MySqlParam {
+  Variant Value;
+  TFieldType Type = ftUnknown;
+};
+
+// The storage behind one MYSQL_BIND, for parameters and for fetched columns.
+struct MySqlBuffer {
+  int64_t Integer = 0;
+  double Double = 0;
+  float Single = 0;
+  signed char Tiny = 0;
+  MYSQL_TIME Time{};
+  std::string Bytes;
+  unsigned long Length = 0;
+  my_bool IsNull = 0;
+  my_bool Error = 0;
+};
+void BindParam(MYSQL_BIND &bind, MySqlBuffer &buffer, const MySqlParam &param, int index);
+// Prepares bind to fetch a column of field's type; variable-length columns get no buffer and
+// are fetched by length afterwards.
+void BindResult(MYSQL_BIND &bind, MySqlBuffer &buffer, const MYSQL_FIELD &field);
+bool IsVariableLength(const MYSQL_FIELD &field);
+// The fetched value, as the Variant kind the column's field type reads (see Value): a value
+// that does not fit stays as its text and raises on reading.
+Variant FetchedValue(const MySqlBuffer &buffer, const MYSQL_FIELD &field, const ColumnDesc &column);
+Variant ReadValue(const Variant &stored, const ColumnDesc &column);
+
+class MySqlDriver : public Driver {
+ public:
+  std::string Name() const override { return MySqlDriverName; }
+  std::vector<std::string> DefaultParams() const override;
+
+ protected:
+  std::unique_ptr<Connection> DoConnect(const DriverParams &params) override;
+};
+
+class MySqlConnection : public Connection {
+ public:
+  explicit MySqlConnection(const DriverParams &params);
+  ~MySqlConnection() override;
+
+  std::unique_ptr<Statement> Prepare(const std::string &sql) override;
+  std::unique_ptr<Statement> PrepareProcedure(const std::string &name,
+                                              const std::vector<ProcedureParamDesc> &params) override;
+  void BeginTransaction(TTransIsolationLevel isolation) override;
+  void Commit() override;
+  void Rollback() override;
+  int TransactionDepth() const override;
+  int64_t LastIdentity() override;
+  std::string QuoteChar() const override { return "\""; }
+  std::string QuoteIdentifier(std::string_view name) const override { return QuoteName(name, '"', '"'); }
+  DriverCapabilities Capabilities() const override;
+  bool SetOption(int option, const Variant &value) override { return false; }
+
+  std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) override;
+  std::vector<ColumnInfo> GetColumns(const std::string &schema, const std::string &table,
+                                     const std::string &columnPattern) override;
+  std::vector<IndexInfo> GetIndexes(const std::string &schema, const std::string &table) override;
+  std::vector<ProcedureInfo> GetProcedures(const SchemaFilter &filter) override;
+  std::vector<ProcedureParamInfo> GetProcedureParams(const std::string &schema, const std::string &procedure,
+                                                     const std::string &paramPattern) override;
+
+  void Close() override;
+  bool Connected() const override { return FSession->Db != nullptr; }
+
+ private:
+  MYSQL *Db() const;  // raises when closed
+  std::unique_ptr<MySqlStatement> PrepareText(const std::string &sql);
+
+  std::shared_ptr<MySqlSession> FSession;
+};
+
+class MySqlStatement : public Statement {
+ public:
+  MySqlStatement(std::shared_ptr<MySqlSession> session, MYSQL_STMT *stmt, std::string sql, bool countsRows);
+  ~MySqlStatement() override;
+
+  int ParamCount() const override;
+  void Bind(int index, const Variant &value, TFieldType type) override;
+  void ClearBindings() override;
+  void Execute() override;
+  int64_t RowsAffected() const override { return FRowsAffected; }
+  const std::vector<ColumnDesc> &Columns() const override { return FColumns; }
+  bool Next() override;
+  Variant Value(int column) const override;
+  Variant OutputValue(int index) const override;
+  void Close() override;
+
+  // Makes this statement a procedure call: params in call order; a Result parameter means a
+  // function whose value comes back as the one column of its row.
+  void SetProcedure(std::vector<ProcedureParamDesc> params, bool function);
+  void Detach();  // the connection closes: release the handle now
+  void SetCatalogQuery() { FGeneratedChecked = true; }  // the driver's own query: no metadata look-ups
+
+ private:
+  MYSQL_STMT *Stmt() const;  // raises when the connection is gone
+  // Fetches the current result set into columns and rows.
+  void FetchResult(std::vector<ColumnDesc> &columns, std::vector<Row> &rows, std::vector<MySqlOrigin> &origins);
+  void ReadResults();  // every result set of the execute, to the end
+  void MarkGeneratedColumns();
+  void MapCallOutputs();
+  int PlaceholderOf(int index) const;  // the placeholder a parameter binds to, -1 for none
+
+  std::shared_ptr<MySqlSession> FSession;
+  MYSQL_STMT *FStmt;
+  std::string FSql;
+  bool FCountsRows;  // DML: rows affected are reported
+  std::vector<MySqlParam> FParams;
+  std::vector<ColumnDesc> FColumns;
+  std::vector<Row> FRows;
+  long FCurrent = -1;
+  int64_t FRowsAffected = 0;
+  // Procedure calls.
+  std::vector<ProcedureParamDesc> FProcParams;
+  bool FProcedure = false, FFunction = false;
+  std::vector<ColumnDesc> FOutColumns;
+  Row FOutRow;  // the OUT and INOUT values (a function: its value)
+  // A CALL written as text: the OUT row's slot of each placeholder, -1 for an input.
+  bool FCallMapped = false;
+  std::vector<int> FPlainOutSlots;
+  // Generated columns of the result, looked up once.
+  std::vector<MySqlOrigin> FOrigins;
+  bool FGeneratedChecked = false;
+  std::vector<size_t> FGeneratedColumns;
+};
+
+}  // namespace Plexaro::Dbx
