@@ -39,3 +39,18 @@ inline constexpr const char *SKZQUpdateFailed = "Update failed. Record changed o
 inline constexpr const char *SKZQDeleteFailed = "Delete failed. Record deleted by another user.";
 
 }  // namespace Plexaro
+
+// Batch move.
+namespace Plexaro {
+
+inline constexpr const char *SKZQInvalidBatchMoveParams = "Invalid batch move parameters";
+inline constexpr const char *SKZQBatchAppendFailed = "Append failed:\r\n%s";
+inline constexpr const char *SKZQBatchAppendError = "Append Error: %s\r\n%s";
+inline constexpr const char *SKZQBatchUpdateFailed = "Update failed:\r\n%s";
+inline constexpr const char *SKZQBatchUpdateError = "Update Error: %s\r\n%s";
+inline constexpr const char *SKZQBatchDeleteFailed = "Delete failed:\r\n%s";
+inline constexpr const char *SKZQBatchDeleteError = "Delete Error: %s\r\n%s";
+// Records of the batch, then the message of the failure that lost it.
+inline constexpr const char *SKZQBatchLost = "Batch of %d records not written:\r\n%s";
+
+}  // namespace Plexaro

@@ -8,3 +8,7 @@
 #include "src/KZQDbTables/Database.h"
 #include "src/KZQDbTables/SQLConnection.h"
 #include "src/KZQDbTables/Transaction.h"
+#include "src/KZQDbTables/FieldClasses.h"
+#include "src/KZQDbTables/InternalSQLDataSet.h"
+#include "src/KZQDbTables/DBDataSet.h"
+#include "src/KZQDbTables/Query.h"

@@ -1,0 +1,426 @@
+// Immediate updates: each post and delete of a data set that does not cache its updates is
+// written to the server first, by an UPDATE, INSERT or DELETE generated from the fields, and
+// enters the client's records only when the server took it. Parameters are bound by position,
+// each "?" with the field (current or stored value) recorded when the text was generated, so
+// no name of a column can mix up two parameters.
+#include <utility>
+
+#include "platform/db/Connection.h"
+#include "platform/db/SqlTokenizer.h"
+#include "plexaro_build.h"
+#include "src/KZQConsts.h"
+#include "src/KZQDbTables/DBDataSet.h"
+#include "src/KZQDbTables/Database.h"
+
+namespace Plexaro {
+
+namespace {
+
+constexpr const char *ReservedFieldNames[] = {"ADMIN", "UPDATE", "INSERT", "DELETE",
+                                              "USER",  "DESC",   "ORDER",  "WHERE"};
+
+bool IsPlainIdentifier(const std::string &name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (unsigned char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+std::string DoubleQuoted(const std::string &name) {
+  std::string result = "\"";
+  for (char c : name) {
+    result.push_back(c);
+    if (c == '"') result.push_back('"');
+  }
+  result.push_back('"');
+  return result;
+}
+
+// A name as a statement may hold it: plain or quoted identifiers joined by dots, nothing else.
+bool IsWellFormedName(const std::string &name) {
+  const std::vector<TSqlToken> tokens = TokenizeSql(name, true);
+  if (tokens.empty()) return false;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const TSqlToken &t = tokens[i];
+    if (i % 2 == 1) {
+      if (!t.IsSymbol('.')) return false;
+    } else if (!(t.Kind == TSqlTokenKind::Word || t.Kind == TSqlTokenKind::QuotedIdentifier) || t.Unterminated) {
+      return false;
+    }
+  }
+  return tokens.size() % 2 == 1;
+}
+
+bool ValueChanged(const Variant &current, const Variant &stored) {
+  const Variant a = current.IsEmpty() ? Variant::Null() : current;
+  const Variant b = stored.IsEmpty() ? Variant::Null() : stored;
+  return a != b;
+}
+
+// A transaction of the data set's own around one statement, on a connection with none open.
+class TOwnTransaction {
+ public:
+  explicit TOwnTransaction(TSQLConnection &connection) : FConnection(connection) {
+#if !PLEXARO_OLDEST_BUILD
+    FTransaction = FConnection.BeginTransaction();
+#else
+    FDesc.TransactionID = 1;
+    FConnection.StartTransaction(FDesc);
+#endif
+    FOpen = true;
+  }
+  ~TOwnTransaction() {
+    if (!FOpen) return;
+    try {
+      Rollback();
+    } catch (...) {
+      // The failure that ended the statement is the one reported.
+    }
+  }
+  TOwnTransaction(const TOwnTransaction &) = delete;
+  TOwnTransaction &operator=(const TOwnTransaction &) = delete;
+
+  void Commit() {
+#if !PLEXARO_OLDEST_BUILD
+    FConnection.CommitFreeAndNil(FTransaction);
+#else
+    FConnection.Commit(FDesc);
+#endif
+    FOpen = false;
+  }
+  void Rollback() {
+    FOpen = false;
+#if !PLEXARO_OLDEST_BUILD
+    FConnection.RollbackFreeAndNil(FTransaction);
+#else
+    FConnection.Rollback(FDesc);
+#endif
+  }
+
+ private:
+  TSQLConnection &FConnection;
+  bool FOpen = false;
+#if !PLEXARO_OLDEST_BUILD
+  TDBXTransaction *FTransaction = nullptr;
+#else
+  TTransactionDesc FDesc{};
+#endif
+};
+
+}  // namespace
+
+// ---- Names
+
+std::string TKZQDBDataSet::QualifiedFieldName(const std::string &fieldName) const {
+  bool quote = fieldName.find_first_of(" .") != std::string::npos || !IsPlainIdentifier(fieldName);
+  for (const char *word : ReservedFieldNames) quote = quote || SameText(fieldName, word);
+  return quote ? DoubleQuoted(fieldName) : fieldName;
+}
+
+std::string TKZQDBDataSet::QualifiedParamName(const std::string &fieldName) const {
+  std::string result = fieldName;
+  for (char &c : result)
+    if (c == ' ' || c == '.') c = '_';
+  if (SameText(result, "ADMIN")) result = "@" + result;
+  return result;
+}
+
+// Well-formed names (a table's, a quoted query table) go in as they are; anything else is
+// quoted whole, so no text of a name can end the identifier.
+std::string TKZQDBDataSet::StatementTableName() {
+  const std::string table = GetTableName();
+  if (table.empty() || IsWellFormedName(table)) return table;
+  return DoubleQuoted(table);
+}
+
+// ---- Generated statements
+
+void TKZQDBDataSet::TLiveStatement::AddText(const std::string &text) {
+  Text += text;
+  ExecText += text;
+}
+
+void TKZQDBDataSet::TLiveStatement::AddParam(const std::string &name, int fieldIndex, bool stored) {
+  Text += ":" + name;
+  ExecText += "?";
+  Bindings.push_back({fieldIndex, stored});
+}
+
+Variant TKZQDBDataSet::StoredValue(int index) const {
+  if (index < 0 || index >= static_cast<int>(FStoredFieldValues.size())) return Variant::Null();
+  return FStoredFieldValues[static_cast<size_t>(index)];
+}
+
+bool TKZQDBDataSet::UseFieldInUpdate(TField *field, const Variant &storedValue) const {
+  switch (field->DataType()) {
+    case ftUnknown: case ftBytes: case ftAutoInc: case ftCursor: case ftADT: case ftArray: case ftReference:
+    case ftDataSet:
+      return false;
+    default:
+      break;
+  }
+  const TProviderFlags flags = field->ProviderFlags();
+  return flags.Contains(pfInUpdate) && !field->ReadOnly() && field->FieldKind() == fkData &&
+         !flags.Contains(pfHidden) && ValueChanged(field->Value(), storedValue);
+}
+
+bool TKZQDBDataSet::UseFieldInWhere(TField *field, TUpdateMode updateMode, const Variant &storedValue) const {
+  switch (field->DataType()) {
+    case ftUnknown: case ftBytes: case ftCursor: case ftADT: case ftArray: case ftReference: case ftDataSet:
+      return false;
+    default:
+      break;
+  }
+  if (field->IsBlob() || field->FieldKind() != fkData) return false;
+  const TProviderFlags flags = field->ProviderFlags();
+  switch (updateMode) {
+    case upWhereAll: return flags.Contains(pfInWhere);
+    case upWhereChanged:
+      return (flags.Contains(pfInWhere) && ValueChanged(field->Value(), storedValue)) || flags.Contains(pfInKey);
+    case upWhereKeyOnly: return flags.Contains(pfInKey);
+  }
+  return false;
+}
+
+void TKZQDBDataSet::AppendSetClause(TLiveStatement &statement) {
+  bool first = true;
+  for (int i = 0; i < FieldCount(); ++i) {
+    TField *field = Fields().Fields(i);
+    if (!UseFieldInUpdate(field, StoredValue(i))) continue;
+    statement.AddText((first ? "set " : ", ") + QualifiedFieldName(field->FieldName()) + " = ");
+    statement.AddParam(QualifiedParamName(field->FieldName()), i, false);
+    first = false;
+  }
+}
+
+void TKZQDBDataSet::AppendWhereClause(TLiveStatement &statement, const std::string &paramPrefix,
+                                      TUpdateMode updateMode) {
+  bool first = true;
+  for (int i = 0; i < FieldCount(); ++i) {
+    TField *field = Fields().Fields(i);
+    const Variant stored = StoredValue(i);
+    if (!UseFieldInWhere(field, updateMode, stored)) continue;
+    const std::string name = QualifiedFieldName(field->FieldName());
+    if (!first) statement.AddText(" and ");
+    if (stored.IsEmptyOrNull()) {
+      statement.AddText(name + " is null");
+    } else {
+      statement.AddText(name + " = ");
+      statement.AddParam(paramPrefix + QualifiedParamName(field->FieldName()), i, true);
+    }
+    first = false;
+  }
+  if (first) DatabaseError(SKZQNoKeySpecified);
+}
+
+TKZQDBDataSet::TLiveStatement TKZQDBDataSet::BuildModifyStatement() {
+  TLiveStatement set;
+  AppendSetClause(set);
+  if (set.Text.empty()) return set;
+  TLiveStatement statement;
+  statement.AddText("update " + StatementTableName() + " ");
+  statement.Text += set.Text;
+  statement.ExecText += set.ExecText;
+  statement.Bindings = std::move(set.Bindings);
+  statement.AddText(" where ");
+  AppendWhereClause(statement, "OLD_", GetUpdateMode());
+  return statement;
+}
+
+TKZQDBDataSet::TLiveStatement TKZQDBDataSet::BuildDeleteStatement() {
+  TLiveStatement statement;
+  statement.AddText("delete from " + StatementTableName() + " where ");
+  AppendWhereClause(statement, std::string(), upWhereKeyOnly);
+  return statement;
+}
+
+TKZQDBDataSet::TLiveStatement TKZQDBDataSet::BuildInsertStatement() {
+  std::string columns;
+  TLiveStatement values;
+  for (int i = 0; i < FieldCount(); ++i) {
+    TField *field = Fields().Fields(i);
+    if (field->FieldKind() != fkData || field == FAutoIncField || field->IsNull()) continue;
+    if (!columns.empty()) {
+      columns += ", ";
+      values.AddText(", ");
+    }
+    columns += QualifiedFieldName(field->FieldName());
+    values.AddParam(QualifiedParamName(field->FieldName()), i, false);
+  }
+  TLiveStatement statement;
+  statement.AddText("insert into " + StatementTableName() + " (" + columns + ") values (");
+  statement.Text += values.Text;
+  statement.ExecText += values.ExecText;
+  statement.Bindings = std::move(values.Bindings);
+  statement.AddText(")");
+  return statement;
+}
+
+std::string TKZQDBDataSet::GetUpdateSQLClause() {
+  TLiveStatement statement;
+  AppendSetClause(statement);
+  return statement.Text;
+}
+
+std::string TKZQDBDataSet::GetUpdateWhereSQLClause(const std::string &paramPrefix, TUpdateMode updateMode) {
+  TLiveStatement statement;
+  AppendWhereClause(statement, paramPrefix, updateMode);
+  return statement.Text;
+}
+
+std::string TKZQDBDataSet::GetLiveModifySQL() { return BuildModifyStatement().Text; }
+std::string TKZQDBDataSet::GetLiveDeleteSQL() { return BuildDeleteStatement().Text; }
+std::string TKZQDBDataSet::GetLiveInsertSQL() { return BuildInsertStatement().Text; }
+
+// ---- Running them
+
+void TKZQDBDataSet::SetLiveStatement(TLiveQuery &live, TLiveStatement statement) {
+  PLEXARO_ASSERT(FDatabase != nullptr);
+  if (live.Query && live.Statement.ExecText == statement.ExecText) {
+    live.Statement = std::move(statement);
+    return;
+  }
+  try {
+    if (!live.Query) {
+      live.Query = Make<TSQLQuery>();
+      live.Query->SetParamCheck(false);
+      live.Query->SetSQLConnection(FDatabase->SQLConnection());
+    }
+    live.Query->SQL()->SetText(statement.ExecText);
+    TParams &params = live.Query->Params();
+    params.Clear();
+    for (size_t k = 0; k < statement.Bindings.size(); ++k)
+      params.CreateParam(ftUnknown, "P" + IntToStr(static_cast<int64_t>(k + 1)), ptInput);
+    if (live.Query->SQL()->Count() > 0) live.Query->Prepare();
+  } catch (...) {
+    live.Query.reset();
+    live.Statement = TLiveStatement();
+    throw;
+  }
+  live.Statement = std::move(statement);
+}
+
+int TKZQDBDataSet::RunLiveQuery(TLiveQuery &live) {
+  TParams &params = live.Query->Params();
+  for (size_t k = 0; k < live.Statement.Bindings.size(); ++k) {
+    const TLiveBinding &binding = live.Statement.Bindings[k];
+    TField *field = Fields().Fields(binding.FieldIndex);
+    const Variant value = binding.Stored ? StoredValue(binding.FieldIndex) : field->Value();
+    params.Items(static_cast<int>(k))->AssignFieldValue(field, value);
+  }
+  return live.Query->ExecSQL(false);
+}
+
+void TKZQDBDataSet::RunSingleRowStatement(TLiveQuery &live, const char *message) {
+  TSQLConnection *connection = live.Query->SQLConnection();
+  const bool own = connection && connection->Connected() && connection->TransactionsSupported() &&
+                   !connection->InTransaction();
+  if (!own) {
+    if (RunLiveQuery(live) != 1) DatabaseError(message, this);
+    return;
+  }
+  TOwnTransaction transaction(*connection);
+  if (RunLiveQuery(live) != 1) {
+    transaction.Rollback();
+    DatabaseError(message, this);
+  }
+  transaction.Commit();
+}
+
+void TKZQDBDataSet::LiveModifyRecord() {
+  TLiveStatement statement = BuildModifyStatement();
+  if (statement.Text.empty()) return;  // no field changed
+  SetLiveStatement(FLiveModify, std::move(statement));
+  RunSingleRowStatement(FLiveModify, SKZQUpdateFailed);
+}
+
+void TKZQDBDataSet::LiveInsertRecord() {
+  SetLiveStatement(FLiveInsert, BuildInsertStatement());
+  RunLiveQuery(FLiveInsert);
+}
+
+// The text follows the Null pattern of the key values, so a later delete never runs a text
+// made for another record's Nulls.
+void TKZQDBDataSet::LiveDeleteRecord() {
+  SetLiveStatement(FLiveDelete, BuildDeleteStatement());
+  RunSingleRowStatement(FLiveDelete, SKZQDeleteFailed);
+}
+
+void TKZQDBDataSet::SetAutoIncField(TField *field) {
+  PLEXARO_ASSERT(field != nullptr);
+  PLEXARO_ASSERT(FDatabase != nullptr);
+  PLEXARO_ASSERT(FDatabase->SQLConnection() != nullptr);
+  FInternalDataSet->SetLastAutoIncValue(0);
+  const bool readOnly = field->ReadOnly();
+  if (readOnly) field->SetReadOnly(false);
+  try {
+    Dbx::Connection *connection = FDatabase->SQLConnection()->DriverConnection();
+    PLEXARO_ASSERT(connection != nullptr);
+    const int64_t identity = connection->LastIdentity();
+    if (FCachedUpdates) {
+      field->SetNewValue(Variant(static_cast<long long>(identity)));
+    } else {
+      field->SetAsLargeInt(identity);
+      FInternalDataSet->SetLastAutoIncValue(identity);
+    }
+  } catch (...) {
+    if (field->ReadOnly() != readOnly) field->SetReadOnly(readOnly);
+    throw;
+  }
+  if (field->ReadOnly() != readOnly) field->SetReadOnly(readOnly);
+}
+
+void TKZQDBDataSet::InternalPost() {
+  FIdentityRead = false;
+  if (FCachedUpdates) {
+    TCustomClientDataSet::InternalPost();
+    return;
+  }
+  CheckRequiredFields();
+  if (State() == dsEdit) {
+    LiveModifyRecord();
+  } else {
+    LiveInsertRecord();
+    if (FAutoIncField) {
+      SetAutoIncField(FAutoIncField);
+      FIdentityRead = FInternalDataSet->LastAutoIncValue() != 0;
+    }
+  }
+  TCustomClientDataSet::InternalPost();
+}
+
+void TKZQDBDataSet::InternalDelete() {
+  if (!FCachedUpdates) LiveDeleteRecord();
+  TCustomClientDataSet::InternalDelete();
+}
+
+// A record with a change in the log is never re-read: the refresh would replace the change.
+void TKZQDBDataSet::DoAfterPost() {
+  if (!FCachedUpdates) MergeChangeLog();
+  const bool identity = FIdentityRead;
+  FIdentityRead = false;
+  if (FAutoRefresh && UpdateStatus() == usUnmodified) {
+    FInternalDataSet->SetFetchingAutoIncAfterPost(identity);
+    try {
+      CallRefreshRecord();
+    } catch (...) {
+      FInternalDataSet->SetFetchingAutoIncAfterPost(false);
+      throw;
+    }
+    FInternalDataSet->SetFetchingAutoIncAfterPost(false);
+  }
+  TCustomClientDataSet::DoAfterPost();
+}
+
+void TKZQDBDataSet::CallRefreshRecord() {
+  const TDBScreenCursor cursor = DBScreen().Cursor();
+  try {
+    RefreshRecord();
+  } catch (...) {
+    DBScreen().SetCursor(cursor);
+    throw;
+  }
+  DBScreen().SetCursor(cursor);
+}
+
+}  // namespace Plexaro
