@@ -71,20 +71,13 @@ function(plexaro_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
-# plexaro_test(<name> LABEL <layer> SOURCES ... [DEPS ...] [ENV ...]): a GoogleTest program whose
-# cases CTest runs one by one, in parallel, with the layer's label.
+# plexaro_test(<name> LABEL <layer> SOURCES ... [DEPS ...]): a GoogleTest program whose cases
+# CTest runs one by one, in parallel, with the layer's label. The programs' own main routine
+# (tests/support/TestMain.cpp) sets the environment every test relies on.
 function(plexaro_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} PlexaroTestSupport GTest::gtest GTest::gtest_main)
-  # Tests must never reach the user's real configuration: a registry file in a folder that
-  # does not exist makes an accidental write fail; fixtures point it at a temporary file.
-  set(env "PLEXARO_REGISTRY_FILE=/nonexistent/plexaro-test/registry.ini" ${ARG_ENV})
-  if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "tools")
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
-  endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${ARG_LABEL};${ARG_LABELS}" ENVIRONMENT "${env}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} PlexaroTestSupport PlexaroTestMain GTest::gtest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL})
 endfunction()
