@@ -11,6 +11,9 @@
 
 namespace Plexaro::Testing {
 
+// How a server stores a name it is given unquoted: as written, or folded to one case.
+enum class NameCase { AsWritten, Lower, Upper };
+
 struct ConformanceContext {
   std::string Name;        // the test instance name
   std::string DriverName;  // as the registry knows it
@@ -28,6 +31,16 @@ struct ConformanceContext {
   int ExactDecimalDigits = 18;  // significant digits a DECIMAL(18,4) keeps exactly
   bool IdentityFollowsExplicitKeys = true;  // an insert with a key of its own moves the identity on
   std::string DefaultSchema;    // the schema name the lists report for unqualified tables
+  std::string TimeType = "TIME";            // a time of day that keeps the millisecond
+  std::string TimeStampType = "TIMESTAMP";  // a date and time that keeps the millisecond, also past 2038
+  // How the server stores table and view names, and so how the lists report them. Asked only
+  // once the database can be reached.
+  std::function<NameCase()> TableNameCase = [] { return NameCase::AsWritten; };
+  // Set where one order holds for a whole index (CREATE INDEX takes no order after a column):
+  // the statement creating a unique index whose columns all descend. Unset where each column
+  // of an index takes its own order.
+  std::function<std::string(const std::string &index, const std::string &table, const std::string &columns)>
+      WholeIndexDescending;
 };
 
 inline void PrintTo(const ConformanceContext &c, std::ostream *os) { *os << c.Name; }

@@ -89,7 +89,7 @@ TEST_P(DriverConformance, ColumnsDescribeTheirDeclaredTypes) {
 
 TEST_P(DriverConformance, ValuesRoundTripWithNullKeptApartFromEmpty) {
   Exec("create table VALS (K INTEGER NOT NULL, I INTEGER, L BIGINT, S SMALLINT, V VARCHAR(40), F DOUBLE PRECISION, "
-       "DT DATE, TM TIME, M " + Ctx().TextType + ", B " + Ctx().BlobType + ")");
+       "DT DATE, TM " + Ctx().TimeType + ", M " + Ctx().TextType + ", B " + Ctx().BlobType + ")");
   const std::string utf8 = "Z\xC3\xBCrich \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80";  // Zürich 漢字 😀
   const TBytes blob = {0, 1, 0, 255, 0};
   std::string longText(70000, 'x');
@@ -163,7 +163,7 @@ TEST_P(DriverConformance, DecimalsKeepEveryDigit) {
 }
 
 TEST_P(DriverConformance, TimeStampsKeepTheMillisecond) {
-  Exec("create table STAMPS (K INTEGER, TS TIMESTAMP)");
+  Exec("create table STAMPS (K INTEGER, TS " + Ctx().TimeStampType + ")");
   const std::vector<TSQLTimeStamp> stamps = {Stamp(2024, 2, 29, 13, 45, 56, 789), Stamp(1999, 12, 31, 23, 59, 59, 999),
                                              Stamp(2000, 1, 1, 0, 0, 0, 0), Stamp(2038, 1, 19, 3, 14, 8, 1)};
   for (size_t i = 0; i < stamps.size(); ++i)
@@ -347,18 +347,35 @@ TEST_P(DriverConformance, MessagesNeverCarryThePassword) {
 // the others "4.0" unless MetaDataVersion=3.0 asks for the older lists.
 class SchemaConformance : public DriverConformance {
  protected:
+  // ORDERS_CUST orders CUSTOMER up and PLACED down; where one order holds for a whole index,
+  // both columns descend. FSortOrders keeps the orders the lists must report for its columns.
   void CreateSchema() {
     Exec("create table ORDERS (ID " + Ctx().IdentityKey + ", CUSTOMER VARCHAR(30) NOT NULL, "
-         "AMOUNT DECIMAL(18,4), PLACED TIMESTAMP)");
-    Exec("create unique index ORDERS_CUST on ORDERS (CUSTOMER, PLACED desc)");
+         "AMOUNT DECIMAL(18,4), PLACED " + Ctx().TimeStampType + ")");
+    if (Ctx().WholeIndexDescending) {
+      Exec(Ctx().WholeIndexDescending("ORDERS_CUST", "ORDERS", "CUSTOMER, PLACED"));
+      FSortOrders = {"D", "D"};
+    } else {
+      Exec("create unique index ORDERS_CUST on ORDERS (CUSTOMER, PLACED desc)");
+      FSortOrders = {"A", "D"};
+    }
     Exec("create table ITEMS (ORDER_ID INTEGER, LINE INTEGER)");
     Exec("create view BIG_ORDERS as select ID from ORDERS where AMOUNT > 100");
+  }
+  // Table and view names as the server stores them, and so as the lists report them.
+  std::vector<std::string> StoredNames(std::vector<std::string> names) const {
+    const NameCase folding = Ctx().TableNameCase();
+    for (std::string &n : names)
+      if (folding != NameCase::AsWritten) n = folding == NameCase::Lower ? LowerCase(n) : UpperCase(n);
+    return names;
   }
   static std::vector<std::string> Column(const std::vector<Row> &rows, int i) {
     std::vector<std::string> v;
     for (const Row &r : rows) v.push_back(VarToStr(r[static_cast<size_t>(i)]));
     return v;
   }
+
+  std::vector<std::string> FSortOrders;
 };
 
 TEST_P(SchemaConformance, TheConnectionReportsItsMetadataVersion) {
@@ -375,12 +392,12 @@ TEST_P(SchemaConformance, OlderListsCarryUpperCaseColumns) {
   EXPECT_EQ(ColumnNames(*tables),
             (std::vector<std::string>{"RECNO", "CATALOG_NAME", "SCHEMA_NAME", "TABLE_NAME", "TABLE_TYPE"}));
   const auto tableRows = AllRows(*tables);
-  EXPECT_EQ(Column(tableRows, 3), (std::vector<std::string>{"BIG_ORDERS", "ITEMS", "ORDERS"}));
+  EXPECT_EQ(Column(tableRows, 3), StoredNames({"BIG_ORDERS", "ITEMS", "ORDERS"}));
   EXPECT_EQ(Column(tableRows, 4), (std::vector<std::string>{"2", "1", "1"}));
   if (!Ctx().DefaultSchema.empty()) {
     EXPECT_EQ(Column(tableRows, 2).front(), Ctx().DefaultSchema);
   }
-  EXPECT_EQ(Column(AllRows(*db->OpenSchemaList(stTables, "", "", "OR%")), 3), (std::vector<std::string>{"ORDERS"}));
+  EXPECT_EQ(Column(AllRows(*db->OpenSchemaList(stTables, "", "", "OR%")), 3), StoredNames({"ORDERS"}));
 
   auto columns = db->OpenSchemaList(stColumns, "", "ORDERS", "");
   EXPECT_EQ(ColumnNames(*columns),
@@ -409,7 +426,7 @@ TEST_P(SchemaConformance, OlderListsCarryUpperCaseColumns) {
   EXPECT_EQ(Column(ixRows, 6), (std::vector<std::string>{"ID", "CUSTOMER", "PLACED"}));
   EXPECT_EQ(Column(ixRows, 7), (std::vector<std::string>{"1", "1", "2"}));
   EXPECT_EQ(ixRows[1][8].AsInteger(), Dbx::IndexTypeUnique);
-  EXPECT_EQ(Column(ixRows, 9), (std::vector<std::string>{"A", "A", "D"}));
+  EXPECT_EQ(Column(ixRows, 9), (std::vector<std::string>{"A", FSortOrders[0], FSortOrders[1]}));
 }
 
 TEST_P(SchemaConformance, CurrentListsAndMetadataCommandsCarryMixedCaseColumns) {
@@ -420,7 +437,7 @@ TEST_P(SchemaConformance, CurrentListsAndMetadataCommandsCarryMixedCaseColumns) 
   auto tables = db->OpenSchemaList(stTables, "", "", "");
   EXPECT_EQ(ColumnNames(*tables), (std::vector<std::string>{"CatalogName", "SchemaName", "TableName", "TableType"}));
   const auto tableRows = AllRows(*tables);
-  EXPECT_EQ(Column(tableRows, 2), (std::vector<std::string>{"BIG_ORDERS", "ITEMS", "ORDERS"}));
+  EXPECT_EQ(Column(tableRows, 2), StoredNames({"BIG_ORDERS", "ITEMS", "ORDERS"}));
   EXPECT_EQ(Column(tableRows, 3), (std::vector<std::string>{"VIEW", "TABLE", "TABLE"}));
 
   auto columns = db->OpenSchemaList(stColumns, "", "ORDERS", "");
@@ -450,19 +467,19 @@ TEST_P(SchemaConformance, CurrentListsAndMetadataCommandsCarryMixedCaseColumns) 
   EXPECT_EQ(giRows[1][3].AsString(), "ORDERS_CUST");
   EXPECT_FALSE(giRows[1][5].AsBoolean());
   EXPECT_TRUE(giRows[1][6].AsBoolean());
-  EXPECT_FALSE(giRows[1][7].AsBoolean());  // one of its columns descends
+  EXPECT_FALSE(giRows[1][7].AsBoolean());  // one of its columns descends, or all do
 
   // GetIndexColumns: ColumnName 4, IsAscending 6.
   const auto gic = AllRows(*db->ExecuteMetaDataCommand("GetIndexColumns ORDERS ORDERS_CUST"));
   ASSERT_EQ(gic.size(), 2u);
   EXPECT_EQ(gic[0][4].AsString(), "CUSTOMER");
-  EXPECT_TRUE(gic[0][6].AsBoolean());
+  EXPECT_EQ(gic[0][6].AsBoolean(), FSortOrders[0] == "A");
   EXPECT_EQ(gic[1][4].AsString(), "PLACED");
   EXPECT_FALSE(gic[1][6].AsBoolean());
   EXPECT_EQ(AllRows(*db->ExecuteMetaDataCommand("GetIndexColumns ORDERS " + primary)).at(0).at(4).AsString(), "ID");
 
   const auto gt = AllRows(*db->ExecuteMetaDataCommand("GetTables"));
-  EXPECT_EQ(Column(gt, 2), (std::vector<std::string>{"BIG_ORDERS", "ITEMS", "ORDERS"}));
+  EXPECT_EQ(Column(gt, 2), StoredNames({"BIG_ORDERS", "ITEMS", "ORDERS"}));
   const auto gc = AllRows(*db->ExecuteMetaDataCommand("GetColumns ITEMS"));
   EXPECT_EQ(Column(gc, 3), (std::vector<std::string>{"ORDER_ID", "LINE"}));
   if (!Ctx().DefaultSchema.empty()) {

@@ -52,14 +52,7 @@ inline void FirebirdEmptyDatabase() {
   }
 }
 
-inline std::string FirebirdSkipReason() {
-  if (!FirebirdUnreachable().empty()) return UnreachableReason(FirebirdUnreachable());
-  const std::string test = CurrentTestName();
-  if (test == "OlderListsCarryUpperCaseColumns" || test == "CurrentListsAndMetadataCommandsCarryMixedCaseColumns")
-    return "Firebird orders a whole index, not single columns (CREATE INDEX takes no DESC after a column); "
-           "FirebirdDriver_test reads these lists with a descending index of its own";
-  return {};
-}
+inline std::string FirebirdSkipReason() { return UnreachableReason(FirebirdUnreachable()); }
 
 inline ConformanceContext FirebirdContext() {
   ConformanceContext c;
@@ -81,6 +74,11 @@ inline ConformanceContext FirebirdContext() {
   c.ExactDecimalDigits = 18;
   c.IdentityFollowsExplicitKeys = false;  // an identity counts on from its own sequence
   c.DefaultSchema = "";                   // no schemas
+  c.TableNameCase = [] { return NameCase::Upper; };  // unquoted names are stored in upper case
+  // An index has one order for all its columns: CREATE DESCENDING INDEX, no DESC after a column.
+  c.WholeIndexDescending = [](const std::string &index, const std::string &table, const std::string &columns) {
+    return "create unique descending index " + index + " on " + table + " (" + columns + ")";
+  };
   return c;
 }
 

@@ -58,18 +58,7 @@ inline void MySqlEmptyDatabase() {
     ExecSql(*db, std::string(p.IsFunction ? "drop function " : "drop procedure ") + db->QuoteIdentifier(p.Name));
 }
 
-inline std::string MySqlSkipReason() {
-  if (!MySqlUnreachable().empty()) return UnreachableReason(MySqlUnreachable());
-  const std::string test = CurrentTestName();
-  if (test == "ValuesRoundTripWithNullKeptApartFromEmpty" || test == "TimeStampsKeepTheMillisecond")
-    return "TIME and TIMESTAMP without a precision keep whole seconds here (and TIMESTAMP ends in 2038); "
-           "MySqlDriver_test runs these cases on TIME(3) and DATETIME(3)";
-  if ((test == "OlderListsCarryUpperCaseColumns" || test == "CurrentListsAndMetadataCommandsCarryMixedCaseColumns") &&
-      MySqlFoldsTableNames())
-    return "the server stores table names in lower case (lower_case_table_names=1); "
-           "MySqlDriver_test reads these lists with the names compared without case";
-  return {};
-}
+inline std::string MySqlSkipReason() { return UnreachableReason(MySqlUnreachable()); }
 
 inline ConformanceContext MySqlContext() {
   ConformanceContext c;
@@ -89,6 +78,10 @@ inline ConformanceContext MySqlContext() {
   c.ExactDecimalDigits = 18;
   c.IdentityFollowsExplicitKeys = true;
   c.DefaultSchema = EnvValue("PLEXARO_MYSQL_DATABASE");
+  // Without a precision TIME and DATETIME keep whole seconds; TIMESTAMP also ends in 2038.
+  c.TimeType = "TIME(3)";
+  c.TimeStampType = "DATETIME(3)";
+  c.TableNameCase = [] { return MySqlFoldsTableNames() ? NameCase::Lower : NameCase::AsWritten; };
   return c;
 }
 

@@ -205,8 +205,8 @@ TEST_F(MySqlDriverTest, ProceduresHandBackOutAndInOutValuesAndTheirRows) {
   EXPECT_EQ(Db().GetProcedureParams("", "ADD_UP", "C").size(), 1u);
 }
 
-// The shared schema tests expect the table names as written; this server keeps them in lower
-// case, so the same lists are read here with table names compared without case.
+// The schema lists on this server, whose table names may come back in lower case, read with
+// table names compared without case.
 class MySqlSchemaTest : public MySqlDriverTest {
  protected:
   void CreateSchema() {
