@@ -54,3 +54,27 @@ inline constexpr const char *SKZQBatchDeleteError = "Delete Error: %s\r\n%s";
 inline constexpr const char *SKZQBatchLost = "Batch of %d records not written:\r\n%s";
 
 }  // namespace Plexaro
+
+// Table.
+namespace Plexaro {
+
+inline constexpr const char *SKZQMasterDetailError =
+    "Error in master/detail definition: insufficient IndexFieldNames information";
+// Table name, owner name, message of the failure.
+inline constexpr const char *SKZQOpenTableError = "Error opening table \"%s\" of Module \"%s\": \"%s\"";
+inline constexpr const char *SKZQCreateTableNotImpl = "CreateTable for \"%s\" not implemented";
+inline constexpr const char *SKZQGetExistsNotImpl = "GetExists not implemented";
+inline constexpr const char *SKZQSetTableTypeNotAccepted = "TKZQTable.SetTableType Value not accepted";
+
+}  // namespace Plexaro
+
+// Cached updates, update SQL and the database's multi-set apply.
+namespace Plexaro {
+
+// The messages of the failing records, each followed by a line break.
+inline constexpr const char *SKZQUpdateError = "Update error: \"%s\"";
+inline constexpr const char *SKZQNotInCachedUpdateMode = "Not in cached update mode";
+// The data set's name, then the database's.
+inline constexpr const char *SKZQNotOwnedBy = "Cannot update, %s is not owned by %s";
+
+}  // namespace Plexaro

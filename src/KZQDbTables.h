@@ -12,3 +12,4 @@
 #include "src/KZQDbTables/InternalSQLDataSet.h"
 #include "src/KZQDbTables/DBDataSet.h"
 #include "src/KZQDbTables/Query.h"
+#include "src/KZQDbTables/UpdateSQL.h"

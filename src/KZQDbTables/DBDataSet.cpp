@@ -89,6 +89,7 @@ void TKZQDBDataSet::Notification(TComponent *component, TOperation operation) {
     if (FInternalDataSet && !ComponentState().Contains(csDestroying)) FInternalDataSet->SetSQLConnection(nullptr);
   }
   if (component == FInternalDataSet) FInternalDataSet = nullptr;
+  if (component == FUpdateObject) FUpdateObject = nullptr;
   if (component == FProvider) FProvider = nullptr;
 }
 
@@ -384,8 +385,6 @@ void TKZQDBDataSet::FreeLiveUpdateQueries() {
     live->Statement = TLiveStatement();
   }
 }
-
-void TKZQDBDataSet::ProviderBeforeUpdateRecord(TObject *, TDataSet *, TCustomClientDataSet *, TUpdateKind, bool &) {}
 
 void TKZQDBDataSet::ProviderAfterUpdateRecord(TObject *, TDataSet *, TCustomClientDataSet *deltaDS,
                                               TUpdateKind updateKind) {

@@ -15,12 +15,17 @@
 #include "platform/dbx/SqlDataSet.h"
 #include "platform/rtl/Strings.h"
 #include "src/KZQDbTables/InternalSQLDataSet.h"
+#include "src/KZQDbTables/UpdateSQL.h"
 
 namespace Plexaro {
 
 class TKZQDatabase;
 class TKZQQueryDataLink;
 class TKZQSession;
+
+// The kinds of logged record a cached data set shows (UpdateRecordTypes), one per update status.
+enum TUpdateRecordType { rtModified, rtInserted, rtDeleted, rtUnmodified };
+using TUpdateRecordTypes = TSet<TUpdateRecordType>;
 
 // The internal provider of a suite data set.
 class TKZQDataSetProvider : public TDataSetProvider {
@@ -250,6 +255,43 @@ class TKZQDBDataSet : public TCustomClientDataSet {
   TField *FAutoIncField = nullptr;  // one of this data set's fields while open
   bool FQualifiedFieldNames = false;
   bool FIdentityRead = false;  // the last post was an insert that read an identity
+
+  // ---- Cached updates
+ public:
+  TKZQUpdateSQL *UpdateObject() const { return FUpdateObject; }
+  // The update object's DataSet becomes this data set (one replaced keeps its own); then
+  // UpdateReadOnly, also for nullptr.
+  void SetUpdateObject(TKZQUpdateSQL *value);
+  // Posts a pending edit and sends the change log through the internal provider, record by
+  // record; the first failing record ends the run with "Update error: "..."". The log stays
+  // until CommitUpdates merges the provider's answer, or CancelUpdates drops it.
+  void ApplyUpdates();
+  // Merges the answer of the last successful ApplyUpdates into the change log; nothing
+  // without one.
+  void CommitUpdates();
+  bool UpdatesPending() const { return ChangeCount() > 0; }
+  // ApplyUpdates after leaving the edit; when the provider committed its own transaction the
+  // log is committed too, inside a transaction of the caller it stays for CommitUpdates.
+  void FlushBuffers();
+  // Empty on a closed data set; "Not in cached update mode" on an open one that does not
+  // cache (and for every write).
+  TUpdateRecordTypes UpdateRecordTypes() { return GetUpdateRecordTypes(); }
+  void SetUpdateRecordTypes(TUpdateRecordTypes value);
+  // OldValue, CurValue and NewValue: "Not in cached update mode" unless the data set caches.
+  Variant GetStateFieldValue(TDataSetState state, TField *field) override;
+  void SetStateFieldValue(TDataSetState state, TField *field, const Variant &value) override;
+
+ protected:
+  void CheckCachedUpdateMode();
+  TUpdateRecordTypes GetUpdateRecordTypes();
+  // The provider's answer kept for CommitUpdates; empty when there is none.
+  const TReconcileData &ReconcileData() const { return FReconcileData; }
+
+ private:
+  friend class TKZQDatabase;  // drops the answers of a multi-set apply it rolled back
+
+  TKZQUpdateSQL *FUpdateObject = nullptr;  // not owned; cleared when it dies
+  TReconcileData FReconcileData;
 };
 
 }  // namespace Plexaro

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/Connection.h"
 #include "platform/rtl/Strings.h"
@@ -14,6 +15,8 @@
 namespace Plexaro {
 
 class TKZQSession;
+class TKZQDBDataSet;
+class TParams;
 
 enum TTransIsolation { tiDirtyRead, tiReadCommitted, tiRepeatableRead };
 
@@ -140,6 +143,18 @@ class TKZQDatabase : public TCustomConnection {
   bool FDisconnecting = false;
   bool FCopyingParams = false;  // Params filling the own list from the connection
   bool FInSession = false;      // registered with the global session
+
+  // ---- Statements and the multi-set apply
+ public:
+  // Applies the cached updates of the data sets, in order and each once, in one transaction;
+  // their logs are committed only after the transaction committed. On any failure the
+  // transaction is rolled back, the first error passes on and every log stays as it was
+  // (a later CommitUpdates merges nothing). "Cannot update, %s is not owned by %s" for a data
+  // set of another database.
+  void ApplyUpdates(const std::vector<TKZQDBDataSet *> &dataSets);
+  // Runs one statement through a temporary query on this database name, with a copy of
+  // params when given; the rows it affected.
+  int Execute(const std::string &sql, TParams *params = nullptr);
 };
 
 class TDatabase : public TKZQDatabase {
