@@ -12,4 +12,7 @@
 #include "src/KZQDbTables/InternalSQLDataSet.h"
 #include "src/KZQDbTables/DBDataSet.h"
 #include "src/KZQDbTables/Query.h"
+#include "src/KZQDbTables/Table.h"
+#include "src/KZQDbTables/StoredProc.h"
 #include "src/KZQDbTables/UpdateSQL.h"
+#include "src/KZQDbTables/BatchMove.h"

@@ -1,0 +1,300 @@
+// Copy speed of the batch mover as the data pump drives it, against a hand-written sqlite3 loop
+// on the same data: rows per second, the ratio to the hand loop and the peak resident memory of
+// each, with a check of every copy so that a fast wrong run fails.
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "src/KZQDbTables.h"
+
+using namespace Plexaro;
+
+namespace {
+
+// The key is declared "int": an "integer" primary key would be SQLite's rowid, which the suite
+// reads as an auto-increment column and leaves to the server when it inserts.
+const char *const TableSql =
+    "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, "
+    "PRICE real, STAMP timestamp, NOTE varchar(60))";
+
+// What a copy must reproduce: the row count and sums over every column.
+struct Checksum {
+  int64_t Rows = 0, NullNotes = 0, SumId = 0, SumQty = 0, SumNameLength = 0, SumNoteLength = 0;
+  double SumPrice = 0;
+  std::string MinStamp, MaxStamp;
+  bool operator==(const Checksum &) const = default;
+};
+
+[[noreturn]] void Fail(sqlite3 *db, const std::string &what) {
+  throw std::runtime_error(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+}
+
+void Exec(sqlite3 *db, const char *sql) {
+  char *message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "";
+    sqlite3_free(message);
+    throw std::runtime_error(std::string(sql) + ": " + text);
+  }
+}
+
+sqlite3 *OpenDb(const std::string &file) {
+  sqlite3 *db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) Fail(db, "open " + file);
+  return db;
+}
+
+struct Db {
+  explicit Db(const std::string &file) : Handle(OpenDb(file)) {}
+  ~Db() { sqlite3_close(Handle); }
+  Db(const Db &) = delete;
+  Db &operator=(const Db &) = delete;
+  sqlite3 *Handle;
+};
+
+struct Stmt {
+  Stmt(sqlite3 *db, const char *sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &Handle, nullptr) != SQLITE_OK) Fail(db, sql);
+  }
+  ~Stmt() { sqlite3_finalize(Handle); }
+  Stmt(const Stmt &) = delete;
+  Stmt &operator=(const Stmt &) = delete;
+  sqlite3_stmt *Handle = nullptr;
+};
+
+void CreateTable(const std::string &file) {
+  std::filesystem::remove(file);
+  Db db(file);
+  Exec(db.Handle, TableSql);
+}
+
+// Keys with gaps, so a copy that renumbers them fails the check.
+void FillSource(const std::string &file, int rows) {
+  CreateTable(file);
+  Db db(file);
+  Exec(db.Handle, "begin");
+  Stmt insert(db.Handle, "insert into T values (?1, ?2, ?3, ?4, ?5, ?6)");
+  char text[80];
+  for (int i = 0; i < rows; ++i) {
+    sqlite3_bind_int64(insert.Handle, 1, 3 * static_cast<int64_t>(i) + 7);
+    std::snprintf(text, sizeof text, "Name %d", i);
+    sqlite3_bind_text(insert.Handle, 2, text, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert.Handle, 3, (i * 37) % 1000);
+    sqlite3_bind_double(insert.Handle, 4, (i % 5000) * 0.25);
+    std::snprintf(text, sizeof text, "2021-%02d-%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28, i % 24, i % 60,
+                  (i / 60) % 60);
+    sqlite3_bind_text(insert.Handle, 5, text, -1, SQLITE_TRANSIENT);
+    if (i % 10 == 9) {
+      sqlite3_bind_null(insert.Handle, 6);
+    } else {
+      std::snprintf(text, sizeof text, "note %d", i * 7);
+      sqlite3_bind_text(insert.Handle, 6, text, -1, SQLITE_TRANSIENT);
+    }
+    if (sqlite3_step(insert.Handle) != SQLITE_DONE) Fail(db.Handle, "fill");
+    sqlite3_reset(insert.Handle);
+  }
+  Exec(db.Handle, "commit");
+}
+
+Checksum Sums(const std::string &file) {
+  Db db(file);
+  Stmt query(db.Handle,
+             "select count(*), count(*) - count(NOTE), total(ID), total(QTY), total(PRICE), "
+             "total(length(NAME)), total(length(NOTE)), min(STAMP), max(STAMP) from T");
+  if (sqlite3_step(query.Handle) != SQLITE_ROW) Fail(db.Handle, "sums");
+  auto text = [&](int column) {
+    const unsigned char *value = sqlite3_column_text(query.Handle, column);
+    return std::string(value ? reinterpret_cast<const char *>(value) : "");
+  };
+  Checksum sums;
+  sums.Rows = sqlite3_column_int64(query.Handle, 0);
+  sums.NullNotes = sqlite3_column_int64(query.Handle, 1);
+  sums.SumId = static_cast<int64_t>(sqlite3_column_double(query.Handle, 2));
+  sums.SumQty = static_cast<int64_t>(sqlite3_column_double(query.Handle, 3));
+  sums.SumPrice = sqlite3_column_double(query.Handle, 4);
+  sums.SumNameLength = static_cast<int64_t>(sqlite3_column_double(query.Handle, 5));
+  sums.SumNoteLength = static_cast<int64_t>(sqlite3_column_double(query.Handle, 6));
+  sums.MinStamp = text(7);
+  sums.MaxStamp = text(8);
+  return sums;
+}
+
+// Every stored value of the source row goes to the insert as it is.
+void HandLoop(const std::string &source, const std::string &target) {
+  Db from(source), to(target);
+  Stmt select(from.Handle, "select * from T");
+  Exec(to.Handle, "begin");
+  Stmt insert(to.Handle, "insert into T values (?1, ?2, ?3, ?4, ?5, ?6)");
+  int rc;
+  while ((rc = sqlite3_step(select.Handle)) == SQLITE_ROW) {
+    for (int column = 0; column < 6; ++column)
+      sqlite3_bind_value(insert.Handle, column + 1, sqlite3_column_value(select.Handle, column));
+    if (sqlite3_step(insert.Handle) != SQLITE_DONE) Fail(to.Handle, "insert");
+    sqlite3_reset(insert.Handle);
+  }
+  if (rc != SQLITE_DONE) Fail(from.Handle, "select");
+  Exec(to.Handle, "commit");
+}
+
+// The data pump's set-up: a query on the source alias, a table on the target alias that fetches
+// only its structure and writes by key, append, every error event handled.
+int BatchMoveCopy(const std::string &aliasFile, int commitCount) {
+  SetCustomConfigFileName(aliasFile);
+  int problems = 0;
+  {
+    auto query = Make<TKZQQuery>();
+    query->SetDatabaseName("Source");
+    query->SQL()->SetText("select * from T");
+    auto table = Make<TKZQTable>();
+    table->SetDatabaseName("Target");
+    table->SetUpdateMode(upWhereKeyOnly);
+    table->SetTableName("T");
+    table->SetPacketRecords(0);
+    table->Open();
+    auto mover = Make<TKZQBatchMove>();
+    auto count = [&](TKZQBatchMove *, const std::string &message) {
+      if (++problems <= 3) std::fprintf(stderr, "  problem: %s\n", message.c_str());
+    };
+    mover->OnAppendError = mover->OnUpdateError = mover->OnDeleteError = mover->OnUnespectedError = count;
+    mover->SetSource(query.get());
+    mover->SetDestination(table.get());
+    mover->SetCommitCount(commitCount);
+    mover->SetMode(batAppend);
+    mover->Execute();
+    if (mover->ProblemCount() != problems)
+      std::fprintf(stderr, "  ProblemCount %d, reported %d\n", mover->ProblemCount(), problems);
+  }
+  FinalizeKZQSession();
+  return problems;
+}
+
+struct CopyKind {
+  const char *Name;
+  int CommitCount;  // < 0: the hand loop
+};
+
+struct Outcome {
+  double Seconds = 0;
+  int Problems = 0;
+  bool Correct = false;
+  long PeakKiB = 0;
+};
+
+// Runs one copy in a child process, so that each peak resident size is its own.
+Outcome RunChild(const CopyKind &kind, const std::string &dir, const Checksum &expected) {
+  const std::string source = dir + "/source.db", target = dir + "/target.db";
+  CreateTable(target);
+  int channel[2];
+  if (pipe(channel) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    close(channel[0]);
+    Outcome outcome;
+    try {
+      const auto start = std::chrono::steady_clock::now();
+      if (kind.CommitCount < 0)
+        HandLoop(source, target);
+      else
+        outcome.Problems = BatchMoveCopy(dir + "/aliases.ini", kind.CommitCount);
+      outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const Checksum copied = Sums(target);
+      outcome.Correct = copied == expected;
+      if (!outcome.Correct)
+        std::fprintf(stderr,
+                     "  %s: copy differs: %" PRId64 " rows (expected %" PRId64 "), %" PRId64
+                     " NULL notes (expected %" PRId64 "), key sum %" PRId64 " (expected %" PRId64 ")\n",
+                     kind.Name, copied.Rows, expected.Rows, copied.NullNotes, expected.NullNotes,
+                     copied.SumId, expected.SumId);
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "  %s: %s\n", kind.Name, e.what());
+    }
+    const ssize_t written = write(channel[1], &outcome, sizeof outcome);
+    _exit(written == static_cast<ssize_t>(sizeof outcome) ? 0 : 1);
+  }
+  close(channel[1]);
+  Outcome outcome;
+  const ssize_t got = read(channel[0], &outcome, sizeof outcome);
+  close(channel[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (got != static_cast<ssize_t>(sizeof outcome) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    outcome = Outcome{};
+  outcome.PeakKiB = usage.ru_maxrss;
+  return outcome;
+}
+
+int Bench(int rows, const std::string &dir) {
+  const std::string source = dir + "/source.db";
+  FillSource(source, rows);
+  const Checksum expected = Sums(source);
+  std::FILE *aliases = std::fopen((dir + "/aliases.ini").c_str(), "w");
+  if (!aliases) throw std::runtime_error("cannot write the alias file");
+  std::fprintf(
+      aliases,
+      "[Source]\nDriverName=Sqlite\nDatabase=%s\n\n[Target]\nDriverName=Sqlite\nDatabase=%s/target.db\n",
+      source.c_str(), dir.c_str());
+  std::fclose(aliases);
+
+  const CopyKind kinds[] = {{"sqlite3 loop, one transaction", -1},
+                            {"TKZQBatchMove, CommitCount 0", 0},
+                            {"TKZQBatchMove, CommitCount 1000", 1000}};
+  std::printf("\n%d rows\n", rows);
+  std::printf("  %-34s %12s %9s %12s %8s %s\n", "copy", "rows/s", "ratio", "peak RSS", "problems", "check");
+  double handRate = 0;
+  int failures = 0;
+  for (const CopyKind &kind : kinds) {
+    const Outcome outcome = RunChild(kind, dir, expected);
+    const double rate = outcome.Seconds > 0 ? rows / outcome.Seconds : 0;
+    if (kind.CommitCount < 0) handRate = rate;
+    std::printf("  %-34s %12.0f %8.3fx %9.1f MiB %8d %s\n", kind.Name, rate,
+                handRate > 0 ? rate / handRate : 0.0, outcome.PeakKiB / 1024.0, outcome.Problems,
+                outcome.Correct ? "ok" : "WRONG");
+    std::fflush(stdout);
+    if (!outcome.Correct || outcome.Problems != 0) ++failures;
+  }
+  return failures;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) {
+    const int rows = std::atoi(argv[i]);
+    if (rows <= 0) {
+      std::fprintf(stderr, "usage: %s [rows ...]   (default: 100000)\n", argv[0]);
+      return 2;
+    }
+    sizes.push_back(rows);
+  }
+  if (sizes.empty()) sizes.push_back(100000);
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "plexaro-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  int failures = 0;
+  try {
+    for (int rows : sizes) failures += Bench(rows, pattern);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    failures = 1;
+  }
+  std::filesystem::remove_all(pattern);
+  if (failures) std::printf("\n%d copies wrong or with problems\n", failures);
+  return failures ? 1 : 0;
+}

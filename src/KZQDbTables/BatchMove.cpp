@@ -1,0 +1,510 @@
+// The batch mover. Each record is written in a protected step; what the step catches goes to
+// an error event, what escapes it ends the record and closes or gives up the batch. A batch is
+// counted as moved only once it was closed, so the counters tell what the destination kept.
+#include "src/KZQDbTables/BatchMove.h"
+
+#include "platform/db/DBError.h"
+#include "src/KZQConsts.h"
+#include "src/KZQDbTables/DBDataSet.h"
+#include "src/KZQDbTables/Database.h"
+#include "src/KZQDbTables/Query.h"
+#include "src/KZQDbTables/UpdateSQL.h"
+
+namespace Plexaro {
+
+namespace {
+
+// Thrown when an event handler freed the source or the destination during the move; it passes
+// every record-level handler and ends Execute.
+struct EEndFreed {};
+
+bool HasOldPrefix(const std::string &name) {
+  return name.size() >= 4 && SameText(std::string_view(name).substr(0, 4), "OLD_");
+}
+
+}  // namespace
+
+// The state of one Execute.
+struct TKZQBatchMove::TBatchRun {
+  TDataSet *Source = nullptr;
+  TKZQDBDataSet *Destination = nullptr;
+  TKZQUpdateSQL *UpdateObject = nullptr;  // set: the update-object way
+  TKZQDatabase *Database = nullptr;       // the destination's
+  TKZQBatchMode Mode = batAppend;
+  bool BatchTransactions = false;  // each batch is held in one transaction
+  bool OwnTransaction = false;     // the mover started the current batch's transaction
+  int BatchCount = 0;              // records handled in the current batch
+  int BatchMoved = 0;              // of the current batch: written
+  int BatchChanged = 0;            // of those: updates and deletes
+  int Handled = 0;                 // records whose step ended without an exception
+};
+
+TKZQBatchMove::TKZQBatchMove(TComponent *owner)
+    : TComponent(owner),
+      FMappings(std::make_unique<TStringList>()),
+      FRecordValueList(std::make_unique<TStringList>()) {}
+
+TKZQBatchMove::~TKZQBatchMove() = default;
+
+void TKZQBatchMove::SetDestination(TKZQDBDataSet *value) {
+  if (value == FDestination) return;
+  TKZQDBDataSet *old = FDestination;
+  FDestination = value;
+  if (old && static_cast<TDataSet *>(old) != FSource) RemoveFreeNotification(old);
+  if (value) FreeNotification(value);
+}
+
+void TKZQBatchMove::SetSource(TDataSet *value) {
+  if (value == FSource) return;
+  TDataSet *old = FSource;
+  FSource = value;
+  if (old && old != static_cast<TDataSet *>(FDestination)) RemoveFreeNotification(old);
+  if (value) FreeNotification(value);
+}
+
+void TKZQBatchMove::SetMappings(const TStrings *value) {
+  FMappings->Assign(value);
+}
+
+void TKZQBatchMove::Notification(TComponent *component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation != opRemove) return;
+  if (component == static_cast<TComponent *>(FDestination)) FDestination = nullptr;
+  if (component == static_cast<TComponent *>(FSource)) FSource = nullptr;
+}
+
+TKZQUpdateSQL *TKZQBatchMove::DestinationUpdateObject() const {
+  return FDestination ? FDestination->UpdateObject() : nullptr;
+}
+
+std::string TKZQBatchMove::GetMapFieldName(const std::string &name) const {
+  if (FMappings->Count() > 0) {
+    std::string mapped = FMappings->Values(name);
+    if (!mapped.empty()) return mapped;
+  }
+  return name;
+}
+
+TField *TKZQBatchMove::MapSourceField(TField *destinationField) const {
+  return FSource->FindField(GetMapFieldName(destinationField->FieldName()));
+}
+
+// ---- Reports
+
+void TKZQBatchMove::ReportError(const TBatchErrorEvent &event, const std::string &errMsg) {
+  if (event) {
+    event(this, errMsg);
+    CheckEnds();
+  } else if (FAbortOnProblem) {
+    DatabaseError(errMsg);
+  }
+}
+
+void TKZQBatchMove::DoAppendError(const std::string &errMsg) {
+  ReportError(OnAppendError, errMsg);
+}
+void TKZQBatchMove::DoUpdateError(const std::string &errMsg) {
+  ReportError(OnUpdateError, errMsg);
+}
+void TKZQBatchMove::DoDeleteError(const std::string &errMsg) {
+  ReportError(OnDeleteError, errMsg);
+}
+void TKZQBatchMove::DoUnsespectedError(const std::string &errMsg) {
+  ReportError(OnUnespectedError, errMsg);
+}
+
+bool TKZQBatchMove::DoFindKey() {
+  bool found = false;
+  if (OnFindKey) {
+    OnFindKey(this, found);
+    CheckEnds();
+  }
+  return found;
+}
+
+// A record that failed counts once, however often its failure is reported.
+void TKZQBatchMove::CountProblem() {
+  if (FRecordCounted) return;
+  FRecordCounted = true;
+  ++FProblemCount;
+}
+
+void TKZQBatchMove::CountMoved(bool changed) {
+  ++FRun->BatchMoved;
+  if (changed) ++FRun->BatchChanged;
+}
+
+void TKZQBatchMove::CheckEnds() const {
+  if (FRun && (FSource != FRun->Source || FDestination != FRun->Destination)) throw EEndFreed();
+}
+
+// ---- Values
+
+void TKZQBatchMove::SetQueryParams(TKZQQuery *query) {
+  FRecordValueList->Clear();
+  // A suite data set outside cached mode refuses state values; its current values are the
+  // new ones.
+  auto *suiteSource = dynamic_cast<TKZQDBDataSet *>(FSource);
+  const bool plainValues = suiteSource && !suiteSource->CachedUpdates();
+  TParams &params = query->Params();
+  for (int i = 0; i < params.Count(); ++i) {
+    TParam *param = params[i];
+    std::string name = param->Name();
+    const bool old = HasOldPrefix(name);
+    if (old) name.erase(0, 4);
+    TField *field = FSource->FindField(GetMapFieldName(name));
+    if (!field) continue;
+    Variant value;
+    if (!old && !plainValues) value = field->NewValue();
+    if (value.IsEmpty()) value = field->Value();
+    param->AssignFieldValue(field, value);
+    FRecordValueList->Add(param->Name() + ": " + VarToStr(value));
+  }
+}
+
+void TKZQBatchMove::SetFieldsValues(bool appending) {
+  FRecordValueList->Clear();
+  TFields &fields = FDestination->Fields();
+  for (int i = 0; i < fields.Count(); ++i) {
+    TField *field = fields[i];
+    if (TField *sourceField = MapSourceField(field))
+      field->SetValue(sourceField->Value());
+    else if (appending && !field->IsNull())
+      field->Clear();
+    FRecordValueList->Add(FDestination->QualifiedFieldName(field->FieldName()) + ": " +
+                          VarToStr(field->Value()));
+  }
+}
+
+// ---- Record steps
+
+void TKZQBatchMove::AppendRecord() {
+  if (TKZQUpdateSQL *updateObject = FRun->UpdateObject) {
+    TKZQQuery *query = updateObject->GetQuery(ukInsert);
+    try {
+      SetQueryParams(query);
+      if (query->ExecSQL() == 1) {
+        CountMoved(false);
+      } else {
+        CountProblem();
+        DoAppendError(Format(SKZQBatchAppendFailed, {query->SQL()->Text()}));
+      }
+    } catch (const EDatabaseError &e) {
+      CountProblem();
+      DoAppendError(Format(SKZQBatchAppendError, {e.Message(), query->SQL()->Text()}));
+    }
+    return;
+  }
+  FDestination->Append();
+  try {
+    SetFieldsValues(true);
+    FDestination->Post();
+  } catch (...) {
+    if (FDestination) FDestination->Cancel();
+    throw;
+  }
+  CountMoved(false);
+}
+
+bool TKZQBatchMove::UpdateRecord(bool reportFailures) {
+  if (TKZQUpdateSQL *updateObject = FRun->UpdateObject) {
+    TKZQQuery *query = updateObject->GetQuery(ukModify);
+    bool updated = false;
+    try {
+      SetQueryParams(query);
+      updated = query->ExecSQL() == 1;
+      if (updated) {
+        CountMoved(true);
+      } else if (reportFailures) {
+        CountProblem();
+        DoUpdateError(Format(SKZQBatchUpdateFailed, {query->SQL()->Text()}));
+      }
+    } catch (const EDatabaseError &e) {
+      if (reportFailures) {
+        CountProblem();
+        DoUpdateError(Format(SKZQBatchUpdateError, {e.Message(), query->SQL()->Text()}));
+      }
+    }
+    return updated;
+  }
+  if (!DoFindKey()) return false;
+  try {
+    FDestination->Edit();
+    SetFieldsValues(false);
+    FDestination->Post();
+    CountMoved(true);
+  } catch (const EDatabaseError &e) {
+    FDestination->Cancel();
+    if (reportFailures) {
+      CountProblem();
+      DoUpdateError(Format(SKZQBatchUpdateFailed, {e.Message()}));
+    }
+  } catch (...) {
+    if (FDestination) FDestination->Cancel();
+    throw;
+  }
+  return true;
+}
+
+bool TKZQBatchMove::DeleteRecord(bool reportFailures) {
+  if (TKZQUpdateSQL *updateObject = FRun->UpdateObject) {
+    TKZQQuery *query = updateObject->GetQuery(ukDelete);
+    bool deleted = false;
+    try {
+      SetQueryParams(query);
+      deleted = query->ExecSQL() == 1;
+      if (deleted) {
+        CountMoved(true);
+      } else if (reportFailures) {
+        CountProblem();
+        DoDeleteError(Format(SKZQBatchDeleteFailed, {query->SQL()->Text()}));
+      }
+    } catch (const EDatabaseError &e) {
+      if (reportFailures) {
+        CountProblem();
+        DoDeleteError(Format(SKZQBatchDeleteError, {e.Message(), query->SQL()->Text()}));
+      }
+    }
+    return deleted;
+  }
+  if (!DoFindKey()) return false;
+  try {
+    FDestination->Delete();
+    CountMoved(true);
+  } catch (const EDatabaseError &e) {
+    FDestination->Cancel();
+    if (reportFailures) {
+      CountProblem();
+      DoDeleteError(Format(SKZQBatchDeleteFailed, {e.Message()}));
+    }
+    return false;
+  } catch (...) {
+    if (FDestination) FDestination->Cancel();
+    throw;
+  }
+  return true;
+}
+
+// In the data-set way a failing update of a found record is reported also in batAppendUpdate:
+// nothing is appended after it, so staying silent would lose the record unreported.
+void TKZQBatchMove::WriteRecord() {
+  const bool dataSetWay = FRun->UpdateObject == nullptr;
+  switch (FRun->Mode) {
+    case batAppend:
+      AppendRecord();
+      break;
+    case batUpdate:
+      UpdateRecord(true);
+      break;
+    case batAppendUpdate:
+      if (!UpdateRecord(dataSetWay)) AppendRecord();
+      break;
+    case batDelete:
+      DeleteRecord(true);
+      break;
+  }
+}
+
+// ---- Batches
+
+void TKZQBatchMove::StartBatch() {
+  TBatchRun &run = *FRun;
+  if (run.BatchTransactions && !run.Database->InTransaction()) {
+    run.Database->StartTransaction();
+    run.OwnTransaction = true;
+  }
+}
+
+// The update-object way commits the database's transaction, also one the caller had open; the
+// data-set way applies and commits the destination's updates and commits only a transaction
+// it started itself.
+bool TKZQBatchMove::CloseBatch() {
+  TBatchRun &run = *FRun;
+  try {
+    if (run.UpdateObject) {
+      run.Database->Commit();
+    } else {
+      FDestination->ApplyUpdates();
+      if (run.OwnTransaction) run.Database->Commit();
+      FDestination->CommitUpdates();
+    }
+  } catch (const Exception &e) {
+    LoseBatch(e.Message());
+    return false;
+  }
+  run.OwnTransaction = false;
+  FMovedCount += run.BatchMoved;
+  FChangedCount += run.BatchChanged;
+  run.BatchMoved = run.BatchChanged = 0;
+  return true;
+}
+
+// Gives up the batch whose closing failed: nothing of it stays, it counts as problems and is
+// reported once with the number of records it held. No record's value lines go with it.
+void TKZQBatchMove::LoseBatch(const std::string &errMsg) {
+  TBatchRun &run = *FRun;
+  DropBatch();
+  const int lost = run.BatchMoved;
+  FProblemCount += lost;
+  run.BatchMoved = run.BatchChanged = 0;
+  FRecordValueList->Clear();
+  DoUnsespectedError(Format(SKZQBatchLost, {lost, errMsg}));
+}
+
+// Rolls the batch back (update-object way, or a transaction of the mover's) and drops the
+// destination's pending updates (data-set way); failures here change nothing more.
+void TKZQBatchMove::DropBatch() noexcept {
+  TBatchRun &run = *FRun;
+  try {
+    if ((run.UpdateObject || run.OwnTransaction) && run.Database->InTransaction()) run.Database->Rollback();
+  } catch (const std::exception &) {
+  }
+  run.OwnTransaction = false;
+  if (run.UpdateObject || !FDestination) return;
+  try {
+    FDestination->CancelUpdates();
+  } catch (const std::exception &) {
+  }
+}
+
+// A record step raised. The update-object way rolls back the whole batch; the data-set way
+// keeps what was written before the record and closes the batch there. Either way the next
+// record starts a new batch.
+void TKZQBatchMove::RecordFailed(const std::string &errMsg) {
+  TBatchRun &run = *FRun;
+  CountProblem();
+  run.BatchCount = 0;
+  if (run.UpdateObject) {
+    if (run.Database->InTransaction()) run.Database->Rollback();
+    run.OwnTransaction = false;
+    FProblemCount += run.BatchMoved;
+    run.BatchMoved = run.BatchChanged = 0;
+  } else {
+    if (dsEditModes.Contains(FDestination->State())) FDestination->Cancel();
+    CloseBatch();
+  }
+  DoUnsespectedError(errMsg);
+}
+
+// Execute is leaving with an exception while the mover's own transaction is open: the data-set
+// way keeps what it wrote, the update-object way rolls the batch back.
+void TKZQBatchMove::EndOwnTransaction() noexcept {
+  TBatchRun &run = *FRun;
+  if (!run.OwnTransaction) return;
+  run.OwnTransaction = false;
+  try {
+    if (!run.Database->InTransaction()) return;
+    if (run.UpdateObject) {
+      run.Database->Rollback();
+      FProblemCount += run.BatchMoved;
+    } else {
+      run.Database->Commit();
+      FMovedCount += run.BatchMoved;
+      FChangedCount += run.BatchChanged;
+    }
+  } catch (const std::exception &) {
+    try {
+      if (run.Database->InTransaction()) run.Database->Rollback();
+    } catch (const std::exception &) {
+    }
+    FProblemCount += run.BatchMoved;
+  }
+  run.BatchMoved = run.BatchChanged = 0;
+}
+
+// ---- Execute
+
+void TKZQBatchMove::Execute() {
+  FMovedCount = FKeyViolCount = FProblemCount = FChangedCount = 0;
+  if (!FDestination || !FSource || static_cast<TDataSet *>(FDestination) == FSource)
+    DatabaseError(SKZQInvalidBatchMoveParams, this);
+  TBatchRun run;
+  run.Source = FSource;
+  run.Destination = FDestination;
+  run.UpdateObject = DestinationUpdateObject();
+  if (run.UpdateObject) {
+    run.Database = FDestination->Database();
+    if (!run.Database) DatabaseError(SKZQInvalidBatchMoveParams, this);
+  }
+  const bool sourceActive = FSource->Active();
+  const bool destinationActive = FDestination->Active();
+  bool sourceDisabled = false, destinationDisabled = false;
+  FRun = &run;
+
+  // Closes what was closed before and enables the controls again; when an exception is on
+  // its way out, failures here give way to it.
+  auto restore = [&](bool quiet) {
+    auto step = [&](auto &&action) {
+      if (!quiet) return action();
+      try {
+        action();
+      } catch (const std::exception &) {
+      }
+    };
+    EndOwnTransaction();
+    FRun = nullptr;
+    if (!sourceActive && FSource == run.Source) step([&] { FSource->Close(); });
+    if (!destinationActive && FDestination == run.Destination) step([&] { FDestination->Close(); });
+    if (destinationDisabled && FDestination == run.Destination) FDestination->EnableControls();
+    if (sourceDisabled && FSource == run.Source) FSource->EnableControls();
+  };
+
+  try {
+    FSource->DisableControls();
+    sourceDisabled = true;
+    FDestination->DisableControls();
+    destinationDisabled = true;
+    if (FSource->Active()) {
+      if (FRecordCount == 0) FSource->First();
+    } else {
+      FSource->Open();
+    }
+    if (!run.UpdateObject) {
+      if (FDestination->Active())
+        FDestination->First();
+      else
+        FDestination->Open();
+      run.Database = FDestination->Database();
+    }
+    run.Mode = FMode;
+    // A destination that writes each post at once gets a transaction per batch only while
+    // every write is an append: an edit or a delete inside it could not be undone alone when
+    // its statement touched more than one row, so those commit one by one as the destination
+    // writes them. A cached destination applies each batch in a transaction of its provider.
+    run.BatchTransactions =
+        run.UpdateObject || (run.Database && !FDestination->CachedUpdates() &&
+                             (run.Mode == batAppend || (run.Mode == batAppendUpdate && !OnFindKey)));
+
+    while (!FSource->Eof()) {
+      if (run.BatchCount == 0) StartBatch();
+      try {
+        FRecordValueList->Clear();
+        FRecordCounted = false;
+        WriteRecord();
+        ++run.BatchCount;
+        ++run.Handled;
+        FSource->Next();
+      } catch (const std::exception &e) {
+        RecordFailed(e.what());
+        FSource->Next();
+        continue;
+      }
+      // A batch whose closing failed is given up; the source is already past it.
+      const bool limitReached = FRecordCount > 0 && run.Handled == FRecordCount;
+      if (run.BatchCount == FCommitCount || limitReached || FSource->Eof()) {
+        run.BatchCount = 0;
+        CloseBatch();
+        if (limitReached) break;
+      }
+    }
+  } catch (const EEndFreed &) {
+    restore(true);
+    DatabaseError(SKZQInvalidBatchMoveParams, this);
+  } catch (...) {
+    restore(true);
+    throw;
+  }
+  restore(false);
+}
+
+}  // namespace Plexaro

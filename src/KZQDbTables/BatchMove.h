@@ -1,0 +1,149 @@
+// TKZQBatchMove, the batch mover: copies the records of a source data set into a suite data set
+// by mode, through the destination's update object or through the destination itself, and
+// reports each failing record through an event; TBatchMove is the same under the engine's name.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/db/DataSet.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Strings.h"
+
+namespace Plexaro {
+
+class TKZQBatchMove;
+class TKZQDBDataSet;
+class TKZQDatabase;
+class TKZQQuery;
+class TKZQUpdateSQL;
+
+enum TKZQBatchMode : uint8_t { batAppend, batUpdate, batAppendUpdate, batDelete };
+
+// Positions the destination on the record that matches the source's current one; found says
+// whether there is one.
+using TFindKeyEvent = std::function<void(TKZQBatchMove *sender, bool &found)>;
+using TBatchErrorEvent = std::function<void(TKZQBatchMove *sender, const std::string &errMsg)>;
+
+// The way is fixed by the destination when Execute starts: with an UpdateObject its modify,
+// insert and delete queries write each record, inside transactions of the destination's
+// database committed every CommitCount records; without one each record is appended, edited
+// or deleted on the destination itself, and every CommitCount records the batch is closed: a
+// cached destination's updates are applied and committed, and a destination that writes at
+// once has its appends held in a transaction per batch (the mover's own, committed then, when
+// the database had none open).
+//
+// A record error goes to OnAppendError, OnUpdateError, OnDeleteError or OnUnespectedError and
+// the move goes on; with no handler and AbortOnProblem the message is raised and ends it. A
+// record step that raises ends its batch: the update-object way rolls the batch back, the
+// data-set way closes it with what was written before the record. A batch whose closing fails
+// is given up and reported once, with the number of records it held. Source and destination
+// come back open or closed as they were.
+class TKZQBatchMove : public TComponent {
+ public:
+  explicit TKZQBatchMove(TComponent *owner);
+  ~TKZQBatchMove() override;
+
+  // ---- Published
+  bool AbortOnProblem() const { return FAbortOnProblem; }
+  void SetAbortOnProblem(bool value) { FAbortOnProblem = value; }
+  // Records per batch; 0 or below: one batch for the whole move.
+  int CommitCount() const { return FCommitCount; }
+  void SetCommitCount(int value) { FCommitCount = value; }
+  // Both ends are watched: a freed source or destination leaves nullptr behind.
+  TKZQDBDataSet *Destination() const { return FDestination; }
+  void SetDestination(TKZQDBDataSet *value);
+  // Lines "destination field=source field"; a destination field without a line, or whose
+  // line has nothing after "=", takes the source field of its own name.
+  TStrings *Mappings() const { return FMappings.get(); }
+  void SetMappings(const TStrings *value);
+  TKZQBatchMode Mode() const { return FMode; }
+  void SetMode(TKZQBatchMode value) { FMode = value; }
+  // The most records to handle, from the current one of an open source; 0: all from the first.
+  int RecordCount() const { return FRecordCount; }
+  void SetRecordCount(int value) { FRecordCount = value; }
+  TDataSet *Source() const { return FSource; }
+  void SetSource(TDataSet *value);
+  TFindKeyEvent OnFindKey;
+  TBatchErrorEvent OnAppendError, OnUpdateError, OnDeleteError, OnUnespectedError;
+
+  // ---- Public, read-only; counted afresh by each Execute
+  // Records written to the destination (appended, updated or deleted) whose batch was kept.
+  int MovedCount() const { return FMovedCount; }
+  // No driver tells key violations apart, so this stays 0.
+  int KeyViolCount() const { return FKeyViolCount; }
+  // Records that failed, and those of a batch that was rolled back or could not be committed.
+  int ProblemCount() const { return FProblemCount; }
+  // Of the moved records, those that changed or deleted an existing destination record.
+  int ChangedCount() const { return FChangedCount; }
+  // The values of the record being written, one line "name: value" each, for the error
+  // handlers; emptied when the next record starts, kept after the move.
+  TStrings *RecordValueList() const { return FRecordValueList.get(); }
+
+  // "Invalid batch move parameters" (before anything opens) without a source or destination,
+  // with both the same, or with an update object on a destination that has no database.
+  void Execute();
+
+ protected:
+  void Notification(TComponent *component, TOperation operation) override;
+
+  TKZQUpdateSQL *DestinationUpdateObject() const;
+  void AppendRecord();
+  // True when the destination record was found (data-set way) or exactly one row was
+  // changed (update-object way); failures are reported only when reportFailures is set.
+  bool UpdateRecord(bool reportFailures);
+  bool DeleteRecord(bool reportFailures);
+  // Fills the update-object query from the source record and writes the value lines.
+  void SetQueryParams(TKZQQuery *query);
+  // Copies the source record into the destination's fields and writes the value lines; a
+  // destination field without a source field is cleared when appending and kept when editing.
+  void SetFieldsValues(bool appending);
+  std::string GetMapFieldName(const std::string &name) const;
+  bool DoFindKey();
+  void DoAppendError(const std::string &errMsg);
+  void DoUpdateError(const std::string &errMsg);
+  void DoDeleteError(const std::string &errMsg);
+  void DoUnsespectedError(const std::string &errMsg);
+
+ private:
+  struct TBatchRun;
+
+  void ReportError(const TBatchErrorEvent &event, const std::string &errMsg);
+  void CountProblem();
+  void CountMoved(bool changed);
+  // Raises past every record-level handler when an event handler freed either end.
+  void CheckEnds() const;
+  TField *MapSourceField(TField *destinationField) const;
+  void WriteRecord();
+  void StartBatch();
+  // False when the batch could not be closed; it is then given up and reported.
+  bool CloseBatch();
+  void LoseBatch(const std::string &errMsg);
+  void DropBatch() noexcept;
+  void RecordFailed(const std::string &errMsg);
+  void EndOwnTransaction() noexcept;
+
+  TKZQDBDataSet *FDestination = nullptr;  // not owned; cleared when it dies
+  TDataSet *FSource = nullptr;            // not owned; cleared when it dies
+  TKZQBatchMode FMode = batAppend;
+  bool FAbortOnProblem = true;
+  int FRecordCount = 0;
+  int FMovedCount = 0;
+  int FKeyViolCount = 0;
+  int FProblemCount = 0;
+  int FChangedCount = 0;
+  std::unique_ptr<TStringList> FMappings;
+  std::unique_ptr<TStringList> FRecordValueList;
+  int FCommitCount = 0;
+  TBatchRun *FRun = nullptr;    // while Execute runs
+  bool FRecordCounted = false;  // the current record's failure is in ProblemCount
+};
+
+class TBatchMove : public TKZQBatchMove {
+ public:
+  using TKZQBatchMove::TKZQBatchMove;
+};
+
+}  // namespace Plexaro

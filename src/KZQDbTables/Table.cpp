@@ -1,0 +1,448 @@
+// The table: its name and SQL form, the select text with the master/detail condition and the
+// order, the index definitions and the two index-name fall-backs, the master link, and
+// EmptyTable and BatchMove.
+#include "src/KZQDbTables/Table.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "platform/db/SqlTokenizer.h"
+#include "src/KZQConsts.h"
+#include "src/KZQDbTables/ConfigFile.h"
+#include "src/KZQDbTables/Database.h"
+#include "src/KZQMetadata/KeyFields.h"
+
+namespace Plexaro {
+
+namespace {
+
+bool IsPlainIdentifier(const std::string &name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (unsigned char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+std::string DoubleQuoted(const std::string &name) {
+  std::string result = "\"";
+  for (char c : name) {
+    result.push_back(c);
+    if (c == '"') result.push_back('"');
+  }
+  result.push_back('"');
+  return result;
+}
+
+// Exactly one identifier in double quotes, with its embedded quotes doubled.
+bool IsDoubleQuotedName(const std::string &name) {
+  const std::vector<TSqlToken> tokens = TokenizeSql(name, true);
+  return tokens.size() == 1 && tokens[0].Kind == TSqlTokenKind::QuotedIdentifier && tokens[0].Quote == '"' &&
+         !tokens[0].Unterminated;
+}
+
+// Plain or quoted identifiers joined by dots, nothing else.
+bool IsWellFormedName(const std::string &name) {
+  const std::vector<TSqlToken> tokens = TokenizeSql(name, true);
+  if (tokens.empty() || tokens.size() % 2 == 0) return false;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const TSqlToken &t = tokens[i];
+    if (i % 2 == 1) {
+      if (!t.IsSymbol('.')) return false;
+    } else if (t.Kind == TSqlTokenKind::QuotedIdentifier) {
+      if (t.Unterminated) return false;
+    } else if (t.Kind != TSqlTokenKind::Word || !IsPlainIdentifier(std::string(TokenText(name, t)))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A column name as the statement takes it: as given when quoted already, else quoted where
+// a generated statement quotes it.
+std::string ColumnSQL(const TKZQDBDataSet &dataSet, const std::string &name) {
+  return IsDoubleQuotedName(name) ? name : dataSet.QualifiedFieldName(name);
+}
+
+// A parameter reference: :name for a plain name, :"name" for any other.
+std::string ParamSQL(const std::string &name) { return ":" + (IsPlainIdentifier(name) ? name : DoubleQuoted(name)); }
+
+// The names of a ";"-separated field list, trimmed, empty ones left out; a ";" inside double
+// quotes belongs to the name.
+std::vector<std::string> SplitFieldList(const std::string &list) {
+  std::vector<std::string> names;
+  std::string current;
+  bool quoted = false;
+  auto flush = [&] {
+    std::string name = Trim(current);
+    if (!name.empty()) names.push_back(std::move(name));
+    current.clear();
+  };
+  for (char c : list) {
+    if (c == '"') quoted = !quoted;
+    if (c == ';' && !quoted) {
+      flush();
+      continue;
+    }
+    current.push_back(c);
+  }
+  flush();
+  return names;
+}
+
+// The name without its one pair of double quotes (doubled ones undone); others unchanged.
+std::string Unquoted(const std::string &name) {
+  if (!IsDoubleQuotedName(name)) return name;
+  return TokenizeSql(name, true)[0].Value;
+}
+
+std::string RemoveFirst(const std::string &text, const std::string &what) {
+  const size_t pos = PosText(what, text);
+  if (pos == std::string::npos) return text;
+  return text.substr(0, pos) + text.substr(pos + what.size());
+}
+
+// The fields of a definition for an order list, each with " desc" when the definition is
+// descending or lists it among its descending fields. Names with blanks stay whole.
+std::string GetIndexOrderByFields(const TKZQDBDataSet &dataSet, const TIndexDef *def) {
+  PLEXARO_ASSERT(def != nullptr);
+  std::vector<std::string> desc;
+  for (const std::string &name : SplitFieldList(def->DescFields())) desc.push_back(Unquoted(name));
+  const bool descending = def->Options().Contains(ixDescending);
+  std::string result;
+  for (const std::string &field : SplitFieldList(def->Fields())) {
+    const std::string name = Unquoted(field);
+    if (!result.empty()) result += ", ";
+    result += ColumnSQL(dataSet, name);
+    const bool isDesc = std::any_of(desc.begin(), desc.end(), [&](const std::string &d) { return SameText(d, name); });
+    if (isDesc || descending) result += " desc";
+  }
+  return result;
+}
+
+// The names of a field list for the order by the primary index or IndexFieldNames.
+std::string FieldListSQL(const TKZQDBDataSet &dataSet, const std::string &list) {
+  std::string result;
+  for (const std::string &name : SplitFieldList(list)) {
+    if (!result.empty()) result += ",";
+    result += ColumnSQL(dataSet, name);
+  }
+  return result;
+}
+
+void SetListFromNames(TStringList &list, const std::string &names) {
+  list.SetText(StringReplaceAll(names, ";", "\n"));
+}
+
+}  // namespace
+
+// ---- Construction
+
+TKZQTable::TKZQTable(TComponent *owner)
+    : TKZQDBDataSet(owner),
+      FMasterKeyFields(std::make_unique<TStringList>()),
+      FDetailKeyFields(std::make_unique<TStringList>()),
+      FIndexFiles(std::make_unique<TStringList>()) {}
+
+TKZQTable::~TKZQTable() = default;
+
+void TKZQTable::AfterConstruction() {
+  TKZQDBDataSet::AfterConstruction();
+  FDefaultIndex = true;
+  SetReadOnly(false);
+  FTableLevel = 0;
+  IndexDefs().SetUpdated(false);
+  IndexDefs().SetUpdateHook([this] { UpdateIndexDefs(); });
+  FTableType = ttDefault;
+}
+
+void TKZQTable::UpdateReadOnly() {
+  TKZQDBDataSet::UpdateReadOnly();
+  SetReadOnly(false);
+}
+
+std::unique_ptr<TDataLink> TKZQTable::CreateDataLink() {
+  auto link = std::make_unique<TMasterDataLink>(this);
+  link->OnMasterChange = [this](TObject *sender) { MasterChanged(sender); };
+  return link;
+}
+
+TMasterDataLink *TKZQTable::GetDataLink() const { return static_cast<TMasterDataLink *>(DataLink()); }
+
+std::string TKZQTable::GetMasterFields() const { return GetDataLink()->FieldNames(); }
+
+// ---- The name
+
+void TKZQTable::SetTableName(const std::string &value) {
+  std::string name = UpperCase(value);
+  if (RemoveTableNameExt()) name = RemoveFirst(RemoveFirst(name, ".DBF"), ".DB");
+  if (name == FTableName) return;
+  FTableName = name;
+  IndexDefs().SetUpdated(false);
+  try {
+    UpdateInternalSQLStatement();
+  } catch (...) {
+    // An open table must not go on fetching from a statement it no longer has.
+    try {
+      QueryChanged(SQL());
+    } catch (...) {
+    }
+    throw;
+  }
+  QueryChanged(SQL());
+}
+
+std::string TKZQTable::TableNameNoExt() const {
+  return RemoveFirst(RemoveFirst(UpperCase(FTableName), ".DBF"), ".DB");
+}
+
+// Names in one pair of double quotes and well-formed (qualified) names go in as they are;
+// a name that reads like a desktop file, or any other text, goes in quoted whole.
+std::string TKZQTable::GetTableName() {
+  if (FTableName.empty() || IsDoubleQuotedName(FTableName)) return FTableName;
+  if (AdjustSchemaInfoObjName(FTableName) != FTableName) return DoubleQuoted(FTableName);
+  return IsWellFormedName(FTableName) ? FTableName : DoubleQuoted(FTableName);
+}
+
+// ---- The statement
+
+template <typename Change>
+void TKZQTable::ChangeStatement(Change &&change) {
+  if (!Active()) {
+    change();
+    UpdateInternalSQLStatement();
+    return;
+  }
+  CheckBrowseMode();
+  DisableControls();
+  try {
+    Close();
+    change();
+    Open();  // rebuilds the statement
+  } catch (...) {
+    EnableControls();
+    throw;
+  }
+  EnableControls();
+}
+
+void TKZQTable::UpdateInternalSQLStatement() {
+  if (ComponentState().Contains(csDestroying)) return;
+  TKZQInternalSQLDataSet *internal = InternalDataSet();
+  if (internal->Active()) internal->Close();
+  std::string text = "select * from " + GetTableName();
+  const std::string condition = GetMasterDetailWhereClause();
+  if (!condition.empty()) text += " where " + condition;
+  std::string order;
+  if (!FIndexFieldNames.empty()) {
+    order = FieldListSQL(*this, FIndexFieldNames);
+  } else if (!IndexName().empty()) {
+    UpdateIndexDefs();
+    for (int i = 0; i < IndexDefs().Count(); ++i) {
+      const TIndexDef *def = IndexDefs().Items(i);
+      if (SameText(def->Name(), IndexName())) {
+        order = GetIndexOrderByFields(*this, def);
+        break;
+      }
+    }
+  } else {
+    UpdateIndexDefs();
+    if (FDefaultIndex) {
+      for (int i = 0; i < IndexDefs().Count(); ++i) {
+        const TIndexDef *def = IndexDefs().Items(i);
+        if (def->Options().Contains(ixPrimary)) {
+          order = FieldListSQL(*this, def->Fields());
+          break;
+        }
+      }
+    }
+  }
+  if (!order.empty()) text += " order by " + order;
+  if (text == internal->CommandText()) return;
+  UpdateInternalCommandText(text);
+  Params().Assign(&internal->Params());
+}
+
+std::string TKZQTable::GetMasterDetailWhereClause() {
+  std::string result;
+  TDataSource *source = MasterSource();
+  if (!source || !source->DataSet() || MasterFields().empty() || FIndexFieldNames.empty()) return result;
+  if (FDetailKeyFields->Count() < FMasterKeyFields->Count()) DatabaseError(SKZQMasterDetailError);
+  TDataSet *master = source->DataSet();
+  const std::string table = GetTableName();
+  for (int i = 0; i < FMasterKeyFields->Count(); ++i) {
+    const std::string masterName = FMasterKeyFields->Strings(i);
+    const TField *field = master->FieldByName(masterName);
+    std::string piece = "  " + table + "." + ColumnSQL(*this, FDetailKeyFields->Strings(i));
+    piece += field->IsNull() ? " is null" : " = " + ParamSQL(masterName);
+    if (i > 0) result += " and \r\n";
+    result += piece;
+  }
+  return result;
+}
+
+void TKZQTable::SetIndexFieldNames(const std::string &value) {
+  if (value == FIndexFieldNames) return;
+  ChangeStatement([&] {
+    FIndexFieldNames = value;
+    SetListFromNames(*FDetailKeyFields, value);
+  });
+}
+
+void TKZQTable::SetMasterFields(const std::string &value) {
+  ChangeStatement([&] {
+    SetListFromNames(*FMasterKeyFields, value);
+    GetDataLink()->SetFieldNames(value);
+  });
+}
+
+void TKZQTable::SetIndexName(const std::string &value) {
+  if (value == IndexName()) return;
+  ChangeStatement([&] {
+    TKZQDBDataSet::SetIndexName(value);
+    SetListFromNames(*FDetailKeyFields, FIndexFieldNames);
+  });
+}
+
+void TKZQTable::SetDefaultIndex(bool value) {
+  if (value == FDefaultIndex) return;
+  ChangeStatement([&] { FDefaultIndex = value; });
+}
+
+// ---- Index definitions
+
+// Only a database the table already holds is asked: while a form is read the table has none
+// yet, and the definitions stay empty.
+void TKZQTable::UpdateIndexDefs() {
+  TKZQInternalSQLDataSet *internal = InternalDataSet();
+  if (internal && internal->SQLConnection()) {
+    const std::string table = GetTableName();
+    if (!table.empty()) UpdateDataSetIndexDefs(Database(), table, &IndexDefs());
+  }
+  IndexDefs().SetUpdated(true);
+}
+
+void TKZQTable::CheckIndexName() {
+  if (IndexName().empty()) return;
+  if (!InternalDataSet()->SQLConnection()) RefreshConnection();
+  try {
+    IndexDefs().Find(IndexName());
+  } catch (const EDatabaseError &) {
+    try {
+      UpdateIndexDefs();
+      const TIndexDef *def = IndexDefs().Find(TableNameNoExt() + "_" + IndexName());
+      SetIndexName(def->Name());
+    } catch (...) {
+      // No index of either name: the table opens without an order from IndexName.
+    }
+  }
+}
+
+void TKZQTable::InternalOpen() {
+  if (!IndexName().empty()) {
+    const std::string wanted = FTableName + "_" + IndexName();
+    for (int i = 0; i < IndexDefs().Count(); ++i) {
+      const TIndexDef *def = IndexDefs().Items(i);
+      if (SameText(def->Name(), wanted)) {
+        SetIndexName(def->Name());
+        break;
+      }
+    }
+  }
+  TKZQDBDataSet::InternalOpen();
+}
+
+bool TKZQTable::FieldDefsStored() { return FStoreDefs && GetFieldDefs().Count() > 0; }
+
+bool TKZQTable::IndexDefsStored() { return FStoreDefs && IndexDefs().Count() > 0; }
+
+// ---- Opening and the master
+
+void TKZQTable::OpenCursor(bool infoQuery) {
+  UpdateInternalSQLStatement();
+  try {
+    if (!ComponentState().Contains(csReading)) CheckIndexName();
+    TKZQDBDataSet::OpenCursor(infoQuery);
+  } catch (const std::exception &e) {
+    const std::string module = Owner() ? Owner()->Name() : std::string("(Unknown)");
+    DatabaseError(Format(SKZQOpenTableError, {FTableName, module, std::string(e.what())}));
+  }
+}
+
+void TKZQTable::DoOnNewRecord() {
+  TDataSource *source = MasterSource();
+  TDataSet *master = source ? source->DataSet() : nullptr;
+  if (master && master->Active() && master->FieldCount() > 0 && !MasterFields().empty()) {
+    const int count = std::min(FMasterKeyFields->Count(), FDetailKeyFields->Count());
+    for (int i = 0; i < count; ++i) {
+      const TField *masterField = master->FindField(FMasterKeyFields->Strings(i));
+      TField *detailField = FindField(FDetailKeyFields->Strings(i));
+      if (masterField && detailField) detailField->SetValue(masterField->Value());
+    }
+  }
+  TKZQDBDataSet::DoOnNewRecord();
+}
+
+void TKZQTable::MasterChanged(TObject *) {
+  CheckBrowseMode();
+  CloseOpen();
+}
+
+// ---- Operations
+
+// An open table is closed around the statement (no cursor of its own stays open over
+// the rows being deleted) and reopened, so it shows what the server has.
+void TKZQTable::EmptyTable() {
+  const std::string table = GetTableName();
+  TKZQDatabase *database = table.empty() || DatabaseName().empty() ? nullptr : Database();
+  if (!database) return;
+  const bool wasActive = Active();
+  if (wasActive) {
+    CheckBrowseMode();
+    DisableControls();
+  }
+  try {
+    if (wasActive) Close();
+    if (!database->Connected()) database->Open();
+    database->Execute("delete from " + table);
+  } catch (...) {
+    if (wasActive) {
+      try {
+        Open();
+      } catch (...) {
+        // The failure of the delete is the one to report.
+      }
+      EnableControls();
+    }
+    throw;
+  }
+  if (wasActive) {
+    try {
+      Open();
+    } catch (...) {
+      EnableControls();
+      throw;
+    }
+    EnableControls();
+  }
+}
+
+int TKZQTable::BatchMove(TKZQDBDataSet *source, TKZQBatchMode mode) {
+  auto mover = Make<TKZQBatchMove>();
+  mover->SetDestination(this);
+  mover->SetSource(source);
+  mover->SetMode(mode);
+  mover->Execute();
+  return mover->MovedCount();
+}
+
+void TKZQTable::CreateTable() { throw Exception(Format(SKZQCreateTableNotImpl, {GetTableName()})); }
+
+bool TKZQTable::GetExists() { throw Exception(SKZQGetExistsNotImpl); }
+
+void TKZQTable::SetTableType(TTableType value) {
+  if (value != ttDefault) throw Exception(SKZQSetTableTypeNotAccepted);
+  FTableType = value;
+}
+
+}  // namespace Plexaro
