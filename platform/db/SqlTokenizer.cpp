@@ -148,4 +148,21 @@ std::vector<TSqlToken> TokenizeSql(std::string_view sql, bool keepTrivia) {
   return tokens;
 }
 
+bool IsPlainIdentifier(std::string_view name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (unsigned char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+std::string DoubleQuoted(std::string_view name) {
+  std::string result = "\"";
+  for (char c : name) {
+    result.push_back(c);
+    if (c == '"') result.push_back('"');
+  }
+  result.push_back('"');
+  return result;
+}
+
 }  // namespace Plexaro

@@ -68,4 +68,9 @@ inline std::string_view TokenText(std::string_view sql, const TSqlToken &token) 
   return sql.substr(token.Offset, token.Length);
 }
 
+// A name that needs no quotes anywhere: ASCII letters, digits and "_", not starting with a digit.
+bool IsPlainIdentifier(std::string_view name);
+// The name in double quotes, embedded double quotes doubled.
+std::string DoubleQuoted(std::string_view name);
+
 }  // namespace Plexaro

@@ -3,6 +3,7 @@
 #include "platform/dbclient/Provider.h"
 
 #include "platform/db/DBConsts.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/dbclient/DBClientConsts.h"
 #include "platform/dbclient/Delta.h"
@@ -60,14 +61,6 @@ std::vector<Variant> CurrentRow(TDataSet *dataSet, bool blobsOnDemand) {
       row.push_back(f->Value());
   }
   return row;
-}
-
-bool IsPlainIdentifier(const std::string &name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-  for (unsigned char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
-      return false;
-  return true;
 }
 
 TParam *AddParam(TParams &params, TFieldType type, const Variant &value) {

@@ -11,17 +11,6 @@
 
 namespace Plexaro {
 
-namespace {
-
-bool IsPlainIdentifier(const std::string &name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-  for (unsigned char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return true;
-}
-
-}  // namespace
-
 std::string KZQRemoveDbfExtension(const std::string &sql) {
   const std::vector<TSqlToken> tokens = TokenizeSql(sql, true);
   std::string result;

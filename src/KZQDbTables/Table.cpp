@@ -17,23 +17,6 @@ namespace Plexaro {
 
 namespace {
 
-bool IsPlainIdentifier(const std::string &name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-  for (unsigned char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return true;
-}
-
-std::string DoubleQuoted(const std::string &name) {
-  std::string result = "\"";
-  for (char c : name) {
-    result.push_back(c);
-    if (c == '"') result.push_back('"');
-  }
-  result.push_back('"');
-  return result;
-}
-
 // Exactly one identifier in double quotes, with its embedded quotes doubled.
 bool IsDoubleQuotedName(const std::string &name) {
   const std::vector<TSqlToken> tokens = TokenizeSql(name, true);

@@ -10,6 +10,7 @@
 #include "plexaro_build.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/IndexDefs.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/dbx/DBXMetaData.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "platform/rtl/Strings.h"
@@ -29,16 +30,6 @@ namespace {
 // Column positions of the metadata commands' rows.
 constexpr int IndexesIndexName = 3, IndexesIsPrimary = 5, IndexesIsUnique = 6, IndexesIsAscending = 7;
 constexpr int IndexColumnsColumnName = 4, IndexColumnsIsAscending = 6;
-
-std::string DoubleQuoted(std::string_view name) {
-  std::string result = "\"";
-  for (char c : name) {
-    result.push_back(c);
-    if (c == '"') result.push_back('"');
-  }
-  result.push_back('"');
-  return result;
-}
 
 std::string CommandNamePart(const std::string &part) {
   if (!part.empty() && part.front() == '"') return part;
