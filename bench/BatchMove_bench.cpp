@@ -1,6 +1,7 @@
 // Copy speed of the batch mover as the data pump drives it, against a hand-written sqlite3 loop
 // on the same data: rows per second, the ratio to the hand loop and the peak resident memory of
-// each, with a check of every copy so that a fast wrong run fails.
+// each, with a check of every copy so that a fast wrong run fails. With a MariaDB or Firebird
+// server in the environment the same table is also copied into a table on that server.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,10 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/ServerLoops.h"
+#include "platform/dbx/DriverApi.h"
+#include "platform/dbx/DriverRegistry.h"
 #include "src/KZQDbTables.h"
 
 using namespace Plexaro;
@@ -35,6 +40,136 @@ struct Checksum {
   std::string MinStamp, MaxStamp;
   bool operator==(const Checksum &) const = default;
 };
+
+std::string EnvValue(const char *name) {
+  const char *value = std::getenv(name);
+  return value ? value : "";
+}
+
+// A server target: its connection settings from the environment, or why it is skipped. The
+// alias file gets every setting but the password, which the copy hands to its database in the
+// process instead, so that it is never written to a file.
+struct Server {
+  std::string Name, Driver, Alias, Skip;
+  Dbx::DriverParams Params;
+  std::string CreateSql, SumsSql;
+};
+
+Server MySqlServer() {
+  Server s;
+  s.Name = "MariaDB";
+  s.Driver = "MySQL";
+  s.Alias = "MySqlTarget";
+  const auto set = [&](const char *param, const char *env) {
+    if (!EnvValue(env).empty()) s.Params.Set(param, EnvValue(env));
+  };
+  set("HostName", "PLEXARO_MYSQL_HOST");
+  set("Port", "PLEXARO_MYSQL_PORT");
+  set("Socket", "PLEXARO_MYSQL_SOCKET");
+  set("Database", "PLEXARO_MYSQL_DATABASE");
+  set("User_Name", "PLEXARO_MYSQL_USER");
+  set("Password", "PLEXARO_MYSQL_PASSWORD");
+  if (EnvValue("PLEXARO_MYSQL_DATABASE").empty() ||
+      (EnvValue("PLEXARO_MYSQL_SOCKET").empty() && EnvValue("PLEXARO_MYSQL_HOST").empty()))
+    s.Skip = "PLEXARO_MYSQL_DATABASE and PLEXARO_MYSQL_SOCKET (or PLEXARO_MYSQL_HOST) are not set";
+#ifndef PLEXARO_BENCH_MYSQL
+  s.Skip = "built without the MySQL driver";
+#endif
+  s.CreateSql =
+      "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, "
+      "PRICE double, STAMP datetime, NOTE varchar(60))";
+  s.SumsSql =
+      "select count(*), count(*) - count(NOTE), sum(ID), sum(QTY), sum(PRICE), sum(char_length(NAME)), "
+      "sum(char_length(NOTE)), date_format(min(STAMP), '%Y-%m-%d %H:%i:%s'), "
+      "date_format(max(STAMP), '%Y-%m-%d %H:%i:%s') from T";
+  return s;
+}
+
+Server FirebirdServer() {
+  Server s;
+  s.Name = "Firebird";
+  s.Driver = "Firebird";
+  s.Alias = "FirebirdTarget";
+  s.Params.Set("Database", EnvValue("PLEXARO_FIREBIRD_DATABASE"));
+  if (!EnvValue("PLEXARO_FIREBIRD_USER").empty()) s.Params.Set("User_Name", EnvValue("PLEXARO_FIREBIRD_USER"));
+  if (!EnvValue("PLEXARO_FIREBIRD_PASSWORD").empty())
+    s.Params.Set("Password", EnvValue("PLEXARO_FIREBIRD_PASSWORD"));
+  if (EnvValue("PLEXARO_FIREBIRD_DATABASE").empty()) s.Skip = "PLEXARO_FIREBIRD_DATABASE is not set";
+#ifndef PLEXARO_BENCH_FIREBIRD
+  s.Skip = "built without the Firebird driver";
+#endif
+  s.CreateSql =
+      "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, "
+      "PRICE double precision, STAMP timestamp, NOTE varchar(60))";
+  s.SumsSql =
+      "select count(*), count(*) - count(NOTE), sum(ID), sum(QTY), sum(PRICE), sum(char_length(NAME)), "
+      "sum(char_length(NOTE)), substring(cast(min(STAMP) as varchar(30)) from 1 for 19), "
+      "substring(cast(max(STAMP) as varchar(30)) from 1 for 19) from T";
+  return s;
+}
+
+std::unique_ptr<Dbx::Connection> ConnectServer(const Server &server) {
+  return Dbx::DriverRegistry::Instance().GetDriver(server.Driver)->Connect(server.Params);
+}
+
+// An empty target table, made afresh.
+void CreateServerTable(const Server &server) {
+  auto db = ConnectServer(server);
+  try {
+    db->Prepare("drop table T")->Execute();
+  } catch (const std::exception &) {
+    // no table left from an earlier run
+  }
+  db->Prepare(server.CreateSql)->Execute();
+  db->Close();
+}
+
+Checksum ServerSums(const Server &server) {
+  auto db = ConnectServer(server);
+  auto query = db->Prepare(server.SumsSql);
+  query->Execute();
+  if (!query->Next()) throw std::runtime_error("no sums from " + server.Name);
+  const auto number = [&](int column) {
+    const Variant value = query->Value(column);
+    return value.IsNull() ? int64_t{0} : static_cast<int64_t>(value.AsDouble());
+  };
+  const auto text = [&](int column) {
+    const Variant value = query->Value(column);
+    return value.IsNull() ? std::string() : value.AsString();
+  };
+  Checksum sums;
+  sums.Rows = number(0);
+  sums.NullNotes = number(1);
+  sums.SumId = number(2);
+  sums.SumQty = number(3);
+  sums.SumPrice = query->Value(4).IsNull() ? 0.0 : query->Value(4).AsDouble();
+  sums.SumNameLength = number(5);
+  sums.SumNoteLength = number(6);
+  sums.MinStamp = text(7);
+  sums.MaxStamp = text(8);
+  query->Close();
+  db->Close();
+  return sums;
+}
+
+void ServerHandLoop(const std::string &source, const Server &server) {
+  if (server.Driver == "MySQL") {
+    BenchServers::MySqlSettings settings;
+    settings.Socket = server.Params.Value("Socket");
+    settings.Host = server.Params.Value("HostName");
+    settings.Port = static_cast<unsigned>(std::atoi(server.Params.Value("Port").c_str()));
+    settings.Database = server.Params.Value("Database");
+    settings.User = server.Params.Value("User_Name");
+    settings.Password = server.Params.Value("Password");
+    BenchServers::MySqlHandLoop(source, settings);
+  } else {
+    BenchServers::FirebirdSettings settings;
+    settings.Database = server.Params.Value("Database");
+    settings.User = server.Params.Value("User_Name");
+    settings.Password = server.Params.Value("Password");
+    BenchServers::FirebirdHandLoop(source, settings);
+  }
+}
 
 [[noreturn]] void Fail(sqlite3 *db, const std::string &what) {
   throw std::runtime_error(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
@@ -149,15 +284,26 @@ void HandLoop(const std::string &source, const std::string &target) {
 
 // The data pump's set-up: a query on the source alias, a table on the target alias that fetches
 // only its structure and writes by key, append, every error event handled.
-int BatchMoveCopy(const std::string &aliasFile, int commitCount) {
+int BatchMoveCopy(const std::string &aliasFile, int commitCount, const Server *server) {
   SetCustomConfigFileName(aliasFile);
   int problems = 0;
   {
+    std::string target = "Target";
+    TComponentPtr<TKZQDatabase> database;
+    if (server) {
+      target = server->Alias;
+      database = Make<TKZQDatabase>();
+      database->SetAliasName(server->Alias);
+      database->SetDatabaseName(server->Alias);
+      database->SetLoginPrompt(false);
+      const std::string password = server->Params.Value("Password");
+      if (!password.empty()) database->Params()->SetValues("Password", password);
+    }
     auto query = Make<TKZQQuery>();
     query->SetDatabaseName("Source");
     query->SQL()->SetText("select * from T");
     auto table = Make<TKZQTable>();
-    table->SetDatabaseName("Target");
+    table->SetDatabaseName(target);
     table->SetUpdateMode(upWhereKeyOnly);
     table->SetTableName("T");
     table->SetPacketRecords(0);
@@ -180,8 +326,9 @@ int BatchMoveCopy(const std::string &aliasFile, int commitCount) {
 }
 
 struct CopyKind {
-  const char *Name;
-  int CommitCount;  // < 0: the hand loop
+  std::string Name;
+  int CommitCount;                 // < 0: the hand loop
+  const Server *Target = nullptr;  // nullptr: the SQLite target file
 };
 
 struct Outcome {
@@ -194,7 +341,7 @@ struct Outcome {
 // Runs one copy in a child process, so that each peak resident size is its own.
 Outcome RunChild(const CopyKind &kind, const std::string &dir, const Checksum &expected) {
   const std::string source = dir + "/source.db", target = dir + "/target.db";
-  CreateTable(target);
+  if (!kind.Target) CreateTable(target);
   int channel[2];
   if (pipe(channel) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -203,22 +350,26 @@ Outcome RunChild(const CopyKind &kind, const std::string &dir, const Checksum &e
     close(channel[0]);
     Outcome outcome;
     try {
+      // A server's engine is only ever started in the child: an embedded one does not survive a fork.
+      if (kind.Target) CreateServerTable(*kind.Target);
       const auto start = std::chrono::steady_clock::now();
-      if (kind.CommitCount < 0)
-        HandLoop(source, target);
+      if (kind.CommitCount >= 0)
+        outcome.Problems = BatchMoveCopy(dir + "/aliases.ini", kind.CommitCount, kind.Target);
+      else if (kind.Target)
+        ServerHandLoop(source, *kind.Target);
       else
-        outcome.Problems = BatchMoveCopy(dir + "/aliases.ini", kind.CommitCount);
+        HandLoop(source, target);
       outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      const Checksum copied = Sums(target);
+      const Checksum copied = kind.Target ? ServerSums(*kind.Target) : Sums(target);
       outcome.Correct = copied == expected;
       if (!outcome.Correct)
         std::fprintf(stderr,
                      "  %s: copy differs: %" PRId64 " rows (expected %" PRId64 "), %" PRId64
                      " NULL notes (expected %" PRId64 "), key sum %" PRId64 " (expected %" PRId64 ")\n",
-                     kind.Name, copied.Rows, expected.Rows, copied.NullNotes, expected.NullNotes,
+                     kind.Name.c_str(), copied.Rows, expected.Rows, copied.NullNotes, expected.NullNotes,
                      copied.SumId, expected.SumId);
     } catch (const std::exception &e) {
-      std::fprintf(stderr, "  %s: %s\n", kind.Name, e.what());
+      std::fprintf(stderr, "  %s: %s\n", kind.Name.c_str(), e.what());
     }
     const ssize_t written = write(channel[1], &outcome, sizeof outcome);
     _exit(written == static_cast<ssize_t>(sizeof outcome) ? 0 : 1);
@@ -236,7 +387,7 @@ Outcome RunChild(const CopyKind &kind, const std::string &dir, const Checksum &e
   return outcome;
 }
 
-int Bench(int rows, const std::string &dir) {
+int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) {
   const std::string source = dir + "/source.db";
   FillSource(source, rows);
   const Checksum expected = Sums(source);
@@ -246,20 +397,31 @@ int Bench(int rows, const std::string &dir) {
       aliases,
       "[Source]\nDriverName=Sqlite\nDatabase=%s\n\n[Target]\nDriverName=Sqlite\nDatabase=%s/target.db\n",
       source.c_str(), dir.c_str());
+  for (const Server &server : servers) {
+    if (!server.Skip.empty()) continue;
+    std::fprintf(aliases, "\n[%s]\nDriverName=%s\n", server.Alias.c_str(), server.Driver.c_str());
+    for (const auto &[name, value] : server.Params.Items())
+      if (name != "Password") std::fprintf(aliases, "%s=%s\n", name.c_str(), value.c_str());
+  }
   std::fclose(aliases);
 
-  const CopyKind kinds[] = {{"sqlite3 loop, one transaction", -1},
-                            {"TKZQBatchMove, CommitCount 0", 0},
-                            {"TKZQBatchMove, CommitCount 1000", 1000}};
+  std::vector<CopyKind> kinds = {{"sqlite3 loop, one transaction", -1},
+                                 {"TKZQBatchMove, CommitCount 0", 0},
+                                 {"TKZQBatchMove, CommitCount 1000", 1000}};
+  for (const Server &server : servers) {
+    if (!server.Skip.empty()) continue;
+    kinds.push_back({server.Name + ": client loop, one transaction", -1, &server});
+    kinds.push_back({server.Name + ": TKZQBatchMove, CommitCount 1000", 1000, &server});
+  }
   std::printf("\n%d rows\n", rows);
-  std::printf("  %-34s %12s %9s %12s %8s %s\n", "copy", "rows/s", "ratio", "peak RSS", "problems", "check");
+  std::printf("  %-44s %12s %9s %12s %8s %s\n", "copy", "rows/s", "ratio", "peak RSS", "problems", "check");
   double handRate = 0;
   int failures = 0;
   for (const CopyKind &kind : kinds) {
     const Outcome outcome = RunChild(kind, dir, expected);
     const double rate = outcome.Seconds > 0 ? rows / outcome.Seconds : 0;
-    if (kind.CommitCount < 0) handRate = rate;
-    std::printf("  %-34s %12.0f %8.3fx %9.1f MiB %8d %s\n", kind.Name, rate,
+    if (kind.CommitCount < 0) handRate = rate;  // each target is compared with its own hand loop
+    std::printf("  %-44s %12.0f %8.3fx %9.1f MiB %8d %s\n", kind.Name.c_str(), rate,
                 handRate > 0 ? rate / handRate : 0.0, outcome.PeakKiB / 1024.0, outcome.Problems,
                 outcome.Correct ? "ok" : "WRONG");
     std::fflush(stdout);
@@ -287,9 +449,12 @@ int main(int argc, char **argv) {
     std::perror("mkdtemp");
     return 2;
   }
+  const std::vector<Server> servers = {MySqlServer(), FirebirdServer()};
+  for (const Server &server : servers)
+    if (!server.Skip.empty()) std::printf("%s copies skipped: %s\n", server.Name.c_str(), server.Skip.c_str());
   int failures = 0;
   try {
-    for (int rows : sizes) failures += Bench(rows, pattern);
+    for (int rows : sizes) failures += Bench(rows, pattern, servers);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());
     failures = 1;
