@@ -8,6 +8,7 @@
 #include "platform/dbx/SchemaColumns.h"
 #include "tests/dbx/DbxTestUtil.h"
 #include "tests/dbx/SqliteContext.h"
+#include "tests/support/TestSupport.h"
 
 namespace Plexaro::Testing {
 namespace {
@@ -48,18 +49,6 @@ class DriverConformance : public testing::TestWithParam<ConformanceContext> {
   Dbx::DriverParams FParams;
   std::unique_ptr<Connection> FDb;
 };
-
-TSQLTimeStamp Stamp(int y, int mo, int d, int h, int mi, int s, int ms) {
-  TSQLTimeStamp ts;
-  ts.Year = static_cast<int16_t>(y);
-  ts.Month = static_cast<uint16_t>(mo);
-  ts.Day = static_cast<uint16_t>(d);
-  ts.Hour = static_cast<uint16_t>(h);
-  ts.Minute = static_cast<uint16_t>(mi);
-  ts.Second = static_cast<uint16_t>(s);
-  ts.Fractions = static_cast<uint32_t>(ms);
-  return ts;
-}
 
 TEST_P(DriverConformance, ColumnsDescribeTheirDeclaredTypes) {
   Exec("create table TYPED (I INTEGER, L BIGINT, S SMALLINT, V VARCHAR(40), F DOUBLE PRECISION, "

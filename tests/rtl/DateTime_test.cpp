@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Plexaro;
 
@@ -18,17 +19,7 @@ struct Moment {
   double Value;  // the expected date-time
 };
 
-TSQLTimeStamp Stamp(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  TSQLTimeStamp ts;
-  ts.Year = static_cast<int16_t>(y);
-  ts.Month = static_cast<uint16_t>(mo);
-  ts.Day = static_cast<uint16_t>(d);
-  ts.Hour = static_cast<uint16_t>(h);
-  ts.Minute = static_cast<uint16_t>(mi);
-  ts.Second = static_cast<uint16_t>(s);
-  ts.Fractions = static_cast<uint32_t>(ms);
-  return ts;
-}
+using Testing::Stamp;
 
 const Moment Moments[] = {
     {1899, 12, 30, 0, 0, 0, 0, 0.0},

@@ -6,21 +6,13 @@
 #include <functional>
 #include <limits>
 
+#include "tests/support/TestSupport.h"
+
 using namespace Plexaro;
 
 namespace {
 
-TSQLTimeStamp Stamp(int y, int mo, int d, int h, int mi, int s, int ms) {
-  TSQLTimeStamp ts;
-  ts.Year = static_cast<int16_t>(y);
-  ts.Month = static_cast<uint16_t>(mo);
-  ts.Day = static_cast<uint16_t>(d);
-  ts.Hour = static_cast<uint16_t>(h);
-  ts.Minute = static_cast<uint16_t>(mi);
-  ts.Second = static_cast<uint16_t>(s);
-  ts.Fractions = static_cast<uint32_t>(ms);
-  return ts;
-}
+using Testing::Stamp;
 
 const TDateTime LeapMoment = EncodeDateTime(2024, 2, 29, 13, 45, 7, 123);
 const TSQLTimeStamp LeapStamp = Stamp(2024, 2, 29, 13, 45, 7, 123);

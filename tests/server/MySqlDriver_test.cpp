@@ -6,6 +6,7 @@
 #include "plexaro_build.h"
 #include "platform/dbx/SchemaColumns.h"
 #include "tests/dbx/MySqlContext.h"
+#include "tests/support/TestSupport.h"
 
 namespace Plexaro::Testing {
 namespace {
@@ -35,18 +36,6 @@ class MySqlDriverTest : public testing::Test {
 
   std::unique_ptr<Connection> FDb;
 };
-
-TSQLTimeStamp Stamp(int y, int mo, int d, int h, int mi, int s, int ms) {
-  TSQLTimeStamp ts;
-  ts.Year = static_cast<int16_t>(y);
-  ts.Month = static_cast<uint16_t>(mo);
-  ts.Day = static_cast<uint16_t>(d);
-  ts.Hour = static_cast<uint16_t>(h);
-  ts.Minute = static_cast<uint16_t>(mi);
-  ts.Second = static_cast<uint16_t>(s);
-  ts.Fractions = static_cast<uint32_t>(ms);
-  return ts;
-}
 
 TEST_F(MySqlDriverTest, ValuesRoundTripOnThePreciseTimeTypes) {
   Exec("create table VALS (K INTEGER NOT NULL, V VARCHAR(40), TM TIME(3), TS DATETIME(3), D DECIMAL(30,10), "

@@ -1,7 +1,10 @@
 // Test fixtures shared by every layer: temporary folders and environment switches.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "platform/rtl/DateTime.h"
 
 namespace Plexaro::Testing {
 
@@ -30,5 +33,18 @@ class ScopedEnv {
   std::string FName, FOld;
   bool FHadOld = false;
 };
+
+// A time stamp from its parts, for tables of cases.
+inline TSQLTimeStamp Stamp(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+  TSQLTimeStamp ts;
+  ts.Year = static_cast<int16_t>(y);
+  ts.Month = static_cast<uint16_t>(mo);
+  ts.Day = static_cast<uint16_t>(d);
+  ts.Hour = static_cast<uint16_t>(h);
+  ts.Minute = static_cast<uint16_t>(mi);
+  ts.Second = static_cast<uint16_t>(s);
+  ts.Fractions = static_cast<uint32_t>(ms);
+  return ts;
+}
 
 }  // namespace Plexaro::Testing
