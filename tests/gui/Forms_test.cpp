@@ -143,7 +143,7 @@ class AboutBoxTest : public Testing::GuiTest {
     utime(Dir.File(name).c_str(), &times);
     return Dir.File(name);
   }
-  const std::string KnownDate = DateTimeToStr(EncodeDateTime(2024, 11, 30, 14, 15, 16, 0));
+  const std::string KnownDate = AboutDateText(EncodeDateTime(2024, 11, 30, 14, 15, 16, 0));
   Testing::TempDir Dir;
 };
 
@@ -169,6 +169,16 @@ TEST_F(AboutBoxTest, AdministratorBoxCaptionTitleAndVersionLines) {
     EXPECT_NE(box.findChild<QWidget *>(name), nullptr) << name;
   EXPECT_EQ(box.lbCopyright->Caption(), AboutCopyright);
   EXPECT_EQ(box.OKButton->geometry(), QRect(270, 129, 74, 28));
+}
+
+TEST_F(AboutBoxTest, DatesFollowTheRegionalSettings) {
+  QLocale saved;
+  QLocale::setDefault(QLocale::c());
+  std::string c = AboutDateText(EncodeDateTime(2024, 11, 30, 14, 15, 16, 0));
+  QLocale::setDefault(saved);
+  EXPECT_NE(c.find("14:15:16"), std::string::npos) << c;
+  EXPECT_NE(c.find("30"), std::string::npos) << c;
+  EXPECT_EQ(c.find(".000"), std::string::npos) << c;
 }
 
 TEST_F(AboutBoxTest, DataPumpBoxKeepsItsCaption) {

@@ -27,6 +27,10 @@ void ShowAboutBox() {
 // text ("Version %d.%d (Build %d.%d) of %s").
 std::string AboutVersionLine(const std::string &format, const std::string &fileName);
 
+// A date and time as the user's regional settings write it: the short date and the time with
+// seconds.
+std::string AboutDateText(TDateTime value);
+
 // Asks the desktop to open our web address; whether it could is not looked at.
 void OpenAboutWebAddress();
 
