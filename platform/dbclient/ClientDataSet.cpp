@@ -208,6 +208,7 @@ void TCustomClientDataSet::FetchPacket(int count, TGetRecordOptions options) {
     auto store = std::make_shared<TRecordStore>();
     store->Columns = packet->Fields;
     store->FromPacket = true;
+    store->Properties = packet->Properties;
     FStore = std::move(store);
   }
   FStore->AppendRows(*packet);
@@ -269,6 +270,7 @@ void TCustomClientDataSet::InternalOpen() {
       auto store = std::make_shared<TRecordStore>();
       store->Columns = packet.Fields;
       store->FromPacket = true;
+      store->Properties = packet.Properties;
       store->AppendRows(packet);
       FStore = std::move(store);
     } else {
@@ -941,7 +943,10 @@ TDataPacketPtr TCustomClientDataSet::Delta() {
 
 TDataPacketPtr TCustomClientDataSet::Data() {
   auto packet = std::make_shared<TDataPacket>(PacketFields());
-  if (FStore) FStore->AppendToPacket(*packet, false);
+  if (FStore) {
+    packet->Properties = FStore->Properties;
+    FStore->AppendToPacket(*packet, false);
+  }
   return packet;
 }
 
@@ -1047,6 +1052,7 @@ void TCustomClientDataSet::SetData(const TDataPacket &packet) {
   auto store = std::make_shared<TRecordStore>();
   store->Columns = packet.Fields;
   store->FromPacket = true;
+  store->Properties = packet.Properties;
   store->AppendRows(packet);
   FStore = std::move(store);
   FDataChanged = false;

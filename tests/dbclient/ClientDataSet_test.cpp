@@ -451,6 +451,26 @@ TEST(ClientDataSetTest, StatusFilterShowsRecordsByUpdateStatus) {
   EXPECT_THROW(t.Client->SetStatusFilter({usDeleted}), EDatabaseError);
 }
 
+TEST(ClientDataSetTest, MergeChangeLogUnderAStatusFilterShowsWhatTheFilterNowSelects) {
+  Items t(4);
+  t.Client->Open();
+  t.EditName(2, "changed");
+  ASSERT_TRUE(t.Find(3));
+  t.Client->Delete();
+  t.Client->SetStatusFilter({usModified, usDeleted});
+  ASSERT_EQ(t.Ids(), (std::vector<int>{2, 3}));
+  t.Client->MergeChangeLog();
+  EXPECT_EQ(t.Client->ChangeCount(), 0);
+  EXPECT_EQ(t.Ids(), (std::vector<int>{}));
+  EXPECT_TRUE(t.Client->Eof());
+  t.Client->SetStatusFilter({usUnmodified});
+  EXPECT_EQ(t.Ids(), (std::vector<int>{1, 2, 4}));
+  ASSERT_TRUE(t.Find(2));
+  EXPECT_EQ(t.Field("NAME")->AsString(), "changed");
+  t.Client->SetStatusFilter({});
+  EXPECT_EQ(t.Ids(), (std::vector<int>{1, 2, 4}));
+}
+
 TEST(ClientDataSetTest, LocalIndexesSortStablyWithDescendingFields) {
   Items t(0);
   const struct {
