@@ -580,6 +580,8 @@ void TCustomClientDataSet::ReadMasterValues() {
     FMasterValues.push_back(v.IsEmpty() ? Variant::Null() : v);
   }
   FMasterRange = true;
+  // A range over part of the rows would miss the master's records not fetched yet.
+  if (CanFetchOnDemand()) FetchPacket(-1, {});
 }
 
 void TCustomClientDataSet::MasterChanged() {

@@ -124,6 +124,7 @@ TEST_F(CachedMembersTest, ADetailFollowsItsMastersScrollsAndKeepsItsPendingChang
   auto source = Make<TDataSource>();
   source->SetDataSet(master);
   detail->SetIndexFieldNames("ORDER_ID");
+  detail->SetPacketRecords(1);  // the range needs the rows not fetched yet
   detail->SetMasterFields("ID");
   detail->SetMasterSource(source.get());
   EXPECT_EQ(detail->MasterSource(), source.get());
