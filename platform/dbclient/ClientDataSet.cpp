@@ -174,6 +174,8 @@ void TCustomClientDataSet::Execute() {
 
 void TCustomClientDataSet::FetchParams() {
   if (!FProvider) DatabaseError(DBClientConsts::SNoDataProvider, this);
+  // The provider closes its source for the command text: an open set takes its rows first.
+  if (Active() && FMoreRecords && !FCommandText.empty()) FetchAll();
   Variant ownerData;
   DoBeforeGetParams(ownerData);
   FProvider->GetParams(FParams, FCommandText, ownerData);

@@ -177,8 +177,11 @@ void TDataSetProvider::Execute(const std::string &commandText, TParams *params, 
 void TDataSetProvider::GetParams(TParams &params, const std::string &commandText, Variant &ownerData) {
   CheckDataSet();
   if (BeforeGetParams) BeforeGetParams(this, ownerData);
-  if (!commandText.empty() && !FDataSet->Active()) {
+  if (!commandText.empty()) {
     if (!FOptions.Contains(poAllowCommandText)) DatabaseError(DBClientConsts::SCommandTextNotAllowed, this);
+    // The source may still be open on an earlier command; its parameters are the new text's.
+    if (FDataSet->Active()) FDataSet->Close();
+    FSourceOpened = false;
     FDataSet->PSSetCommandText(commandText);
   }
   if (TParams *source = FDataSet->PSGetParams()) params.Assign(source);

@@ -103,7 +103,7 @@ class TDataSetProvider : public TComponent {
   // Runs the command text (which needs poAllowCommandText) on the source without a result
   // set, with params; output values come back into params.
   void Execute(const std::string &commandText, TParams *params, Variant &ownerData);
-  // params := the source's parameters (for the command text when the source is closed).
+  // params := the source's parameters; a command text is set on the source first (closing it).
   void GetParams(TParams &params, const std::string &commandText, Variant &ownerData);
 
   // The packet's field descriptions of the source's fields (the source must be open).
