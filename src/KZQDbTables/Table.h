@@ -116,6 +116,9 @@ class TKZQTable : public TKZQDBDataSet {
   void ChangeStatement(Change &&change);
 
   std::string FTableName;
+  // The name in SQL as the catalog of FSQLNameConnection spells it, found for FSQLNameOf.
+  std::string FSQLName, FSQLNameOf;
+  const void *FSQLNameConnection = nullptr;
   std::string FIndexFieldNames;
   bool FDefaultIndex = true;
   std::unique_ptr<TStringList> FMasterKeyFields;
