@@ -206,6 +206,12 @@ std::string CatalogTableName(Dbx::Connection &connection, const std::string &sch
 
 }  // namespace
 
+std::string TKZQTable::TableName() const {
+  if (FTableName.empty() || IsDoubleQuotedName(FTableName)) return FTableName;
+  if (AdjustSchemaInfoObjName(FTableName) != FTableName) return DoubleQuoted(FTableName);
+  return IsWellFormedName(FTableName) ? FTableName : DoubleQuoted(FTableName);
+}
+
 // TableName keeps the name as it was set (upper case); the statements name the table as the
 // connected server's catalog spells it, so a server with case-sensitive names finds it. A
 // part that the server must not fold is quoted, and so is one the dialect reserves.
