@@ -112,6 +112,34 @@ TEST_P(GeneratedStatements, TheDialectsReservedWordsAreQuotedWherever) {
   }
 }
 
+TEST_P(GeneratedStatements, MasterAndDetailJoinOnReservedNames) {
+  Exec("create table " + Q("GROUP") + " (" + Q("SELECT") + " INTEGER NOT NULL PRIMARY KEY)");
+  Exec("create table " + Q("ORDER") + " (ID INTEGER NOT NULL PRIMARY KEY, " + Q("GROUP") + " INTEGER)");
+  for (const char *row : {"1", "2"}) Exec("insert into " + Q("GROUP") + " values (" + row + ")");
+  for (const char *row : {"(10, 1)", "(11, 1)", "(12, 2)"}) Exec("insert into " + Q("ORDER") + " values " + row);
+  auto master = NewTable("group", false);
+  master->Open();
+  auto source = Make<TDataSource>();
+  source->SetDataSet(master.get());
+  auto detail = NewTable("order", false);
+  detail->SetMasterSource(source.get());
+  detail->SetIndexFieldNames("GROUP;ID");
+  detail->SetMasterFields("SELECT");
+  detail->Open();
+  auto ids = [&] {
+    std::vector<int> v;
+    for (detail->First(); !detail->Eof(); detail->Next()) v.push_back(detail->FieldByName("ID")->AsInteger());
+    return v;
+  };
+  EXPECT_EQ(ids(), (std::vector<int>{10, 11}));
+  master->Next();
+  EXPECT_EQ(ids(), (std::vector<int>{12}));
+  detail->Append();
+  detail->FieldByName("ID")->SetAsInteger(13);
+  detail->Post();
+  EXPECT_EQ(Lines(Q("ORDER"), "ID, " + Q("GROUP")), (std::vector<std::string>{"10|1", "11|1", "12|2", "13|2"}));
+}
+
 // A table created with quotes keeps the letter case (and blanks) it was given; the table
 // opens by the name written in any case, while TableName keeps what was set.
 TEST_P(GeneratedStatements, TablesAreNamedAsTheCatalogSpellsThem) {
@@ -177,6 +205,19 @@ TEST_P(GeneratedStatements, AutoIncrementKeysTheProgramGivesAreWritten) {
     table->Close();
     Exec("drop table KEYED");
   }
+}
+
+// Rows copied into a table with an auto-increment key keep their keys, so references to them
+// from other tables still hold.
+TEST_P(GeneratedStatements, ABatchMoveKeepsTheKeysItCopies) {
+  Exec("create table SRC (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+  Exec("create table DST (ID " + GetParam().IdentityKey + ", NAME VARCHAR(20))");
+  for (const char *row : {"(3, 'c')", "(10, 'j')", "(42, 'x')"}) Exec(std::string("insert into SRC values ") + row);
+  auto source = NewTable("SRC", false);
+  auto destination = NewTable("DST", false);
+  destination->Open();
+  EXPECT_EQ(destination->BatchMove(source.get(), batAppend), 3);
+  EXPECT_EQ(Lines("DST", "ID, NAME"), (std::vector<std::string>{"3|c", "10|j", "42|x"}));
 }
 
 TEST_P(GeneratedStatements, ARecordOfNullsTakesTheServersDefaults) {
