@@ -102,7 +102,8 @@ class TKZQDBDataSet : public TCustomClientDataSet {
 
   // How a field name is written in a generated statement: in double quotes (embedded ones
   // doubled) when it holds a blank or a dot, is one of the words ADMIN, UPDATE, INSERT,
-  // DELETE, USER, DESC, ORDER, WHERE (without case), or is no plain identifier.
+  // DELETE, USER, DESC, ORDER, WHERE (without case), or is no plain identifier (which takes
+  // in the reserved words of the connected driver's dialect).
   std::string QualifiedFieldName(const std::string &fieldName) const;
   // The parameter name derived from a field name: blanks and dots become "_", and ADMIN
   // (without case) gets a leading "@".
