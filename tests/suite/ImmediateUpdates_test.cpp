@@ -454,9 +454,10 @@ TEST_F(ForeignColumnsTest, OnlyTheTablesOwnColumnsTakePart) {
   q->Delete();
   std::vector<std::string> written;
   for (const std::string &line : script.LogLines())
-    if (line.rfind("execute update", 0) == 0 || line.rfind("execute delete", 0) == 0) written.push_back(line);
-  EXPECT_EQ(written, (std::vector<std::string>{"execute update T set \"GROUP\" = ? where ID = ? and \"GROUP\" = ?\n [20, 1, 2]",
-                                               "execute delete from T where ID = ?\n [1]"}));
+    if (line.rfind("execute update", 0) == 0 || line.rfind("execute delete", 0) == 0)
+      written.push_back(StringReplaceAll(line, "\n", ""));  // the text's own line break, where it has one
+  EXPECT_EQ(written, (std::vector<std::string>{"execute update T set \"GROUP\" = ? where ID = ? and \"GROUP\" = ? [20, 1, 2]",
+                                               "execute delete from T where ID = ? [1]"}));
 }
 
 }  // namespace
