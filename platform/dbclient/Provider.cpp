@@ -3,14 +3,51 @@
 #include "platform/dbclient/Provider.h"
 
 #include "platform/db/DBConsts.h"
+#include "platform/db/SqlParse.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/dbclient/DBClientConsts.h"
 #include "platform/dbclient/Delta.h"
+#include "platform/dbx/SqlDataSet.h"
 
 namespace Plexaro {
 
 namespace {
+
+// The driver behind a SQL source, which knows the dialect of the statements; nullptr for any
+// other source and while the source is not connected.
+Dbx::Connection *DialectOf(TDataSet *dataSet) {
+  auto *source = dynamic_cast<TCustomSQLDataSet *>(dataSet);
+  TSQLConnection *connection = source ? source->SQLConnection() : nullptr;
+  return connection ? connection->DriverConnection() : nullptr;
+}
+
+TReservedWordCheck ReservedWordsOf(Dbx::Connection *dialect) {
+  if (!dialect) return {};
+  return [dialect](std::string_view word) { return dialect->IsReservedWord(word); };
+}
+
+// The parts of a name: its words and quoted identifiers when it reads as a (qualified) name,
+// else the whole text as one name that must be quoted.
+std::vector<TSqlToken> NameParts(const std::string &name) {
+  std::vector<TSqlToken> tokens = TokenizeSql(name, true);
+  bool wellFormed = tokens.size() % 2 == 1;
+  for (size_t i = 0; wellFormed && i < tokens.size(); ++i) {
+    const TSqlToken &t = tokens[i];
+    wellFormed = i % 2 == 1 ? t.IsSymbol('.')
+                            : (t.Kind == TSqlTokenKind::Word || t.Kind == TSqlTokenKind::QuotedIdentifier) && !t.Unterminated;
+  }
+  std::vector<TSqlToken> parts;
+  if (!wellFormed) {
+    TSqlToken whole;
+    whole.Kind = TSqlTokenKind::QuotedIdentifier;
+    whole.Value = name;
+    parts.push_back(std::move(whole));
+    return parts;
+  }
+  for (size_t i = 0; i < tokens.size(); i += 2) parts.push_back(std::move(tokens[i]));
+  return parts;
+}
 
 bool IsBlobType(TFieldType t) {
   switch (t) {
@@ -105,15 +142,36 @@ std::vector<TPacketField> TDataSetProvider::FieldDescriptions() {
   return Describe(FDataSet, FOptions.Contains(poReadOnly));
 }
 
+// The table as the statements write it. The source names it without quotes, so the parts are
+// taken from the statement it runs where it has one: a part written in quotes keeps them (and
+// its letter case), a plain word is quoted where the dialect reserves it.
 std::string TDataSetProvider::GetTableName() {
   std::string name = FDataSet->PSGetTableName();
+  const std::string sourceName = name;
   if (OnGetTableName) OnGetTableName(this, FDataSet, name);
-  return name;
+  if (name.empty()) return name;
+  std::vector<TSqlToken> parts;
+  auto *source = dynamic_cast<TCustomSQLDataSet *>(FDataSet);
+  if (name == sourceName && source && source->CommandType() == ctQuery)
+    parts = GetTableNamePartsFromSQL(source->CommandText());
+  if (parts.empty()) parts = NameParts(name);
+  std::string quote = FDataSet->PSGetQuoteChar();
+  if (quote.empty()) quote = "\"";
+  std::string result;
+  for (const TSqlToken &part : parts) {
+    if (!result.empty()) result += '.';
+    result += part.Kind == TSqlTokenKind::QuotedIdentifier
+                  ? quote + StringReplaceAll(part.Value, quote, quote + quote) + quote
+                  : QuoteName(part.Value);
+  }
+  return result;
 }
 
 std::string TDataSetProvider::QuoteName(const std::string &name) {
   const std::string quote = FDataSet->PSGetQuoteChar();
-  if (quote.empty() || (IsPlainIdentifier(name) && !FOptions.Contains(poUseQuoteChar))) return name;
+  if (quote.empty() ||
+      (IsPlainIdentifier(name, ReservedWordsOf(DialectOf(FDataSet))) && !FOptions.Contains(poUseQuoteChar)))
+    return name;
   return quote + StringReplaceAll(name, quote, quote + quote) + quote;
 }
 
@@ -221,8 +279,19 @@ void TDataSetProvider::DoUpdateRecord(TUpdateKind kind, TDeltaDataSet *delta) {
       values += "?";
       AddParam(params, f->DataType(), v);
     }
-    sql = columns.empty() ? "insert into " + table + " default values"
-                          : "insert into " + table + " (" + columns + ") values (" + values + ")";
+    if (columns.empty()) {
+      // Every value Null: the server's defaults, said the way the dialect understands.
+      Dbx::Connection *dialect = DialectOf(FDataSet);
+      TField *first = nullptr;
+      for (TField *f : delta->Fields())
+        if (!first && f->FieldKind() == fkData && f->ProviderFlags().Contains(pfInUpdate)) first = f;
+      if ((dialect && !dialect->HasInsertDefaultValues()) && first)
+        sql = "insert into " + table + " (" + QuoteName(first->FieldName()) + ") values (NULL)";
+      else
+        sql = "insert into " + table + " default values";
+    } else {
+      sql = "insert into " + table + " (" + columns + ") values (" + values + ")";
+    }
     FDataSet->PSExecuteStatement(sql, &params);
     return;
   }
@@ -240,12 +309,17 @@ void TDataSetProvider::DoUpdateRecord(TUpdateKind kind, TDeltaDataSet *delta) {
   }
 
   std::string where;
+  Dbx::Connection *dialect = DialectOf(FDataSet);
   for (TField *f : delta->Fields()) {
     if (!UseInWhere(f, !f->NewValue().IsEmpty())) continue;
     const Variant old = f->OldValue();
     if (!where.empty()) where += " and ";
     if (old.IsEmptyOrNull()) {
       where += QuoteName(f->FieldName()) + " is null";
+    } else if (dialect) {
+      where += dialect->ComparableValue(QuoteName(f->FieldName()), f->DataType()) + " = " +
+               dialect->ComparableValue("?", f->DataType());
+      AddParam(params, f->DataType(), old);
     } else {
       where += QuoteName(f->FieldName()) + " = ?";
       AddParam(params, f->DataType(), old);

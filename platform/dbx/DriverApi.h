@@ -71,6 +71,10 @@ struct ColumnDesc {
   bool AutoIncrement = false;     // the server fills it (identity, rowid)
   bool ReadOnly = false;          // an expression or a generated column: not writable
   std::string TypeName;           // the declared type as the server has it, "" when none
+  // Where the value comes from: the table and its column as the catalog spells them; both ""
+  // for an expression. Only a column with a base column can be written back.
+  std::string BaseTable;
+  std::string BaseColumn;
 };
 
 enum class ParamDirection { Input, Output, InputOutput, Result };
@@ -198,6 +202,16 @@ class Connection {
   // An option of the older interface's connection options (number and 32-bit or text value);
   // false when the driver does not know it. Callers ignore the result.
   virtual bool SetOption(int option, const Variant &value) = 0;
+
+  // ---- The dialect's words and forms, for statements that the framework generates
+  // Whether word is reserved in the dialect, without regard to case: a name spelled like it
+  // must be quoted.
+  virtual bool IsReservedWord(std::string_view word) const = 0;
+  // Whether "insert into T default values" is understood.
+  virtual bool HasInsertDefaultValues() const { return true; }
+  // The SQL that compares a value of the given type as the server means it, for a column or a
+  // "?" in a WHERE clause: the text itself unless the dialect keeps one value in several forms.
+  virtual std::string ComparableValue(const std::string &sql, TFieldType type) const { return sql; }
 
   virtual std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) = 0;
   virtual std::vector<ColumnInfo> GetColumns(const std::string &schema, const std::string &table,

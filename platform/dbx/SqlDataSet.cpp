@@ -323,12 +323,14 @@ void TCustomSQLDataSet::Execute() {
     FStatement = driver.OpenSchemaList(FSchemaType, FSchemaName, FSchemaObjectName, FSchemaPattern);
     FStatementIsSchema = true;
     FStatement->Execute();
+    FColumnDescs = FStatement->Columns();
     return;
   }
   Dbx::Statement &statement = PrepareStatement();
   BindParams(statement);
   statement.Execute();
   ReadOutputParams(statement);
+  FColumnDescs = statement.Columns();
   if (statement.Columns().empty()) {
     statement.Close();
     DatabaseError(DbxConsts::SNoCursor, this);
@@ -552,6 +554,13 @@ void TCustomSQLDataSet::PSSetParams(TParams *params) {
 
 void TCustomSQLDataSet::PSSetCommandText(const std::string &commandText) {
   if (!commandText.empty()) SetCommandText(commandText);
+}
+
+const Dbx::ColumnDesc *TCustomSQLDataSet::ColumnOf(const TField *field) const {
+  if (!field) return nullptr;
+  const int column = field->FieldNo() - 1;
+  if (column < 0 || column >= static_cast<int>(FColumnDescs.size())) return nullptr;
+  return &FColumnDescs[static_cast<size_t>(column)];
 }
 
 std::string TCustomSQLDataSet::PSGetQuoteChar() {

@@ -33,6 +33,7 @@ struct ConformanceContext {
   std::string DefaultSchema;    // the schema name the lists report for unqualified tables
   std::string TimeType = "TIME";            // a time of day that keeps the millisecond
   std::string TimeStampType = "TIMESTAMP";  // a date and time that keeps the millisecond, also past 2038
+  bool KeepsTimeStampText = false;  // a time stamp stays the text it was written as ("T", "Z", ...)
   // How the server stores table and view names, and so how the lists report them. Asked only
   // once the database can be reached.
   std::function<NameCase()> TableNameCase = [] { return NameCase::AsWritten; };

@@ -304,6 +304,65 @@ TEST_P(DriverConformance, IdentifiersAreQuotedWithEmbeddedQuotesDoubled) {
   EXPECT_EQ(Query(Db(), "select " + Db().QuoteIdentifier("select") + " from " + quoted).at(0).at(0).AsInt64(), 7);
 }
 
+// The dialect's reserved words are the ones a name must be quoted for; the rest may go bare.
+TEST_P(DriverConformance, ReservedWordsAreTheDialectsOwn) {
+  for (const char *word : {"select", "SELECT", "Order", "group", "values", "table", "where", "from"})
+    EXPECT_TRUE(Db().IsReservedWord(word)) << word;
+  for (const char *word : {"customers", "NAME", "Line_No", "ORDERS", "", "x y"})
+    EXPECT_FALSE(Db().IsReservedWord(word)) << word;
+  // Every word reported reserved works as a name once quoted.
+  const std::string quoted = Db().QuoteIdentifier("group");
+  Exec("create table " + quoted + " (" + Db().QuoteIdentifier("order") + " INTEGER)");
+  Exec("insert into " + quoted + " (" + Db().QuoteIdentifier("order") + ") values (1)");
+  EXPECT_EQ(Count(quoted), 1);
+}
+
+// Each result column names the table and column it comes from; an expression names none.
+TEST_P(DriverConformance, ColumnsTellTheirBaseTableAndColumn) {
+  Exec("create table BASE (ID INTEGER NOT NULL PRIMARY KEY, A INTEGER)");
+  Exec("create table OTHER (ID INTEGER NOT NULL PRIMARY KEY, B INTEGER)");
+  auto st = ExecSql(Db(), "select BASE.ID, BASE.A as RENAMED, BASE.A * 2 as DOUBLED, OTHER.B, 'x' as LABEL "
+                          "from BASE join OTHER on OTHER.ID = BASE.ID");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"BASE", "ID"}, {"BASE", "A"}, {"", ""}, {"OTHER", "B"}, {"", ""}};
+  ASSERT_EQ(st->Columns().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const Dbx::ColumnDesc &c = st->Columns()[i];
+    SCOPED_TRACE(c.Name);
+    EXPECT_TRUE(SameText(c.BaseTable, expected[i].first)) << c.BaseTable;
+    EXPECT_TRUE(SameText(c.BaseColumn, expected[i].second)) << c.BaseColumn;
+    EXPECT_EQ(c.ReadOnly, expected[i].second.empty());
+  }
+}
+
+// A record of defaults only: "default values" where the dialect has it, else one column set
+// to NULL (an auto-increment key takes its next number from it).
+TEST_P(DriverConformance, ARowOfDefaultsCanBeInserted) {
+  Exec("create table DEFS (ID " + Ctx().IdentityKey + ", NAME VARCHAR(10) DEFAULT 'none')");
+  Exec(Db().HasInsertDefaultValues() ? "insert into DEFS default values" : "insert into DEFS (ID) values (NULL)");
+  const auto rows = Query(Db(), "select ID, NAME from DEFS");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0][0].IsNull());
+  EXPECT_EQ(VarToStr(rows[0][1]), "none");
+}
+
+// A time stamp found again by the value read from it, through the comparison the dialect
+// gives for generated WHERE clauses.
+TEST_P(DriverConformance, TimeStampsCompareAsTheValuesTheyHold) {
+  Exec("create table STAMPED (K INTEGER, TS " + Ctx().TimeStampType + ")");
+  Exec("insert into STAMPED (K, TS) values (1, '2024-01-05 10:00:00')");
+  if (Ctx().KeepsTimeStampText) {
+    Exec("insert into STAMPED (K, TS) values (2, '2024-01-05T10:00:00')");
+    Exec("insert into STAMPED (K, TS) values (3, '2024-01-05 10:00:00.000Z')");
+    Exec("insert into STAMPED (K, TS) values (4, '2024-01-05 10:00')");
+  }
+  const Variant read = Query(Db(), "select TS from STAMPED where K = 1").at(0).at(0);
+  const std::string where = Db().ComparableValue("TS", ftTimeStamp) + " = " + Db().ComparableValue("?", ftTimeStamp);
+  EXPECT_EQ(Query(Db(), "select K from STAMPED where " + where, {{read, ftTimeStamp}}).size(),
+            Ctx().KeepsTimeStampText ? 4u : 1u);
+  EXPECT_EQ(Db().ComparableValue("NAME", ftString), "NAME");
+}
+
 TEST_P(DriverConformance, ARollbackCannotPullRowsFromAnOpenCursor) {
   Exec("create table READER (K INTEGER)");
   Db().BeginTransaction(xilREADCOMMITTED);

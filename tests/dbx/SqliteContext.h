@@ -16,6 +16,7 @@ inline ConformanceContext SqliteContext() {
     return Dbx::DriverParams{{"Database", folder + "/no/such/folder/x.db"}, {"FailIfMissing", "False"}};
   };
   c.IdentityKey = "INTEGER PRIMARY KEY";
+  c.KeepsTimeStampText = true;
   c.TextType = "TEXT";
   c.BlobType = "BLOB";
   c.ExactDecimalDigits = 15;  // numeric affinity keeps a decimal as an integer or a real

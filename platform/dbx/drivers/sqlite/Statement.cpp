@@ -104,6 +104,8 @@ void SqliteStatement::DescribeColumns() {
         c.NotNull = true;
       }
       c.ReadOnly = it->second.GeneratedColumns.count(UpperCase(origin)) > 0;
+      c.BaseTable = table;
+      c.BaseColumn = origin;
     } else {
       c.ReadOnly = true;  // an expression: there is no column to write back to
     }
