@@ -64,6 +64,8 @@ struct ParseCase {
   Lines content;  // what GetStrings gives: each section, its entries, a blank line
 };
 
+void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.name; }
+
 class IniParsing : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(IniParsing, ReadsAsTheClassLibraryDoes) {
@@ -159,6 +161,8 @@ struct EncodingCase {
   bool utf16;
   bool bigEndian;
 };
+
+void PrintTo(const EncodingCase &c, std::ostream *os) { *os << c.name; }
 
 class IniEncoding : public ::testing::TestWithParam<EncodingCase> {};
 
