@@ -232,6 +232,39 @@ INSTANTIATE_TEST_SUITE_P(Ways, BatchDoubleFailure,
                          testing::Values(BatchCase{"UpdateObject", true}, BatchCase{"DataSet", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A record that fails in the update-object way rolls its batch back; when that rollback fails
+// too, the record's error is the one reported and the move goes on in a new transaction.
+TEST_F(TransactionFailuresTest, ARecordWhoseBatchRollbackFailsIsReportedWithItsOwnError) {
+  auto database = OpenDatabase("Fake");
+  auto source = Make<TKZQQuery>();
+  source->SetDatabaseName("FakeSource");
+  source->SQL()->SetText("select * from PARTS");
+  source->Open();
+  auto destination = Make<TKZQQuery>();
+  destination->SetDatabaseName("Fake");
+  destination->SQL()->SetText("select * from PARTS");
+  auto updateSql = Make<TKZQUpdateSQL>();
+  updateSql->InsertSQL()->SetText("insert into PARTS (ID, NAME) values (:ID, :NAME)");
+  destination->SetUpdateObject(updateSql.get());
+  auto mover = Make<TKZQBatchMove>();
+  mover->SetSource(source.get());
+  mover->SetDestination(destination.get());
+  mover->SetCommitCount(2);
+  std::vector<std::string> reports;
+  mover->OnUnespectedError = [&](TKZQBatchMove *, const std::string &message) { reports.push_back(message); };
+  Script().Log.clear();
+  // The third record's insert fails: it starts the second batch.
+  int executes = Script().Occurrences(Dbx::FakePoint::Execute);
+  Script().FailOn(Dbx::FakePoint::Execute, executes + 3, "insert refused");
+  Script().FailOn(Dbx::FakePoint::Rollback, Script().Occurrences(Dbx::FakePoint::Rollback) + 1, "rollback refused");
+
+  mover->Execute();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind("Append Error: insert refused", 0), 0u) << reports[0];
+  EXPECT_EQ(mover->MovedCount(), 4);
+  ExpectNoTransaction(*database);
+}
+
 // On SQLite a deferred foreign key fails a batch's commit; the rollback then works, the batch
 // is reported once, and nothing of it nor a transaction stays.
 TEST_F(TransactionFailuresTest, ADeferredForeignKeyFailingABatchCommitLeavesNoTransaction) {
