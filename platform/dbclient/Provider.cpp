@@ -342,6 +342,32 @@ void TDataSetProvider::ApplyRecord(TDeltaDataSet *delta, TUpdateKind kind) {
   if (AfterUpdateRecord) AfterUpdateRecord(this, FDataSet, delta, kind);
 }
 
+// The first failure is the one to report: a rollback after a failed record or a failed commit
+// does not replace it. The source's connection ends what the server still holds when the
+// rollback fails too, so no transaction of the provider's outlives the apply.
+void TDataSetProvider::RollbackOwnTransaction() noexcept {
+  try {
+    FDataSet->PSEndTransaction(false);
+  } catch (...) {
+  }
+}
+
+// A commit that fails (a deferred constraint, a lost connection) is rolled back, so that the
+// apply leaves no transaction open on the source's connection and raises the commit's error;
+// when records failed, their errors are what the caller learns, not a failing rollback's.
+void TDataSetProvider::EndOwnTransaction(bool commit) {
+  if (!commit) {
+    RollbackOwnTransaction();
+    return;
+  }
+  try {
+    FDataSet->PSEndTransaction(true);
+  } catch (...) {
+    if (FDataSet->PSInTransaction()) RollbackOwnTransaction();
+    throw;
+  }
+}
+
 TReconcileData TDataSetProvider::ApplyUpdates(const TDataPacket &delta, int maxErrors, int &errorCount) {
   Variant ownerData;
   return ApplyUpdates(delta, maxErrors, errorCount, ownerData);
@@ -419,17 +445,11 @@ TReconcileData TDataSetProvider::ApplyUpdates(const TDataPacket &deltaPacket, in
       if (maxErrors >= 0 && errorCount > maxErrors) abort = true;
     }
   } catch (...) {
-    if (ownTransaction) {
-      try {
-        FDataSet->PSEndTransaction(false);
-      } catch (...) {
-        // The first failure is the one to report.
-      }
-    }
+    if (ownTransaction) RollbackOwnTransaction();
     throw;
   }
   const bool commit = maxErrors < 0 || errorCount <= maxErrors;
-  if (ownTransaction) FDataSet->PSEndTransaction(commit);
+  if (ownTransaction) EndOwnTransaction(commit);
   if (ownTransaction && !commit) {
     results->RolledBack = true;
     for (auto &r : results->Records) {

@@ -90,7 +90,8 @@ class TDataSetProvider : public TComponent {
 
   // Resolves every record of the delta in its own transaction when the source is not in one:
   // committed when the errors stay within maxErrors (-1: no limit), else rolled back, and then
-  // no record counts as applied. errorCount receives the failed records.
+  // no record counts as applied. errorCount receives the failed records. A commit that fails
+  // is rolled back and its error raised; a rollback that fails gives way to the first failure.
   TReconcileData ApplyUpdates(const TDataPacket &delta, int maxErrors, int &errorCount);
   TReconcileData ApplyUpdates(const TDataPacket &delta, int maxErrors, int &errorCount,
                               Variant &ownerData);
@@ -126,6 +127,9 @@ class TDataSetProvider : public TComponent {
  private:
   void CheckDataSet() const;
   void ApplyRecord(TDeltaDataSet *delta, TUpdateKind kind);
+  // The end of a transaction the provider started for an apply.
+  void EndOwnTransaction(bool commit);
+  void RollbackOwnTransaction() noexcept;
   std::string QuoteName(const std::string &name);
   bool UseInWhere(TField *field, bool changed) const;
 

@@ -539,11 +539,17 @@ void TCustomSQLDataSet::PSEndTransaction(bool commit) {
     FSQLConnection->RollbackFreeAndNil(FPSTransaction);
 #else
   if (!FPSTransactionActive) return;
+  try {
+    if (commit)
+      FSQLConnection->Commit(FPSTransaction);
+    else
+      FSQLConnection->Rollback(FPSTransaction);
+  } catch (...) {
+    // A failed commit that the server keeps open stays this data set's, to be rolled back.
+    FPSTransactionActive = FSQLConnection->InTransaction();
+    throw;
+  }
   FPSTransactionActive = false;
-  if (commit)
-    FSQLConnection->Commit(FPSTransaction);
-  else
-    FSQLConnection->Rollback(FPSTransaction);
 #endif
 }
 

@@ -375,7 +375,12 @@ void TKZQBatchMove::RecordFailed(const std::string &errMsg) {
   CountProblem();
   run.BatchCount = 0;
   if (run.UpdateObject) {
-    if (run.Database->InTransaction()) run.Database->Rollback();
+    // A rollback that fails too gives way to the record's error; the connection has then
+    // ended the transaction by closing, so the next record starts a new one.
+    try {
+      if (run.Database->InTransaction()) run.Database->Rollback();
+    } catch (const std::exception &) {
+    }
     run.OwnTransaction = false;
     FProblemCount += run.BatchMoved;
     run.BatchMoved = run.BatchChanged = 0;

@@ -27,9 +27,12 @@ class DriverConformance : public testing::TestWithParam<ConformanceContext> {
 
   const ConformanceContext &Ctx() const { return GetParam(); }
 
-  std::unique_ptr<Connection> Connect(const std::string &metaDataVersion = "") {
+  // A connection of its own; extra parameters are set over the context's.
+  std::unique_ptr<Connection> Connect(const std::string &metaDataVersion = "",
+                                      const std::vector<std::pair<std::string, std::string>> &extra = {}) {
     Dbx::DriverParams p = FParams;
     if (!metaDataVersion.empty()) p.Set(Dbx::ParamMetaDataVersion, metaDataVersion);
+    for (const auto &[name, value] : extra) p.Set(name, value);
     return Dbx::DriverRegistry::Instance().GetDriver(Ctx().DriverName)->Connect(p);
   }
 
@@ -192,6 +195,52 @@ TEST_P(DriverConformance, CommitKeepsAndRollbackDiscards) {
   EXPECT_FALSE(FDb->Connected());
   FDb = Connect();
   EXPECT_EQ(Count("TX"), 1);
+}
+
+// The level comes from the connection parameter named after the driver, compared without
+// case, a value outside the three meaning read committed; without the parameter, from the
+// level the transaction begins with.
+TEST_P(DriverConformance, TransIsolationChoosesWhatATransactionSees) {
+  if (!Ctx().TransIsolationLevels) GTEST_SKIP() << Ctx().Name << " has a single isolation level";
+  Exec("create table ISO (K INTEGER)");
+  struct Case {
+    const char *Param;
+    TTransIsolationLevel Begin;
+    bool SeesUncommitted, SeesLaterCommit;
+  };
+  const std::vector<Case> cases = {
+      {"dirtyread", xilREADCOMMITTED, true, true},        {"readcommitted", xilREADCOMMITTED, false, true},
+      {Build::ReadCommittedName, xilREADCOMMITTED, false, true}, {"RepeatableRead", xilREADCOMMITTED, false, false},
+      {"", xilDIRTYREAD, true, true},                     {"", xilREPEATABLEREAD, false, false},
+      {"nonsense", xilREADCOMMITTED, false, true},
+  };
+  const std::string param = Ctx().DriverName + " TransIsolation";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.Param) + " " + std::to_string(c.Begin));
+    Exec("delete from ISO");
+    auto writer = Connect();
+    auto reader = Connect("", {{param, c.Param}});
+    reader->BeginTransaction(c.Begin);
+    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(), 0);
+    writer->BeginTransaction(xilREADCOMMITTED);
+    ExecSql(*writer, "insert into ISO (K) values (1)");
+    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(),
+              c.SeesUncommitted && Ctx().DirtyReadSeesUncommitted ? 1 : 0);
+    writer->Commit();
+    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(), c.SeesLaterCommit ? 1 : 0);
+    reader->Rollback();
+  }
+}
+
+TEST_P(DriverConformance, ALockedRowFailsAfterTheLockTimeoutInsteadOfHanging) {
+  Exec("create table LOCKED (K INTEGER PRIMARY KEY, V INTEGER)");
+  Exec("insert into LOCKED (K, V) values (1, 1)");
+  Db().BeginTransaction(xilREADCOMMITTED);
+  Exec("update LOCKED set V = 2 where K = 1");
+  auto other = Connect("", {{Ctx().ShortLockWaitParam, Ctx().ShortLockWaitValue}});
+  EXPECT_THROW(ExecSql(*other, "update LOCKED set V = 3 where K = 1"), EDatabaseError);
+  Db().Rollback();
+  EXPECT_EQ(ExecSql(*other, "update LOCKED set V = 3 where K = 1")->RowsAffected(), 1);
 }
 
 TEST_P(DriverConformance, ASecondBeginNeedsNestedTransactions) {

@@ -21,6 +21,9 @@ inline ConformanceContext SqliteContext() {
   c.BlobType = "BLOB";
   c.ExactDecimalDigits = 15;  // numeric affinity keeps a decimal as an integer or a real
   c.DefaultSchema = "main";
+  c.ShortLockWaitParam = "BusyTimeout";  // milliseconds
+  c.ShortLockWaitValue = "1000";
+  c.TransIsolationLevels = false;  // one level: a transaction sees only what was committed
   return c;
 }
 

@@ -47,6 +47,8 @@ struct ModeCase {
   const char *nameNote;   // text after changing NAME and the memo NOTE
 };
 
+void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.name; }
+
 class ModifyText : public ImmediateUpdatesTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(ModifyText, IsGeneratedAndRun) {
