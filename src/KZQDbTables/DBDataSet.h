@@ -203,6 +203,7 @@ class TKZQDBDataSet : public TCustomClientDataSet {
 
  private:
   friend class TKZQQueryDataLink;
+  friend class TKZQBatchMove;  // its copy path writes the generated insert itself
 
   // A generated statement: the text with ":name" parameters as it reads, the text the driver
   // runs with one "?" per parameter, and what each "?" takes, fixed when it was generated.
