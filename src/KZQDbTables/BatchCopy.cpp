@@ -102,7 +102,7 @@ void TKZQBatchMove::SetPendingValues(TCopyPlan &plan, const std::vector<Variant>
   for (size_t k = 0; k < row.size(); ++k) names.push_back(plan.Columns[k].Line);
   FPendingValueList = [names = std::move(names), row](TStrings &list) {
     list.Clear();
-    for (size_t k = 0; k < row.size(); ++k) list.Add(names[k] + VarToStr(row[k]));
+    for (size_t k = 0; k < row.size(); ++k) list.Add(names[k] + ValueLineText(row[k]));
   };
 }
 

@@ -35,6 +35,16 @@ struct TKZQBatchMove::TBatchRun {
 // What the copy path fixed before the first record: for every destination field where its
 // value comes from, which fields the insert may carry, and one prepared insert per pattern of
 // NULL fields (the generated insert leaves NULL fields out), reused for every record.
+// A value as its value line shows it: a blob's bytes as they are, everything else as VarToStr
+// gives it (which refuses bytes).
+inline std::string ValueLineText(const Variant &value) {
+  if (value.VarType() == varBytes) {
+    const TBytes bytes = value.AsBytes();
+    return std::string(bytes.begin(), bytes.end());
+  }
+  return VarToStr(value);
+}
+
 struct TKZQBatchMove::TCopyPlan {
   struct TColumn {
     TField *Destination = nullptr;   // a field of the destination

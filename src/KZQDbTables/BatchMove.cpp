@@ -145,7 +145,7 @@ void TKZQBatchMove::SetQueryParams(TKZQQuery *query) {
     if (!old && !plainValues) value = field->NewValue();
     if (value.IsEmpty()) value = field->Value();
     param->AssignFieldValue(field, value);
-    FRecordValueList->Add(param->Name() + ": " + VarToStr(value));
+    FRecordValueList->Add(param->Name() + ": " + ValueLineText(value));
   }
 }
 
@@ -159,7 +159,7 @@ void TKZQBatchMove::SetFieldsValues(bool appending) {
     else if (appending && !field->IsNull())
       field->Clear();
     FRecordValueList->Add(FDestination->QualifiedFieldName(field->FieldName()) + ": " +
-                          VarToStr(field->Value()));
+                          ValueLineText(field->Value()));
   }
 }
 
