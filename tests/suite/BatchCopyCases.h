@@ -18,6 +18,7 @@ namespace Plexaro::Testing {
 
 // The target of a copy: its alias (already in the alias file), the login password handed to
 // the database in the process, how D is emptied and how its rows read, one line per row.
+// The alias file holds every other setting of the target.
 struct CopyTarget {
   std::string Alias;
   std::string Password;
@@ -67,14 +68,11 @@ inline MoveOutcome RunCopyCase(const CopyCase &c, const CopyTarget &target, bool
   target.Empty();
   MoveOutcome out;
   {
-    TComponentPtr<TKZQDatabase> database;
-    if (!target.Password.empty()) {
-      database = Make<TKZQDatabase>();
-      database->SetAliasName(target.Alias);
-      database->SetDatabaseName(target.Alias);
-      database->SetLoginPrompt(false);
-      database->Params()->SetValues("Password", target.Password);
-    }
+    auto database = Make<TKZQDatabase>();
+    database->SetAliasName(target.Alias);
+    database->SetDatabaseName(target.Alias);
+    database->SetLoginPrompt(false);
+    if (!target.Password.empty()) database->Params()->SetValues("Password", target.Password);
     auto source = Make<TKZQQuery>();
     source->SetDatabaseName("CopySrc");
     source->SQL()->SetText(c.sourceSql);
@@ -167,6 +165,14 @@ inline void ExpectCopyMatchesRecordLoop(const CopyTarget &target) {
     EXPECT_EQ(copy.DestinationActive, loop.DestinationActive);
     EXPECT_FALSE(copy.Content.empty());
   }
+}
+
+// The alias section of a server target: every parameter but the password.
+inline std::string ServerAlias(const std::string &alias, const std::string &driver, const Dbx::DriverParams &params) {
+  std::string text = "[" + alias + "]\nDriverName=" + driver + "\n";
+  for (const auto &[name, value] : params.Items())
+    if (name != "Password" && !value.empty()) text += name + "=" + value + "\n";
+  return text;
 }
 
 // D's rows through a driver connection of its own, one line per row, values as text.
