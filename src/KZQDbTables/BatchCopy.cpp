@@ -93,16 +93,18 @@ std::unique_ptr<TKZQBatchMove::TCopyPlan> TKZQBatchMove::MakeCopyPlan() {
   return plan;
 }
 
-// The value lines of a record as the record loop writes them: one per destination field up to
-// count (a conversion that failed ends them there).
+// The value lines of a record as the record loop writes them: one per value of row (a
+// conversion that failed ends them there).
 void TKZQBatchMove::SetPendingValues(TCopyPlan &plan, const std::vector<Variant> &row) {
   FRecordValueList->Clear();
-  std::vector<std::string> names;
-  names.reserve(row.size());
-  for (size_t k = 0; k < row.size(); ++k) names.push_back(plan.Columns[k].Line);
-  FPendingValueList = [names = std::move(names), row](TStrings &list) {
+  if (!plan.LineNames) {
+    auto names = std::make_shared<std::vector<std::string>>();
+    for (const TCopyPlan::TColumn &column : plan.Columns) names->push_back(column.Line);
+    plan.LineNames = std::move(names);
+  }
+  FPendingValueList = [names = plan.LineNames, row](TStrings &list) {
     list.Clear();
-    for (size_t k = 0; k < row.size(); ++k) list.Add(names[k] + ValueLineText(row[k]));
+    for (size_t k = 0; k < row.size(); ++k) list.Add((*names)[k] + ValueLineText(row[k]));
   };
 }
 
@@ -143,24 +145,33 @@ void TKZQBatchMove::FlushCopyRows(TCopyPlan &plan) {
       result.Error = e.what();
     }
     if (insert) {
+      // The values move to the bound rows; those still wanted (the value lines of the last
+      // written row, the failing row and the rows after it) move back afterwards.
       std::vector<std::vector<Variant>> rows;
       rows.reserve(count);
       for (size_t r = from; r < from + count; ++r) {
         std::vector<Variant> bound;
         bound.reserve(insert->Columns.size());
-        for (size_t k : insert->Columns) bound.push_back(queue[r][k]);
+        for (size_t k : insert->Columns) bound.push_back(std::move(queue[r][k]));
         rows.push_back(std::move(bound));
       }
       result = insert->Statement->ExecuteBulk(rows, insert->Types);
+      auto restore = [&](size_t r) {
+        for (size_t j = 0; j < insert->Columns.size(); ++j) queue[from + r][insert->Columns[j]] = std::move(rows[r][j]);
+      };
+      if (result.Written > 0) restore(result.Written - 1);
+      // The failing row shows its values; those after it are written again in the next batch.
+      if (result.FailedRow >= 0)
+        for (size_t r = static_cast<size_t>(result.FailedRow); r < count; ++r) restore(r);
     }
     for (size_t k = 0; k < result.Written; ++k) {
       CountMoved(false);
       ++run.BatchCount;
       ++run.Handled;
     }
+    if (result.Written > 0) SetPendingValues(plan, queue[from + result.Written - 1]);
     if (result.FailedRow < 0) {
       from += count;
-      SetPendingValues(plan, queue[from - 1]);
       if (run.BatchCount == FCommitCount) {
         run.BatchCount = 0;
         CloseBatch();

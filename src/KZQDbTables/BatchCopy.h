@@ -65,6 +65,7 @@ struct TKZQBatchMove::TCopyPlan {
   std::string TableName;             // as the destination's statements write it
   std::vector<TColumn> Columns;      // one per destination field, in field order
   std::map<std::string, TInsert> Inserts;  // by NULL pattern ("1" for a value, "0" for NULL)
+  std::shared_ptr<const std::vector<std::string>> LineNames;  // the "name: " of each column, once
 
   // Records read but not yet written: one NULL pattern, in order. Kept small, so a failing
   // record can still show its values and the records after it can be written again.

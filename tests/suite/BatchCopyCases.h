@@ -134,6 +134,7 @@ inline std::vector<CopyCase> CopyCases() {
       {"every row, one batch", all, 0},
       {"a refused row in the middle of a batch of 1000", all, 1000},
       {"batches of two around the refused row", all, 2},
+      {"one NULL pattern around the refused row", "select ID, NAME, coalesce(QTY, 1) as QTY from S order by ID", 0},
       {"a repeated key", "select * from S union all select * from S where ID = 3 order by ID", 1000},
       {"a NOT NULL field left NULL", "select ID, case when ID = 4 then null else NAME end as NAME, QTY, STAMP, "
                                      "NOTE, DATA from S order by ID", 1000},
