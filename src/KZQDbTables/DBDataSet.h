@@ -221,6 +221,9 @@ class TKZQDBDataSet : public TCustomClientDataSet {
   struct TLiveQuery {
     TComponentPtr<TSQLQuery> Query;
     TLiveStatement Statement;
+    // Queries prepared earlier for other texts (other NULL patterns), by text, newest last;
+    // dropped when Query is.
+    std::vector<std::pair<std::string, TComponentPtr<TSQLQuery>>> Spares;
   };
 
   Variant StoredValue(int index) const;
