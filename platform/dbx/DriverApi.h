@@ -108,6 +108,26 @@ class Statement {
   virtual Variant Value(int column) const = 0;        // of the current row
   virtual Variant OutputValue(int index) const = 0;   // an output parameter after a procedure call
   virtual void Close() = 0;                           // drops the buffered rows
+
+  // Forward-only reading: when set, the following Executes leave the rows on the server and
+  // Next steps its cursor one row at a time, so nothing holds the whole result; Close ends
+  // the cursor. A driver (or a statement) that cannot stream buffers as before. Off by default.
+  virtual void SetForwardOnly(bool value) { (void)value; }
+  // Whether the last Execute left its rows on the server.
+  virtual bool Streaming() const { return false; }
+
+  // Bulk execute: runs the prepared statement once for every row of values (each row one
+  // value per parameter, bound with the types given), a few hundred rows a round trip where
+  // the client library offers it. Rows are written in order; the first row that fails stops
+  // the run, and the rows before it stay written. The result is the count of rows written;
+  // failedRow gets the failing row's index (-1 when none) and error its message.
+  struct BulkResult {
+    size_t Written = 0;   // rows written before the failing one (all of them when none failed)
+    long FailedRow = -1;  // index in rows of the row that failed, -1 when none did
+    std::string Error;    // that row's message, as Execute would have raised it
+  };
+  virtual BulkResult ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
+                                 const std::vector<TFieldType> &types);
 };
 
 // What a connection can do; the data sets ask before they rely on it.

@@ -214,6 +214,9 @@ Dbx::Statement &TCustomSQLDataSet::PrepareStatement() {
       FOccurrenceNames = std::move(parsed.ParamNames);
     }
     FStatement = driver.Prepare(sql);
+    // The data set reads forward only and keeps just its current row, so the driver need not
+    // hold the result either.
+    FStatement->SetForwardOnly(true);
   }
   FStatementIsSchema = false;
   return *FStatement;

@@ -210,6 +210,7 @@ class TKZQDBDataSet : public TCustomClientDataSet {
 
  private:
   friend class TKZQQueryDataLink;
+  friend class TKZQBatchMove;  // its copy path writes the generated insert itself
 
   // A generated statement: the text with ":name" parameters as it reads, the text the driver
   // runs with one "?" per parameter, and what each "?" takes, fixed when it was generated.
@@ -227,6 +228,9 @@ class TKZQDBDataSet : public TCustomClientDataSet {
   struct TLiveQuery {
     TComponentPtr<TSQLQuery> Query;
     TLiveStatement Statement;
+    // Queries prepared earlier for other texts (other NULL patterns), by text, newest last;
+    // dropped when Query is.
+    std::vector<std::pair<std::string, TComponentPtr<TSQLQuery>>> Spares;
   };
 
   Variant StoredValue(int index) const;

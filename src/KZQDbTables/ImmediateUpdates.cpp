@@ -291,9 +291,24 @@ std::string TKZQDBDataSet::GetLiveInsertSQL() { return BuildInsertStatement().Te
 
 // ---- Running them
 
+// A text prepared before stays prepared: posts that alternate between a few NULL patterns
+// (the insert leaves NULL fields out) reuse their statements instead of preparing each again.
 void TKZQDBDataSet::SetLiveStatement(TLiveQuery &live, TLiveStatement statement) {
   PLEXARO_ASSERT(FDatabase != nullptr);
+  constexpr size_t MaxSpares = 16;
+  if (!live.Query) live.Spares.clear();  // freed with the data set's cursor, or after a failure
   if (live.Query && live.Statement.ExecText == statement.ExecText) {
+    live.Statement = std::move(statement);
+    return;
+  }
+  if (live.Query) {
+    if (live.Spares.size() >= MaxSpares) live.Spares.erase(live.Spares.begin());
+    live.Spares.emplace_back(live.Statement.ExecText, std::move(live.Query));
+  }
+  for (auto spare = live.Spares.begin(); spare != live.Spares.end(); ++spare) {
+    if (spare->first != statement.ExecText) continue;
+    live.Query = std::move(spare->second);
+    live.Spares.erase(spare);
     live.Statement = std::move(statement);
     return;
   }
@@ -312,6 +327,7 @@ void TKZQDBDataSet::SetLiveStatement(TLiveQuery &live, TLiveStatement statement)
   } catch (...) {
     live.Query.reset();
     live.Statement = TLiveStatement();
+    live.Spares.clear();
     throw;
   }
   live.Statement = std::move(statement);
