@@ -80,7 +80,9 @@ std::unique_ptr<TKZQBatchMove::TCopyPlan> TKZQBatchMove::MakeCopyPlan() {
       if (!walked || walked->DataType() != source->DataType()) return nullptr;
       column.Source = walked;
     }
-    column.Inserted = field != FDestination->FAutoIncField;
+    // As in the generated insert, every data field goes in with its value, the auto-increment
+    // field too: copied keys stay as they were. A NULL is left out.
+    column.Inserted = true;
     column.Required = field->Required() && !field->ReadOnly();
     column.BindType = field->DataType();
     if (auto *text = dynamic_cast<TStringField *>(field); text && text->FixedChar()) {
