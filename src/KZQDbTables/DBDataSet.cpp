@@ -405,6 +405,9 @@ void TKZQDBDataSet::StoreAutoincFieldReference() {
 void TKZQDBDataSet::FreeLiveUpdateQueries() {
   for (TLiveQuery *live : {&FLiveDelete, &FLiveInsert, &FLiveModify}) {
     live->Query.reset();
+    // Spare statements stay prepared on the server (Firebird holds the table in use), so they
+    // go with the query.
+    live->Spares.clear();
     live->Statement = TLiveStatement();
   }
 }
