@@ -130,6 +130,8 @@ TEST_F(DataControlsTest, GridAndDataSetCursorFollowEachOther) {
   EXPECT_EQ(scrolls, 1);  // the move is a real scroll, the reads for the view are not
   ASSERT_TRUE(Client->Locate("ID", 4, {}));
   EXPECT_EQ(grid.currentIndex().row(), 3);
+  Client->Refresh();  // a reload keeps the row and the column of the current cell
+  EXPECT_EQ(grid.currentIndex(), grid.model()->index(3, 1));
   // Moving the data set beyond the rows read so far makes the model read on to it.
   ASSERT_TRUE(Client->Locate("ID", 170, {}));
   EXPECT_EQ(grid.currentIndex().row(), 169);
