@@ -14,6 +14,7 @@
 #include <climits>
 
 #include "platform/gui/Actions.h"
+#include "platform/gui/GuiConsts.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace Plexaro {
@@ -181,7 +182,7 @@ bool guarded(const std::function<void()> &body) {
     }
   } catch (...) {
     try {
-      Application().ShowException(std::string("Unknown exception"));
+      Application().ShowException(std::string(GuiConsts::SUnknownException));
     } catch (...) {
     }
   }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "platform/gui/GuiConsts.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace Plexaro {
@@ -14,7 +15,7 @@ namespace {
 void OpenHelpFile(const std::string &helpFile) {
   QFileInfo info(QString::fromStdString(helpFile));
   if (helpFile.empty() || !info.isFile())
-    throw Exception(Format("Cannot open the help file \"%s\"", {helpFile}));
+    throw Exception(Format(GuiConsts::SCannotOpenHelpFile, {helpFile}));
   QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
