@@ -67,17 +67,25 @@ void TActionList::UpdateNow() {
   } reset{FUpdating};
   FItems.erase(std::remove_if(FItems.begin(), FItems.end(), [](const Item &i) { return i.action.isNull(); }),
                FItems.end());
-  if (OnUpdate) OnUpdate();
-  // A rule may add actions; walk by index over a copy of the rules.
+  // Each step runs guarded, so one failing rule leaves the others working. A rule may add
+  // actions; the walk goes over a copy.
+  if (OnUpdate) guarded(OnUpdate);
   std::vector<Item> items = FItems;
   for (auto &item : items)
     if (item.action && item.rule) {
       ++gUpdateCount;
-      item.rule(*item.action);
+      guarded([&] { item.rule(*item.action); });
     }
 }
 
 void TActionList::UpdateAll() {
+  // A rule that raises shows an error box, whose own loop goes idle: no update inside it.
+  static bool running = false;
+  if (running) return;
+  running = true;
+  struct Reset {
+    ~Reset() { running = false; }
+  } reset;
   std::vector<TActionList *> lists = Lists();
   for (TActionList *list : lists)
     if (std::find(Lists().begin(), Lists().end(), list) != Lists().end()) list->UpdateNow();

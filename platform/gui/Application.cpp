@@ -15,6 +15,7 @@
 
 #include "platform/gui/Actions.h"
 #include "platform/gui/ChmViewer.h"
+#include "platform/gui/GuiConsts.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace Plexaro {
@@ -210,7 +211,7 @@ bool guarded(const std::function<void()> &body) {
     }
   } catch (...) {
     try {
-      Application().ShowException(std::string("Unknown exception"));
+      Application().ShowException(std::string(GuiConsts::SUnknownException));
     } catch (...) {
     }
   }

@@ -424,6 +424,9 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), FModel(new TDBGridModel(
             if (FFollowing || !current.isValid()) return;
             if (!guarded([&] { FModel->SetCurrentRow(current.row()); })) FollowDataSet(FModel->CurrentRow());
           });
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+    if (current.isValid()) FColumn = current.column();
+  });
   connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ApplyWidths(); });
 }
 
@@ -443,8 +446,9 @@ void TDBGrid::FollowDataSet(int row) {
   if (FFollowing) return;
   FFollowing = true;
   if (row >= 0 && row < FModel->rowCount()) {
-    int column = std::max(0, currentIndex().column());
-    if (column >= FModel->columnCount()) column = 0;
+    // A reset forgets the view's current cell; the column the user was in is kept.
+    int column = currentIndex().isValid() ? currentIndex().column() : FColumn;
+    if (column < 0 || column >= FModel->columnCount()) column = 0;
     QModelIndex target = FModel->index(row, column);
     if (currentIndex() != target) selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
     scrollTo(target);

@@ -122,6 +122,7 @@ class TDBGrid : public QTableView {
  private:
   void FollowDataSet(int row);
   TDBGridModel *FModel;
+  int FColumn = 0;  // the column of the last current cell
   bool FFollowing = false;
 };
 

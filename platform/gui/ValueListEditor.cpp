@@ -13,6 +13,7 @@
 #include <QValidator>
 
 #include "platform/rtl/Strings.h"
+#include "platform/gui/GuiConsts.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace Plexaro {
@@ -183,8 +184,8 @@ void TValueListModel::GetStrings(TStrings &lines) const {
 }
 
 int TValueListModel::InsertRow(const std::string &key, const std::string &value, bool append, int before) {
-  if (!key.empty() && !IsValidKey(key)) throw EInvalidOperation(Format("Invalid key name \"%s\"", {key}));
-  if (!IsValidValue(value)) throw EInvalidOperation(Format("Invalid value for key \"%s\"", {key}));
+  if (!key.empty() && !IsValidKey(key)) throw EInvalidOperation(Format(GuiConsts::SInvalidKeyName, {key}));
+  if (!IsValidValue(value)) throw EInvalidOperation(Format(GuiConsts::SInvalidKeyValue, {key}));
   int at = append ? RowCount() : std::clamp(before, 0, RowCount());
   beginInsertRows(QModelIndex(), at, at);
   FRows.insert(FRows.begin() + at, Row{key, value, {}});
@@ -275,7 +276,7 @@ std::string TValueListEditor::Values(const std::string &key) const {
 void TValueListEditor::SetValues(const std::string &key, const std::string &value) {
   int row = FModel->FindRow(key);
   if (row < 0) FModel->InsertRow(key, value, true);
-  else if (!FModel->SetValue(row, value)) throw EInvalidOperation(Format("Invalid value for key \"%s\"", {key}));
+  else if (!FModel->SetValue(row, value)) throw EInvalidOperation(Format(GuiConsts::SInvalidKeyValue, {key}));
 }
 
 void TValueListEditor::SetColWidths(int keyWidth, int valueWidth) {

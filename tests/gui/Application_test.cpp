@@ -94,6 +94,18 @@ TEST_F(ApplicationTest, IdleUpdatesRunTheRulesAndDoNotLoop) {
   EXPECT_LT(TActionList::UpdateCount() - before, 40);
 }
 
+TEST_F(ApplicationTest, ARuleThatRaisesIsShownAndTheIdleUpdateGoesOn) {
+  TActionList list;
+  QAction broken("Broken"), fine("Fine");
+  bool ok = false;
+  list.Add(&broken, [](QAction &) { throw Exception("Rule failed"); }, nullptr);
+  list.Add(&fine, [&](QAction &a) { SetEnabled(a, ok); }, nullptr);
+  Testing::RunEventLoop(20);
+  ASSERT_FALSE(prompts().Errors().empty());
+  EXPECT_EQ(prompts().Errors()[0], "Rule failed.");
+  EXPECT_FALSE(fine.isEnabled());  // the next rule ran all the same
+}
+
 TEST_F(ApplicationTest, AMenuOpeningUpdatesItsActions) {
   TActionList list;
   QAction action("New");

@@ -97,6 +97,18 @@ TEST_F(DataControlsTest, ModelPassesTheModelTesterThroughFetchEditInsertAndDelet
   EXPECT_EQ(model.rowCount() >= 50, true);
   EXPECT_EQ(Text(model, 7, 0), "8");
 
+  Client->Insert();
+  Client->FieldByName("ID")->SetAsInteger(2000);
+  Client->FieldByName("NAME")->SetAsString("New 'one'");
+  Client->Post();
+  EXPECT_EQ(Text(model, model.CurrentRow(), 0), "2000");
+  EXPECT_EQ(Text(model, model.CurrentRow(), 1), "New 'one'");
+  EXPECT_EQ(Client->ApplyUpdates(0), 0);
+  EXPECT_EQ(Stored("select NAME from ITEMS where ID = 2000"), "New 'one'");
+  EXPECT_EQ(Stored("select NAME from ITEMS where ID = 5"), "Renamed");
+  EXPECT_EQ(Text(model, model.CurrentRow(), 0), "2000");
+  Client->Delete();
+  ASSERT_TRUE(Client->Locate("ID", 8, {}));
   Client->Delete();
   EXPECT_EQ(Text(model, 7, 0), "9");
   EXPECT_EQ(model.CurrentRow(), 7);
@@ -118,6 +130,8 @@ TEST_F(DataControlsTest, GridAndDataSetCursorFollowEachOther) {
   EXPECT_EQ(scrolls, 1);  // the move is a real scroll, the reads for the view are not
   ASSERT_TRUE(Client->Locate("ID", 4, {}));
   EXPECT_EQ(grid.currentIndex().row(), 3);
+  Client->Refresh();  // a reload keeps the row and the column of the current cell
+  EXPECT_EQ(grid.currentIndex(), grid.model()->index(3, 1));
   // Moving the data set beyond the rows read so far makes the model read on to it.
   ASSERT_TRUE(Client->Locate("ID", 170, {}));
   EXPECT_EQ(grid.currentIndex().row(), 169);

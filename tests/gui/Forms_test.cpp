@@ -65,8 +65,11 @@ TEST_F(SelectOptionTest, OptionsButtonsAndResults) {
     f->bbCancel->click();
   };
   auto downEnter = [](TfmSelectOption *f) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::setActiveWindow(f);
+    ASSERT_NE(f->focusWidget(), nullptr);
+    QTest::keyClick(f->focusWidget(), Qt::Key_Down);
+    ASSERT_NE(f->focusWidget(), nullptr);
+    QTest::keyClick(f->focusWidget(), Qt::Key_Return);
   };
   struct Case {
     std::string name, options;

@@ -71,8 +71,9 @@ TEST_F(ValueListEditorTest, ThePasswordIsInNoRoleAndNoCopy) {
   for (int role = 0; role < Qt::UserRole + 16; ++role) {
     QVariant v = Editor->model()->data(value, role);
     EXPECT_FALSE(v.toString().contains("s3cr3t")) << role;
-    if (v.isValid() && v.canConvert<QString>() && !v.toString().isEmpty())
+    if (v.isValid() && v.canConvert<QString>() && !v.toString().isEmpty()) {
       EXPECT_EQ(v.toString().toStdString(), "********") << role;  // a fixed mask, not the length
+    }
   }
   QMimeData *mime = Editor->model()->mimeData({value});
   ASSERT_NE(mime, nullptr);

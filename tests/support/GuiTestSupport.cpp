@@ -64,3 +64,9 @@ void WhenModal(std::function<void(QWidget *dialog)> action) {
 }
 
 }  // namespace Plexaro::Testing
+
+// Libraries below Qt keep caches that they free only at exit, if at all (fontconfig's config);
+// the leak checker of the sanitizer builds is told about them.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
