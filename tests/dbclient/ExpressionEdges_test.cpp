@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/db/DBError.h"
+#include "platform/db/DataSource.h"
 #include "platform/dbclient/ClientDataSet.h"
 
 namespace Plexaro {
@@ -192,6 +193,37 @@ TEST(ExpressionEdgesTest, MalformedAggregatesRaise) {
   for (const char *text : {"SUM(", "SUM(ID", "ID", "SUM(SUM(ID))", "SUM(NOPE)", "SUM(ID) +", "FOO(ID)", ""}) {
     a->SetExpression(text);
     EXPECT_THROW(a->Value(), EDatabaseError) << text;
+  }
+}
+
+}  // namespace
+}  // namespace Plexaro
+
+namespace Plexaro {
+namespace {
+
+TEST(ExpressionEdgesTest, DetailWithUnknownOrSurplusMasterFieldsRaises) {
+  People master;
+  People detail;
+  auto source = Make<TDataSource>();
+  source->SetDataSet(master.Cds.get());
+  for (const char *fields : {"NOPE", "ID;Order;ACTIVE;Größe;Full Name;ID"}) {
+    SCOPED_TRACE(fields);
+    detail.Cds->SetMasterSource(nullptr);
+    detail.Cds->SetIndexFieldNames("ID");
+    try {
+      detail.Cds->SetMasterFields(fields);
+      detail.Cds->SetMasterSource(source.get());
+      master.Cds->First();
+      master.Cds->Next();
+      std::vector<int> ids;
+      for (detail.Cds->First(); !detail.Cds->Eof(); detail.Cds->Next()) ids.push_back(detail.Cds->FieldByName("ID")->AsInteger());
+      detail.Cds->Append();
+      detail.Cds->Cancel();
+      ADD_FAILURE() << "no error, detail shows " << ids.size();
+    } catch (const EDatabaseError &e) {
+      EXPECT_NE(std::string(e.Message()), "");
+    }
   }
 }
 
