@@ -76,6 +76,7 @@ bool LikeMatch(const std::u32string &text, const std::u32string &pattern) {
 Variant Bool(bool b) { return Variant(b); }
 
 const char STooDeep[] = "the expression is nested too deeply";
+const char SExprBadLiteral[] = "'%s' is not a valid value for field '%s'";
 
 // A text as an error message quotes it: a long generated filter is cut.
 std::string Shortened(const std::string &text) {
@@ -538,7 +539,10 @@ class TParser {
     for (const auto &[symbol, op] : ops)
       if (IsSymbol(symbol)) {
         Next();
-        return Sized(Make(op, std::move(left), ParseAdditive()));
+        TNodePtr node = Sized(Make(op, std::move(left), ParseAdditive()));
+        CheckLiteral(*node->Args[0], *node->Args[1]);
+        CheckLiteral(*node->Args[1], *node->Args[0]);
+        return node;
       }
     if (IsWord("IS")) {
       Next();
@@ -576,9 +580,37 @@ class TParser {
         Next();
       }
       Expect(")");
+      for (size_t i = 1; i < node->Args.size(); ++i) CheckLiteral(*node->Args[0], *node->Args[i]);
       return Sized(std::move(node));
     }
     return left;
+  }
+
+  // A text compared with a date or number field must read as one; compared as text instead
+  // it would select records by the characters of the value's display form.
+  void CheckLiteral(const TExprNode &field, const TExprNode &literal) const {
+    if (field.Op != opField || literal.Op != opLiteral || literal.Partial || literal.Value.VarType() != varString) return;
+    const std::string text = Trim(literal.Value.AsString());
+    const TFieldType type = FColumns[static_cast<size_t>(field.Column)].DataType;
+    bool ok = true;
+    TDateTime dt;
+    double d;
+    TBcd bcd;
+    switch (type) {
+      case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
+        ok = TextToDateTime(text, dt);
+        break;
+      case ftBCD: case ftFMTBcd:
+        ok = TBcd::TryFromString(text, bcd);
+        break;
+      case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftLargeint:
+      case ftAutoInc: case ftShortint: case ftByte: case ftLongWord: case ftSingle: case ftExtended:
+        ok = TryStrToFloat(text, d);
+        break;
+      default:
+        break;
+    }
+    if (!ok) DatabaseErrorFmt(SExprBadLiteral, {Shortened(literal.Value.AsString()), FColumns[static_cast<size_t>(field.Column)].Name});
   }
 
   TNodePtr ParseAdditive() {

@@ -229,3 +229,40 @@ TEST(ExpressionEdgesTest, DetailWithUnknownOrSurplusMasterFieldsRaises) {
 
 }  // namespace
 }  // namespace Plexaro
+
+namespace Plexaro {
+namespace {
+
+TEST(ExpressionEdgesTest, TextsThatAreNoValueOfTheirFieldsKindRaise) {
+  auto cds = Make<TClientDataSet>();
+  cds->FieldDefs().Add("ID", ftInteger);
+  cds->FieldDefs().Add("DAY", ftDate);
+  cds->FieldDefs().Add("AMOUNT", ftFMTBcd, 2)->SetPrecision(10);
+  cds->CreateDataSet();
+  cds->Append();
+  cds->FieldByName("ID")->SetAsInteger(1);
+  cds->FieldByName("DAY")->SetAsDateTime(EncodeDate(2024, 3, 1));
+  cds->FieldByName("AMOUNT")->SetAsBCD(TBcd::FromString("2.50"));
+  cds->Post();
+  const struct {
+    const char *Filter;
+    bool Good;
+  } cases[] = {
+      {"DAY > 'abc'", false},        {"'yesterday' = DAY", false}, {"DAY IN ('2024-03-01', 'x')", false},
+      {"ID = 'one'", false},         {"AMOUNT < '1,5x'", false},   {"DAY = '2024-03-01'", true},
+      {"ID = ' 1 '", true},          {"AMOUNT = '2.5'", true},     {"DAY = '2024*'", true},
+  };
+  for (const auto &c : cases) {
+    cds->SetFiltered(false);
+    cds->SetFilter(c.Filter);
+    if (c.Good) {
+      cds->SetFiltered(true);
+      EXPECT_EQ(cds->RecordCount(), 1) << c.Filter;
+    } else {
+      EXPECT_THROW(cds->SetFiltered(true), EDatabaseError) << c.Filter;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Plexaro
