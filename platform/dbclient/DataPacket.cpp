@@ -256,14 +256,24 @@ Variant TextToValue(const TPacketField &f, TFieldType type, const std::string &t
       if (SameText(text, "TRUE") || text == "1") return Variant(true);
       if (SameText(text, "FALSE") || text == "0") return Variant(false);
       return bad();
-    case ftLargeint: case ftLongWord: {
+    case ftLargeint: {
       int64_t n;
       if (!TryStrToInt64(Trim(text), n)) return bad();
       return Variant(static_cast<long long>(n));
     }
-    case ftSmallint: case ftShortint: case ftByte: case ftWord: case ftInteger: case ftAutoInc: {
+    case ftLongWord: {
       int64_t n;
-      if (!TryStrToInt64(Trim(text), n) || n < INT32_MIN || n > INT32_MAX) return bad();
+      if (!TryStrToInt64(Trim(text), n) || n < 0 || n > UINT32_MAX) return bad();
+      return Variant(static_cast<long long>(n));
+    }
+    case ftSmallint: case ftShortint: case ftByte: case ftWord: case ftInteger: case ftAutoInc: {
+      // Each width keeps to its own range: a value past it would wrap in the field.
+      int64_t n, low = INT32_MIN, high = INT32_MAX;
+      if (type == ftShortint) low = INT8_MIN, high = INT8_MAX;
+      if (type == ftByte) low = 0, high = UINT8_MAX;
+      if (type == ftSmallint) low = INT16_MIN, high = INT16_MAX;
+      if (type == ftWord) low = 0, high = UINT16_MAX;
+      if (!TryStrToInt64(Trim(text), n) || n < low || n > high) return bad();
       return Variant(static_cast<int>(n));
     }
     case ftFloat: case ftCurrency: case ftSingle: case ftExtended: {

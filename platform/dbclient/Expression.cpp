@@ -75,6 +75,18 @@ bool LikeMatch(const std::u32string &text, const std::u32string &pattern) {
 
 Variant Bool(bool b) { return Variant(b); }
 
+const char STooDeep[] = "the expression is nested too deeply";
+const char SExprBadLiteral[] = "'%s' is not a valid value for field '%s'";
+
+// A text as an error message quotes it: a long generated filter is cut.
+std::string Shortened(const std::string &text) {
+  constexpr size_t limit = 120;
+  if (text.size() <= limit) return text;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+
 }  // namespace
 
 int CompareFieldValues(const Variant &a, const Variant &b, bool caseInsensitive) {
@@ -126,6 +138,7 @@ class TExprNode {
   Variant Value;            // opLiteral
   bool Partial = false;     // opLiteral: a string ending in '*'
   int Column = -1;          // opField
+  int Height = 0;           // of the tree below
   bool Negated = false;     // IS NOT NULL, NOT LIKE, NOT IN
   std::vector<std::unique_ptr<TExprNode>> Args;  // COUNT(*) has none
 
@@ -275,13 +288,17 @@ Variant TExprNode::Eval(const TContext &cx) const {
       return Variant(-v.AsDouble());
     }
     case opAnd: case opOr: {
-      const Variant a = Args[0]->Eval(cx);
+      // A chain of one operator is one node, so a long generated list of terms stays flat.
       const bool decisive = Op == opOr;  // OR ends at True, AND at False
-      if (!a.IsEmptyOrNull() && a.AsBoolean() == decisive) return Bool(decisive);
-      const Variant b = Args[1]->Eval(cx);
-      if (!b.IsEmptyOrNull() && b.AsBoolean() == decisive) return Bool(decisive);
-      if (a.IsEmptyOrNull() || b.IsEmptyOrNull()) return Variant::Null();
-      return Bool(!decisive);
+      bool sawNull = false;
+      for (const auto &arg : Args) {
+        const Variant v = arg->Eval(cx);
+        if (v.IsEmptyOrNull())
+          sawNull = true;
+        else if (v.AsBoolean() == decisive)
+          return Bool(decisive);
+      }
+      return sawNull ? Variant::Null() : Bool(!decisive);
     }
     case opEq: case opNe: case opLt: case opGt: case opLe: case opGe:
       return Compare(cx);
@@ -342,15 +359,49 @@ class TParser {
     if (FToken.Kind == tkEnd) Fail(DBClientConsts::SExprEmpty);
     auto node = ParseOr();
     if (FToken.Kind != tkEnd) Fail(DBClientConsts::SExprUnexpected);
-    return node;
+    return FKind == TExpression::ekFilter ? Condition(std::move(node)) : std::move(node);
   }
 
  private:
   using TNodePtr = std::unique_ptr<TExprNode>;
 
   [[noreturn]] void Fail(const char *what) const {
-    const std::string near = FToken.Kind == tkEnd ? std::string("end") : "'" + FToken.Text + "'";
-    DatabaseErrorFmt(DBClientConsts::SExprError, {FText, std::string(what), near, static_cast<int>(FToken.Pos)});
+    const std::string near = FToken.Kind == tkEnd ? std::string("end") : "'" + Shortened(FToken.Text) + "'";
+    DatabaseErrorFmt(DBClientConsts::SExprError,
+                     {Shortened(FText), std::string(what), near, static_cast<int>(FToken.Pos)});
+  }
+
+  // Nesting, and chains of operators that build a deep tree, are bounded so that neither the
+  // parser nor the evaluation runs out of stack on a long generated text.
+  static constexpr int MaxDepth = 200;
+  struct TDepthGuard {
+    TParser &Parser;
+    explicit TDepthGuard(TParser &parser) : Parser(parser) {
+      if (++Parser.FDepth > MaxDepth) Parser.Fail(STooDeep);
+    }
+    ~TDepthGuard() { --Parser.FDepth; }
+    TDepthGuard(const TDepthGuard &) = delete;
+    TDepthGuard &operator=(const TDepthGuard &) = delete;
+  };
+  TNodePtr Sized(TNodePtr node) {
+    for (const auto &arg : node->Args) node->Height = std::max(node->Height, arg->Height + 1);
+    if (node->Height > MaxDepth) Fail(STooDeep);
+    return node;
+  }
+
+  // A filter's condition, and each operand of AND, OR and NOT, must give True, False or Null:
+  // a number or a text there would otherwise let every record through.
+  TNodePtr Condition(TNodePtr node) const {
+    if (FKind != TExpression::ekFilter) return node;
+    bool ok = false;
+    switch (node->Op) {
+      case opLiteral: ok = node->Value.IsEmptyOrNull() || node->Value.VarType() == varBoolean; break;
+      case opField: ok = FColumns[static_cast<size_t>(node->Column)].DataType == ftBoolean; break;
+      case opAdd: case opSub: case opMul: case opDiv: case opNegate: ok = false; break;
+      default: ok = true;
+    }
+    if (!ok) DatabaseErrorFmt(DBClientConsts::SExprNotBoolean, {Shortened(FText)});
+    return node;
   }
 
   void Next() {
@@ -450,26 +501,33 @@ class TParser {
 
   TNodePtr ParseOr() {
     TNodePtr left = ParseAnd();
+    if (!IsWord("OR")) return left;
+    TNodePtr node = Make(opOr, std::move(left));
     while (IsWord("OR")) {
       Next();
-      left = Make(opOr, std::move(left), ParseAnd());
+      node->Args.push_back(Condition(ParseAnd()));
     }
-    return left;
+    node->Args[0] = Condition(std::move(node->Args[0]));
+    return Sized(std::move(node));
   }
 
   TNodePtr ParseAnd() {
     TNodePtr left = ParseNot();
+    if (!IsWord("AND")) return left;
+    TNodePtr node = Make(opAnd, std::move(left));
     while (IsWord("AND")) {
       Next();
-      left = Make(opAnd, std::move(left), ParseNot());
+      node->Args.push_back(Condition(ParseNot()));
     }
-    return left;
+    node->Args[0] = Condition(std::move(node->Args[0]));
+    return Sized(std::move(node));
   }
 
   TNodePtr ParseNot() {
     if (IsWord("NOT")) {
+      const TDepthGuard guard(*this);
       Next();
-      return Make(opNot, ParseNot());
+      return Sized(Make(opNot, Condition(ParseNot())));
     }
     return ParseComparison();
   }
@@ -481,7 +539,10 @@ class TParser {
     for (const auto &[symbol, op] : ops)
       if (IsSymbol(symbol)) {
         Next();
-        return Make(op, std::move(left), ParseAdditive());
+        TNodePtr node = Sized(Make(op, std::move(left), ParseAdditive()));
+        CheckLiteral(*node->Args[0], *node->Args[1]);
+        CheckLiteral(*node->Args[1], *node->Args[0]);
+        return node;
       }
     if (IsWord("IS")) {
       Next();
@@ -494,7 +555,7 @@ class TParser {
       Next();
       TNodePtr node = Make(opIsNull, std::move(left));
       node->Negated = negated;
-      return node;
+      return Sized(std::move(node));
     }
     bool negated = false;
     if (IsWord("NOT")) {
@@ -506,7 +567,7 @@ class TParser {
       Next();
       TNodePtr node = Make(opLike, std::move(left), ParseAdditive());
       node->Negated = negated;
-      return node;
+      return Sized(std::move(node));
     }
     if (IsWord("IN")) {
       Next();
@@ -519,9 +580,37 @@ class TParser {
         Next();
       }
       Expect(")");
-      return node;
+      for (size_t i = 1; i < node->Args.size(); ++i) CheckLiteral(*node->Args[0], *node->Args[i]);
+      return Sized(std::move(node));
     }
     return left;
+  }
+
+  // A text compared with a date or number field must read as one; compared as text instead
+  // it would select records by the characters of the value's display form.
+  void CheckLiteral(const TExprNode &field, const TExprNode &literal) const {
+    if (field.Op != opField || literal.Op != opLiteral || literal.Partial || literal.Value.VarType() != varString) return;
+    const std::string text = Trim(literal.Value.AsString());
+    const TFieldType type = FColumns[static_cast<size_t>(field.Column)].DataType;
+    bool ok = true;
+    TDateTime dt;
+    double d;
+    TBcd bcd;
+    switch (type) {
+      case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
+        ok = TextToDateTime(text, dt);
+        break;
+      case ftBCD: case ftFMTBcd:
+        ok = TBcd::TryFromString(text, bcd);
+        break;
+      case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftLargeint:
+      case ftAutoInc: case ftShortint: case ftByte: case ftLongWord: case ftSingle: case ftExtended:
+        ok = TryStrToFloat(text, d);
+        break;
+      default:
+        break;
+    }
+    if (!ok) DatabaseErrorFmt(SExprBadLiteral, {Shortened(literal.Value.AsString()), FColumns[static_cast<size_t>(field.Column)].Name});
   }
 
   TNodePtr ParseAdditive() {
@@ -529,7 +618,7 @@ class TParser {
     while (IsSymbol("+") || IsSymbol("-")) {
       const TExprOp op = IsSymbol("+") ? opAdd : opSub;
       Next();
-      left = Make(op, std::move(left), ParseMultiplicative());
+      left = Sized(Make(op, std::move(left), ParseMultiplicative()));
     }
     return left;
   }
@@ -539,19 +628,17 @@ class TParser {
     while (IsSymbol("*") || IsSymbol("/")) {
       const TExprOp op = IsSymbol("*") ? opMul : opDiv;
       Next();
-      left = Make(op, std::move(left), ParseUnary());
+      left = Sized(Make(op, std::move(left), ParseUnary()));
     }
     return left;
   }
 
   TNodePtr ParseUnary() {
-    if (IsSymbol("-")) {
+    if (IsSymbol("-") || IsSymbol("+")) {
+      const TDepthGuard guard(*this);
+      const bool negate = IsSymbol("-");
       Next();
-      return Make(opNegate, ParseUnary());
-    }
-    if (IsSymbol("+")) {
-      Next();
-      return ParseUnary();
+      return negate ? Sized(Make(opNegate, ParseUnary())) : ParseUnary();
     }
     return ParsePrimary();
   }
@@ -586,6 +673,7 @@ class TParser {
       }
       case tkSymbol:
         if (IsSymbol("(")) {
+          const TDepthGuard guard(*this);
           Next();
           TNodePtr node = ParseOr();
           Expect(")");
@@ -618,6 +706,7 @@ class TParser {
           Expect("(");
           if (FInAggregate) Fail(DBClientConsts::SExprNestedAggregate);
           TNodePtr node = Make(op);
+          const TDepthGuard guard(*this);
           if (op == opCount && IsSymbol("*")) {
             Next();
           } else {
@@ -626,12 +715,12 @@ class TParser {
             FInAggregate = false;
           }
           Expect(")");
-          return node;
+          return Sized(std::move(node));
         }
     int column = -1;
     for (size_t i = 0; i < FColumns.size() && column < 0; ++i)
       if (SameText(FColumns[i].Name, FToken.Text)) column = static_cast<int>(i);
-    if (column < 0) DatabaseErrorFmt(DBClientConsts::SExprFieldNotFound, {FToken.Text, FText});
+    if (column < 0) DatabaseErrorFmt(DBClientConsts::SExprFieldNotFound, {Shortened(FToken.Text), Shortened(FText)});
     if (FKind == TExpression::ekAggregate && !FInAggregate) Fail(DBClientConsts::SExprFieldOutsideAggregate);
     TNodePtr node = Make(opField);
     node->Column = column;
@@ -645,6 +734,7 @@ class TParser {
   size_t FPos = 0;
   TToken FToken;
   bool FInAggregate = false;
+  int FDepth = 0;
 };
 
 }  // namespace
