@@ -44,10 +44,12 @@ foreach(driver mysql firebird)
   endif()
 endforeach()
 
-# The programs, with their help files beside them.
+# The programs, and the help files beside them, where the programs look first.
 foreach(program KZQAdmin KZQDataPump)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${PROJECT_BINARY_DIR}/bin/${program}.chm DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
   endif()
 endforeach()
+if(TARGET PlexaroHelpFiles)
+  install(FILES ${PLEXARO_HELP_DIR}/KZQAdmin.chm ${PLEXARO_HELP_DIR}/KZQDataPump.chm DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

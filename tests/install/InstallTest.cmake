@@ -19,7 +19,7 @@ set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 foreach(file include/plexaro/src/KZQDbTables.h include/plexaro/plexaro_build.h lib/cmake/Plexaro/PlexaroConfig.cmake
-             lib/pkgconfig/plexaro.pc share/plexaro/samples/shop.db bin/${ALIAS_FILE} bin/${DRIVERS_FILE})
+             lib/pkgconfig/plexaro.pc share/plexaro/samples/shop.db bin/${ALIAS_FILE} bin/${DRIVERS_FILE} bin/KZQAdmin.chm)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
