@@ -1,0 +1,28 @@
+// The administrator's main routine: the application object with its title, the driver-choice
+// dialog behind the prompts' option choice, the main window, and the message loop. The program
+// reads no command line.
+#include <memory>
+
+#include <QApplication>
+
+#include "platform/gui/Application.h"
+#include "plexaro_build.h"
+#include "tools/src/FQuorvane.h"
+#include "tools/src/FSelectOption.h"
+
+using namespace Plexaro;
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  Application().SetTitle(std::string("Plexaro Administrator ") + Build::Tag);
+  auto prompts = std::make_unique<QtPrompts>();
+  prompts->OptionChooser = [](const std::string &caption, const std::string &options) {
+    return SelectOption(options, fmQuorvane ? fmQuorvane->font() : QApplication::font(), caption);
+  };
+  Application().SetPrompts(std::move(prompts));
+  auto window = std::make_unique<TfmQuorvane>();
+  window->show();
+  const int result = app.exec();
+  window.reset();
+  return result;
+}
