@@ -4,7 +4,9 @@
 // where it arises and the default handler shows it.
 #include "tools/src/FQuorvane.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QAction>
 #include <QCheckBox>
@@ -395,16 +397,23 @@ void TfmQuorvane::SelectListItem(QListWidget *list, const std::string &text) {
   list->setCurrentRow(-1);
 }
 
+// The lists are sorted as the user reads them, without regard to letter case.
+void TfmQuorvane::FillSorted(QListWidget *list, const TStrings &items) {
+  std::vector<std::string> sorted;
+  for (int i = 0; i < items.Count(); ++i) sorted.push_back(items[i]);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const std::string &a, const std::string &b) { return CompareText(a, b) < 0; });
+  const QSignalBlocker blocker(list);
+  for (const std::string &item : sorted) list->addItem(Q(item));
+  list->setCurrentRow(-1);
+}
+
 void TfmQuorvane::LoadAliases() {
   if (!ConnIni) ConnIni = std::make_unique<TMemIniFile>(dmMetaData->ConfigFile());
   ClearList(lbAlias);
   TStringList sections;
   ConnIni->ReadSections(&sections);
-  {
-    const QSignalBlocker blocker(lbAlias);
-    for (int i = 0; i < sections.Count(); ++i) lbAlias->addItem(Q(sections[i]));
-    lbAlias->setCurrentRow(-1);
-  }
+  FillSorted(lbAlias, sections);
   FAliasChanged = false;
 }
 
@@ -413,11 +422,7 @@ void TfmQuorvane::LoadInstalledDrivers() {
   ClearList(lbDrivers);
   TStringList drivers;
   DriversIni->ReadSection("Installed Drivers", &drivers);
-  {
-    const QSignalBlocker blocker(lbDrivers);
-    for (int i = 0; i < drivers.Count(); ++i) lbDrivers->addItem(Q(drivers[i]));
-    lbDrivers->setCurrentRow(-1);
-  }
+  FillSorted(lbDrivers, drivers);
   FDriverChanged = false;
 }
 
@@ -501,15 +506,17 @@ void StoreRows(TMemIniFile *ini, const std::string &section, TParamEditor *edito
 }  // namespace
 
 void TfmQuorvane::StoreAliasParams() {
+  vlEditor->CommitEdit();
   const std::string alias = GetSelectedAlias();
   if (alias.empty() || !ConnIni) return;  // nothing shown to store
   StoreRows(ConnIni.get(), alias, vlEditor, &TfmQuorvane::ClearSection);
 }
 
+// Every Apply writes the drivers file, also when no driver is shown to store.
 void TfmQuorvane::StoreDriverParams() {
+  vlDriver->CommitEdit();
   const std::string driver = GetSelectedDriver();
-  if (driver.empty() || !DriversIni) return;
-  StoreRows(DriversIni.get(), driver, vlDriver, &TfmQuorvane::ClearSection);
+  if (!driver.empty() && DriversIni) StoreRows(DriversIni.get(), driver, vlDriver, &TfmQuorvane::ClearSection);
   FDriverChanged = true;
 }
 

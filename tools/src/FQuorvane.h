@@ -204,6 +204,7 @@ class TfmQuorvane : public QMainWindow {
   // Selects the item equal to text (without regard to case) without running the click handler.
   void SelectListItem(QListWidget *list, const std::string &text);
   void ClearList(QListWidget *list);
+  void FillSorted(QListWidget *list, const TStrings &items);
 
   int FLeftPage = 0;  // the left page before a change, to refuse it
   bool FAliasChanged = false;

@@ -26,21 +26,28 @@ class TParamDelegate : public QStyledItemDelegate {
   TParamDelegate(TParamModel *model, QObject *parent) : QStyledItemDelegate(parent), FModel(model) {}
 
   QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    // The editor reports to the delegate, which Qt hands out as const here.
+    auto *self = const_cast<TParamDelegate *>(this);
     if (index.column() == 1) {
       const TParamModel::Row &row = FModel->Rows().at(static_cast<size_t>(index.row()));
       if (!row.PickList.empty()) {
         auto *combo = new QComboBox(parent);
         combo->setEditable(true);
         for (const std::string &item : row.PickList) combo->addItem(Q(item));
+        connect(combo, &QComboBox::currentTextChanged, self, [self, combo] { emit self->commitData(combo); });
         return combo;
       }
-      if (TParamModel::IsMasked(row.Key)) {
-        auto *edit = new QLineEdit(parent);
-        edit->setEchoMode(QLineEdit::Password);
-        return edit;
-      }
     }
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+      if (index.column() == 1 && TParamModel::IsMasked(FModel->Rows().at(static_cast<size_t>(index.row())).Key))
+        edit->setEchoMode(QLineEdit::Password);
+      // Values go into the rows as they are typed, so a change counts (and is applied) at
+      // once, also when the user clicks Apply on the tool bar without leaving the cell. Keys
+      // are taken when the cell is left, since a half-typed key may equal another one.
+      if (index.column() == 1) connect(edit, &QLineEdit::textEdited, self, [self, edit] { emit self->commitData(edit); });
+    }
+    return editor;
   }
   void setEditorData(QWidget *editor, const QModelIndex &index) const override {
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
@@ -169,6 +176,14 @@ TParamEditor::TParamEditor(QWidget *parent) : QTableView(parent), FModel(new TPa
 void TParamEditor::GetStrings(TStrings *list) const {
   list->Clear();
   for (const TParamModel::Row &row : FModel->Rows()) list->Add(row.Key + "=" + row.Value);
+}
+
+void TParamEditor::CommitEdit() {
+  if (state() != QAbstractItemView::EditingState) return;
+  if (QWidget *editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
 }
 
 void TParamEditor::SetColWidths(int key, int value) {

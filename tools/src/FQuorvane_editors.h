@@ -32,7 +32,7 @@ class TParamModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex &index) const override;
   // Editing by the user: a key that another row holds (without regard to case) is refused
   // with the message "Duplicate key"; a masked value is stored as typed.
-  bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+  bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
   const std::vector<Row> &Rows() const { return FRows; }
   Row &RowAt(int i) { return FRows.at(static_cast<size_t>(i)); }
@@ -62,6 +62,8 @@ class TParamEditor : public QTableView {
   void GetStrings(TStrings *list) const;
   void SetStrings(const TStrings &list) { FModel->SetLines(list); }
   void SetColWidths(int key, int value);
+  // Takes what the open cell editor holds into the rows and closes it.
+  void CommitEdit();
   // Insert adds a row at the end and edits its key; Ctrl+Delete deletes the current row.
   void keyPressEvent(QKeyEvent *event) override;
 

@@ -57,11 +57,8 @@ QFrame *HeaderPanel(QWidget *parent, const char *name, QLabel *&bar, const char 
   return panel;
 }
 
-QListWidget *SortedList(QWidget *parent, const char *name) {
-  auto *list = Named(new QListWidget(parent), name);
-  list->setSortingEnabled(true);
-  return list;
-}
+// Sorted by the window as it fills them (without regard to case), not by Qt.
+QListWidget *SortedList(QWidget *parent, const char *name) { return Named(new QListWidget(parent), name); }
 
 QWidget *Page(QTabWidget *control, const char *name, const char *caption) {
   auto *page = Named(new QWidget(control), name);
