@@ -165,6 +165,7 @@ TParamEditor::TParamEditor(QWidget *parent) : QTableView(parent), FModel(new TPa
   setModel(FModel);
   setItemDelegate(new TParamDelegate(FModel, this));
   verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
   horizontalHeader()->setStretchLastSection(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
