@@ -2,9 +2,6 @@
 // a temporary registry: start, the closing questions, the state of lists, editors and actions,
 // header texts, popups, help contexts, alias and driver editing with whole-file comparisons,
 // parameter editors, Open and Save As, and the schema browser over SQLite aliases.
-// Built once the window is (tools/CMakeLists.txt leaves it out until its dialogs are in the tree).
-#if __has_include("platform/gui/DataControls.h") && __has_include("tools/src/FSelectOption.h") && \
-    __has_include("tools/src/FAboutQJW.h")
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -685,5 +682,3 @@ TEST_F(AdminTest, SchemaBrowserFailuresReachTheDefaultHandler) {
 }
 
 }  // namespace
-
-#endif

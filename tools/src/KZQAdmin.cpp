@@ -9,11 +9,20 @@
 #include "plexaro_build.h"
 #include "tools/src/FQuorvane.h"
 #include "tools/src/FSelectOption.h"
+#if PLEXARO_OLDEST_BUILD
+#include "tools/src/D6OnHelpFix.h"
+#include "tools/src/conHTMLHelp.h"
+#endif
 
 using namespace Plexaro;
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
+#if PLEXARO_OLDEST_BUILD
+  // The oldest builds route every help request through their own bridge.
+  conHTMLHelpInitialize();
+  D6OnHelpFixInitialize();
+#endif
   Application().SetTitle(std::string("Plexaro Administrator ") + Build::Tag);
   auto prompts = std::make_unique<QtPrompts>();
   prompts->OptionChooser = [](const std::string &caption, const std::string &options) {
@@ -24,5 +33,9 @@ int main(int argc, char **argv) {
   window->show();
   const int result = app.exec();
   window.reset();
+#if PLEXARO_OLDEST_BUILD
+  D6OnHelpFixFinalize();
+  conHTMLHelpFinalize();
+#endif
   return result;
 }
