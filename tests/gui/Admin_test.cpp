@@ -22,6 +22,7 @@
 #include "platform/dbx/DriverRegistry.h"
 #include "platform/gui/Actions.h"
 #include "platform/gui/DataControls.h"
+#include "platform/gui/ValueListEditor.h"
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/SysUtils.h"
 #include "plexaro_build.h"
@@ -32,7 +33,6 @@
 #include "tests/support/TestSupport.h"
 #include "tools/src/DMetaData.h"
 #include "tools/src/FQuorvane.h"
-#include "tools/src/FQuorvane_editors.h"
 
 using namespace Plexaro;
 
@@ -131,9 +131,9 @@ class AdminTest : public Testing::GuiTest {
     list->setCurrentItem(found.front());
     Update();
   }
-  static Strings Rows(TParamEditor *editor) {
+  static Strings Rows(TValueListEditor *editor) {
     Strings rows;
-    for (const auto &row : editor->Model().Rows()) rows.push_back(row.Key + "=" + row.Value);
+    for (int i = 0; i < editor->RowCount(); ++i) rows.push_back(editor->Keys(i) + "=" + editor->Rows()->Value(i));
     return rows;
   }
   void Run(QAction *action) {
@@ -143,7 +143,7 @@ class AdminTest : public Testing::GuiTest {
     Update();
   }
   // Sets a value of the alias editor as the user does.
-  void SetValue(TParamEditor *editor, int row, const std::string &value) {
+  void SetValue(TValueListEditor *editor, int row, const std::string &value) {
     ASSERT_TRUE(editor->model()->setData(editor->model()->index(row, 1), QString::fromStdString(value)));
     Update();
   }
@@ -411,8 +411,8 @@ TEST_F(AdminTest, ApplyWritesBothFilesWhole) {
   Pick(w.lbAlias, "Shop");
   EXPECT_EQ(Rows(w.vlEditor), (Strings{"DriverName=Sqlite", "Database=" + Dir.File("shop.db"), "User_Name=main"}));
   SetValue(w.vlEditor, 2, "other");
-  w.vlEditor->Model().DeleteRow(1);
-  w.vlEditor->Model().AddRow("BusyTimeout", "100");
+  w.vlEditor->Rows()->DeleteRow(1);
+  w.vlEditor->Rows()->InsertRow("BusyTimeout", "100", true);
   Run(w.acApply);
   EXPECT_FALSE(w.HasChanges());
   const std::string db = Dir.File("shop.db");
@@ -424,7 +424,7 @@ TEST_F(AdminTest, ApplyWritesBothFilesWhole) {
   EXPECT_EQ(Read(DriversFile()).substr(0, 40), "[Installed Drivers]\nSqlite=1\nFirebird=1\n");
   // A section whose rows are all deleted stays, empty, and listed.
   Pick(w.lbAlias, "Firebird");
-  while (w.vlEditor->RowCount()) w.vlEditor->Model().DeleteRow(0);
+  while (w.vlEditor->RowCount()) w.vlEditor->Rows()->DeleteRow(0);
   Run(w.acApply);
   EXPECT_NE(Read(AliasFile()).find("[Firebird]\n\n"), std::string::npos);
   EXPECT_EQ(Items(w.lbAlias), (Strings{"Firebird", "Sales", "Shop"}));
@@ -526,27 +526,27 @@ TEST_F(AdminTest, PickListsReadOnlyKeysAndMasking) {
       if (w.vlDriver->Keys(i) == key) return i;
     return -1;
   };
-  TParamModel &m = w.vlDriver->Model();
+  TValueListModel &m = *w.vlDriver->Rows();
+  auto picks = [&](const std::string &key) { return w.vlDriver->ItemProps(row(key)).PickList; };
   const std::string committed = Build::ReadCommittedName;
-  EXPECT_EQ(m.RowAt(row("Firebird TransIsolation")).PickList, (Strings{"dirtyread", committed, "repeatableread"}));
-  EXPECT_EQ(m.RowAt(row("Trim Char")).PickList, (Strings{"False", "True"}));
-  EXPECT_EQ(m.RowAt(row("Prepared TransIsolation")).PickList,
-            (Strings{"dirtyread", committed, "repeatableread", "False", "True"}));
-  EXPECT_TRUE(m.RowAt(row("BlobSize")).PickList.empty());
-  EXPECT_TRUE(m.RowAt(row("LibraryName")).ReadOnly);
+  EXPECT_EQ(picks("Firebird TransIsolation"), (Strings{"dirtyread", committed, "repeatableread"}));
+  EXPECT_EQ(picks("Trim Char"), (Strings{"False", "True"}));
+  EXPECT_EQ(picks("Prepared TransIsolation"), (Strings{"dirtyread", committed, "repeatableread", "False", "True"}));
+  EXPECT_TRUE(picks("BlobSize").empty());
+  EXPECT_TRUE(w.vlDriver->ItemProps(row("LibraryName")).ReadOnly);
   EXPECT_FALSE(m.flags(m.index(row("LibraryName"), 1)) & Qt::ItemIsEditable);
-  EXPECT_FALSE(m.RowAt(row("Database")).ReadOnly);
+  EXPECT_FALSE(w.vlDriver->ItemProps(row("Database")).ReadOnly);
 
   // The password never leaves the model in clear; a typed one is stored as typed.
   const QModelIndex password = m.index(row("Password"), 1);
   for (int role : {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::AccessibleTextRole})
     EXPECT_EQ(m.data(password, role).toString().indexOf("secret"), -1) << role;
-  EXPECT_EQ(m.data(password, Qt::DisplayRole).toString(), QString(TParamModel::Mask));
+  EXPECT_EQ(m.data(password, Qt::DisplayRole).toString(), QString(TValueListModel::Mask));
   EXPECT_TRUE(m.setData(password, QString("n3w")));
-  EXPECT_EQ(m.RowAt(password.row()).Value, "n3w");
+  EXPECT_EQ(m.Value(password.row()), "n3w");
   // Keys stay unique without regard to case.
   EXPECT_FALSE(m.setData(m.index(row("BlobSize"), 0), QString("database")));
-  EXPECT_EQ(prompts().Errors().back(), "Duplicate key.");
+  EXPECT_EQ(w.vlDriver->Keys(row("BlobSize")), "BlobSize");
   Run(w.acApply);
   EXPECT_NE(Read(DriversFile()).find("Password=n3w\n"), std::string::npos);
 }

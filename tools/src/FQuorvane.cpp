@@ -24,6 +24,7 @@
 #include "platform/gui/Actions.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataControls.h"
+#include "platform/gui/ValueListEditor.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/SysUtils.h"
@@ -32,7 +33,6 @@
 #include "src/KZQMetadata.h"
 #include "tools/src/DMetaData.h"
 #include "tools/src/FAboutQJW.h"
-#include "tools/src/FQuorvane_editors.h"
 
 namespace Plexaro {
 
@@ -134,9 +134,9 @@ void TfmQuorvane::BindHandlers() {
   connect(lbAlias, &QListWidget::currentRowChanged, this, Guarded([this] { lbAliasClick(); }));
   connect(lbDrivers, &QListWidget::currentRowChanged, this, Guarded([this] { lbDriversClick(); }));
   lbAlias->viewport()->installEventFilter(this);  // double clicks, also on the empty part
-  vlEditor->OnStringsChange() = [this] { vlEditorStringsChange(); };
-  vlDriver->OnStringsChange() = [this] { vlDriverStringsChange(); };
-  for (TParamEditor *editor : {vlEditor, vlDriver})
+  vlEditor->SetOnStringsChange([this] { vlEditorStringsChange(); });
+  vlDriver->SetOnStringsChange([this] { vlDriverStringsChange(); });
+  for (TValueListEditor *editor : {vlEditor, vlDriver})
     connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &pos) {
       guarded([this] { pmEditorPopup(); });
       pmEditor->exec(editor->viewport()->mapToGlobal(pos));
@@ -426,8 +426,13 @@ void TfmQuorvane::LoadInstalledDrivers() {
   FDriverChanged = false;
 }
 
+// Emptying an empty editor is no change of its rows.
+void TfmQuorvane::ClearEditor(TValueListEditor *editor) {
+  if (editor->RowCount() > 0) editor->Clear();
+}
+
 void TfmQuorvane::ShowAliasParams() {
-  vlEditor->SetStrings(TStringList());
+  ClearEditor(vlEditor);
   const std::string alias = GetSelectedAlias();
   if (alias.empty()) return;
   UpdateHeaders();
@@ -439,7 +444,7 @@ void TfmQuorvane::ShowAliasParams() {
 }
 
 void TfmQuorvane::ShowDriverParams() {
-  vlDriver->SetStrings(TStringList());
+  ClearEditor(vlDriver);
   const std::string driver = GetSelectedDriver();
   if (driver.empty()) return;
   UpdateHeaders();
@@ -450,20 +455,21 @@ void TfmQuorvane::ShowDriverParams() {
   FDriverChanged = false;
 }
 
-void TfmQuorvane::SetupParamEditors(TParamEditor *editor) {
+void TfmQuorvane::SetupParamEditors(TValueListEditor *editor) {
   static const char *const readOnly[] = {"VendorName", "GetDriverFunc", "LibraryName", "VendorLib"};
   static const char *const booleans[] = {"AUTHENTICATION", "LONGSTRINGS", "ENABLEBCD",  "FETCHALL",
                                          "PREPARED",       "MULTIPLE TRANSACTION", "TRIM CHAR", "TRIMFIXEDCHAR"};
   for (int i = 0; i < editor->RowCount(); ++i) {
-    TParamModel::Row &row = editor->Model().RowAt(i);
-    const std::string upper = UpperCase(row.Key);
-    for (const char *key : readOnly)
-      if (SameText(row.Key, key)) row.ReadOnly = true;
+    const std::string key = editor->Keys(i);
+    TItemProp &prop = editor->ItemProps(i);
+    const std::string upper = UpperCase(key);
+    for (const char *name : readOnly)
+      if (SameText(key, name)) prop.ReadOnly = true;
     if (upper.find("TRANSISOLATION") != std::string::npos)
-      row.PickList.insert(row.PickList.end(), {"dirtyread", Build::ReadCommittedName, "repeatableread"});
+      prop.PickList.insert(prop.PickList.end(), {"dirtyread", Build::ReadCommittedName, "repeatableread"});
     for (const char *word : booleans)
       if (upper.find(word) != std::string::npos) {
-        row.PickList.insert(row.PickList.end(), {"False", "True"});
+        prop.PickList.insert(prop.PickList.end(), {"False", "True"});
         break;
       }
   }
@@ -492,21 +498,20 @@ namespace {
 
 // Replaces the keys of the section by the editor's rows (rows without a key are left out). The
 // rows are tried on a scratch object first, so a row the file cannot hold changes nothing.
-void StoreRows(TMemIniFile *ini, const std::string &section, TParamEditor *editor,
+void StoreRows(TMemIniFile *ini, const std::string &section, TValueListEditor *editor,
                void (*clear)(TMemIniFile *, const std::string &)) {
+  TStringList rows;
+  editor->GetStrings(rows);
   TMemIniFile probe("");
-  for (const TParamModel::Row &row : editor->Model().Rows())
-    if (!row.Key.empty()) probe.WriteString(section, row.Key, row.Value);
+  for (int i = 0; i < rows.Count(); ++i) probe.WriteString(section, rows.Names(i), rows.ValueFromIndex(i));
   clear(ini, section);
   ini->AddSection(section);
-  for (const TParamModel::Row &row : editor->Model().Rows())
-    if (!row.Key.empty()) ini->WriteString(section, row.Key, row.Value);
+  for (int i = 0; i < rows.Count(); ++i) ini->WriteString(section, rows.Names(i), rows.ValueFromIndex(i));
 }
 
 }  // namespace
 
 void TfmQuorvane::StoreAliasParams() {
-  vlEditor->CommitEdit();
   const std::string alias = GetSelectedAlias();
   if (alias.empty() || !ConnIni) return;  // nothing shown to store
   StoreRows(ConnIni.get(), alias, vlEditor, &TfmQuorvane::ClearSection);
@@ -514,7 +519,6 @@ void TfmQuorvane::StoreAliasParams() {
 
 // Every Apply writes the drivers file, also when no driver is shown to store.
 void TfmQuorvane::StoreDriverParams() {
-  vlDriver->CommitEdit();
   const std::string driver = GetSelectedDriver();
   if (!driver.empty() && DriversIni) StoreRows(DriversIni.get(), driver, vlDriver, &TfmQuorvane::ClearSection);
   FDriverChanged = true;

@@ -31,7 +31,7 @@ class TDBGrid;
 class TKZQMetadataNames;
 class TMemIniFile;
 class TStrings;
-class TParamEditor;
+class TValueListEditor;
 class TdmMetaData;
 
 // Appends one entry per button of the tool bar to the menu (separators as separators), each
@@ -65,7 +65,7 @@ class TfmQuorvane : public QMainWindow {
   QLabel *stConfiguration = nullptr;
   QTabWidget *pcConfiguration = nullptr;
   QWidget *tsRiepilogo = nullptr;
-  TParamEditor *vlEditor = nullptr;
+  TValueListEditor *vlEditor = nullptr;
   QWidget *tsStrutture = nullptr;
   QWidget *paSchema = nullptr;
   QLabel *Label1 = nullptr;
@@ -83,7 +83,7 @@ class TfmQuorvane : public QMainWindow {
   QWidget *tsData = nullptr;
   TDBGrid *dgData = nullptr;
   QWidget *tsDriverValues = nullptr;
-  TParamEditor *vlDriver = nullptr;
+  TValueListEditor *vlDriver = nullptr;
   QStatusBar *StatusBar1 = nullptr;
   QMenu *pmActions = nullptr;
   QMenu *pmEditor = nullptr;
@@ -187,7 +187,8 @@ class TfmQuorvane : public QMainWindow {
   void LoadInstalledDrivers();
   void ShowAliasParams();
   void ShowDriverParams();
-  void SetupParamEditors(TParamEditor *editor);
+  void SetupParamEditors(TValueListEditor *editor);
+  static void ClearEditor(TValueListEditor *editor);
   void StoreAliasParams();
   void StoreDriverParams();
   static void ClearSection(TMemIniFile *ini, const std::string &section);

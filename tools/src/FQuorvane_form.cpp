@@ -21,8 +21,8 @@
 #include "platform/gui/Actions.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataControls.h"
+#include "platform/gui/ValueListEditor.h"
 #include "tools/src/FQuorvane.h"
-#include "tools/src/FQuorvane_editors.h"
 
 namespace Plexaro {
 
@@ -75,8 +75,9 @@ T *Fill(QWidget *page, T *widget) {
   return widget;
 }
 
-TParamEditor *ParamEditor(QWidget *page, const char *name, int keyWidth, int valueWidth, int helpContext) {
-  auto *editor = Fill(page, Named(new TParamEditor(page), name));
+TValueListEditor *ParamEditor(QWidget *page, const char *name, int keyWidth, int valueWidth, int helpContext) {
+  auto *editor = Fill(page, Named(new TValueListEditor(page), name));
+  editor->SetKeyOptions({keyEdit, keyAdd, keyDelete, keyUnique});
   editor->SetColWidths(keyWidth, valueWidth);
   editor->setContextMenuPolicy(Qt::CustomContextMenu);
   TApplication::SetHelpContext(editor, helpContext);
