@@ -12,9 +12,9 @@ start_mariadb() {
   mkdir -p "$dir"
   mariadb-install-db --no-defaults --datadir="$dir/data" --user="$(id -un)" \
     --auth-root-authentication-method=socket --skip-test-db --skip-name-resolve \
-    --lower-case-table-names=1 >"$dir/install.log" 2>&1
+    >"$dir/install.log" 2>&1
   mariadbd --no-defaults --datadir="$dir/data" --socket="$dir/mysql.sock" --port=0 --skip-networking \
-    --pid-file="$dir/mariadb.pid" --user="$(id -un)" --lower-case-table-names=1 \
+    --pid-file="$dir/mariadb.pid" --user="$(id -un)" \
     --log-error="$dir/error.log" >/dev/null 2>&1 &
   for _ in $(seq 1 100); do
     [ -S "$dir/mysql.sock" ] && mariadb --no-defaults -S "$dir/mysql.sock" -uroot -e 'select 1' >/dev/null 2>&1 && break

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/QtCopy.h"
 #include "bench/ServerLoops.h"
 #include "platform/dbx/DriverApi.h"
 #include "platform/dbx/DriverRegistry.h"
@@ -152,7 +153,7 @@ Checksum ServerSums(const Server &server) {
   return sums;
 }
 
-void ServerHandLoop(const std::string &source, const Server &server) {
+void ServerHandLoop(const std::string &source, const Server &server, int arrayRows) {
   if (server.Driver == "MySQL") {
     BenchServers::MySqlSettings settings;
     settings.Socket = server.Params.Value("Socket");
@@ -161,7 +162,7 @@ void ServerHandLoop(const std::string &source, const Server &server) {
     settings.Database = server.Params.Value("Database");
     settings.User = server.Params.Value("User_Name");
     settings.Password = server.Params.Value("Password");
-    BenchServers::MySqlHandLoop(source, settings);
+    BenchServers::MySqlHandLoop(source, settings, arrayRows);
   } else {
     BenchServers::FirebirdSettings settings;
     settings.Database = server.Params.Value("Database");
@@ -265,26 +266,60 @@ Checksum Sums(const std::string &file) {
   return sums;
 }
 
-// Every stored value of the source row goes to the insert as it is.
-void HandLoop(const std::string &source, const std::string &target) {
+// Every stored value of the source row goes to the insert as it is; with commitEvery the
+// transaction is committed every that many rows.
+void HandLoop(const std::string &source, const std::string &target, int commitEvery = 0) {
   Db from(source), to(target);
   Stmt select(from.Handle, "select * from T");
   Exec(to.Handle, "begin");
   Stmt insert(to.Handle, "insert into T values (?1, ?2, ?3, ?4, ?5, ?6)");
   int rc;
+  int inBatch = 0;
   while ((rc = sqlite3_step(select.Handle)) == SQLITE_ROW) {
     for (int column = 0; column < 6; ++column)
       sqlite3_bind_value(insert.Handle, column + 1, sqlite3_column_value(select.Handle, column));
     if (sqlite3_step(insert.Handle) != SQLITE_DONE) Fail(to.Handle, "insert");
     sqlite3_reset(insert.Handle);
+    if (commitEvery > 0 && ++inBatch == commitEvery) {
+      Exec(to.Handle, "commit");
+      Exec(to.Handle, "begin");
+      inBatch = 0;
+    }
   }
   if (rc != SQLITE_DONE) Fail(from.Handle, "select");
   Exec(to.Handle, "commit");
 }
 
+// SQLite copying inside itself: the ceiling for any copy between two SQLite files.
+void AttachCopy(const std::string &source, const std::string &target) {
+  Db to(target);
+  Stmt attach(to.Handle, "attach database ?1 as src");
+  sqlite3_bind_text(attach.Handle, 1, source.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(attach.Handle) != SQLITE_DONE) Fail(to.Handle, "attach");
+  Exec(to.Handle, "begin");
+  Exec(to.Handle, "insert into main.T select * from src.T");
+  Exec(to.Handle, "commit");
+}
+
+// A suite query over the source opened and walked forward once, as a grid would read it all;
+// the rows it walked.
+int64_t QueryWalk(const std::string &aliasFile) {
+  SetCustomConfigFileName(aliasFile);
+  int64_t walked = 0;
+  {
+    auto query = Make<TKZQQuery>();
+    query->SetDatabaseName("Source");
+    query->SQL()->SetText("select * from T");
+    query->Open();
+    for (; !query->Eof(); query->Next()) ++walked;
+  }
+  FinalizeKZQSession();
+  return walked;
+}
+
 // The data pump's set-up: a query on the source alias, a table on the target alias that fetches
 // only its structure and writes by key, append, every error event handled.
-int BatchMoveCopy(const std::string &aliasFile, int commitCount, const Server *server) {
+int BatchMoveCopy(const std::string &aliasFile, int commitCount, const Server *server, bool &copyPath) {
   SetCustomConfigFileName(aliasFile);
   int problems = 0;
   {
@@ -318,6 +353,7 @@ int BatchMoveCopy(const std::string &aliasFile, int commitCount, const Server *s
     mover->SetCommitCount(commitCount);
     mover->SetMode(batAppend);
     mover->Execute();
+    copyPath = mover->UsedCopyPath();
     if (mover->ProblemCount() != problems)
       std::fprintf(stderr, "  ProblemCount %d, reported %d\n", mover->ProblemCount(), problems);
   }
@@ -325,16 +361,22 @@ int BatchMoveCopy(const std::string &aliasFile, int commitCount, const Server *s
   return problems;
 }
 
+enum class Way { HandLoop, Attach, Qt, Mover, Walk };
+
 struct CopyKind {
   std::string Name;
-  int CommitCount;                 // < 0: the hand loop
+  Way How = Way::HandLoop;
+  int CommitCount = 0;             // of the mover, or of the hand loop (0: one transaction)
   const Server *Target = nullptr;  // nullptr: the SQLite target file
+  bool Reference = false;          // the ratios below it are to this one
+  int ArrayRows = 0;               // a server hand loop binding arrays of that many rows
 };
 
 struct Outcome {
   double Seconds = 0;
   int Problems = 0;
   bool Correct = false;
+  bool CopyPath = false;
   long PeakKiB = 0;
 };
 
@@ -353,14 +395,33 @@ Outcome RunChild(const CopyKind &kind, const std::string &dir, const Checksum &e
       // A server's engine is only ever started in the child: an embedded one does not survive a fork.
       if (kind.Target) CreateServerTable(*kind.Target);
       const auto start = std::chrono::steady_clock::now();
-      if (kind.CommitCount >= 0)
-        outcome.Problems = BatchMoveCopy(dir + "/aliases.ini", kind.CommitCount, kind.Target);
-      else if (kind.Target)
-        ServerHandLoop(source, *kind.Target);
-      else
-        HandLoop(source, target);
+      int64_t walked = -1;
+      switch (kind.How) {
+        case Way::Mover:
+          outcome.Problems = BatchMoveCopy(dir + "/aliases.ini", kind.CommitCount, kind.Target, outcome.CopyPath);
+          break;
+        case Way::HandLoop:
+          if (kind.Target)
+            ServerHandLoop(source, *kind.Target, kind.ArrayRows);
+          else
+            HandLoop(source, target, kind.CommitCount);
+          break;
+        case Way::Attach:
+          AttachCopy(source, target);
+          break;
+        case Way::Qt:
+          BenchQt::QtSqlCopy(source, target);
+          break;
+        case Way::Walk:
+          walked = QueryWalk(dir + "/aliases.ini");
+          break;
+      }
       outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      const Checksum copied = kind.Target ? ServerSums(*kind.Target) : Sums(target);
+      Checksum copied = expected;
+      if (walked >= 0)
+        copied.Rows = walked;
+      else
+        copied = kind.Target ? ServerSums(*kind.Target) : Sums(target);
       outcome.Correct = copied == expected;
       if (!outcome.Correct)
         std::fprintf(stderr,
@@ -405,25 +466,33 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
   }
   std::fclose(aliases);
 
-  std::vector<CopyKind> kinds = {{"sqlite3 loop, one transaction", -1},
-                                 {"TKZQBatchMove, CommitCount 0", 0},
-                                 {"TKZQBatchMove, CommitCount 1000", 1000}};
+  std::vector<CopyKind> kinds = {{"sqlite3 loop, one transaction", Way::HandLoop, 0, nullptr, true},
+                                 {"INSERT ... SELECT across ATTACH", Way::Attach},
+                                 {"Qt SQL, prepared QSqlQuery", Way::Qt},
+                                 {"TKZQBatchMove, CommitCount 0", Way::Mover, 0},
+                                 {"sqlite3 loop, commit every 1000", Way::HandLoop, 1000, nullptr, true},
+                                 {"TKZQBatchMove, CommitCount 1000", Way::Mover, 1000},
+                                 {"TKZQQuery opened and walked", Way::Walk}};
   for (const Server &server : servers) {
     if (!server.Skip.empty()) continue;
-    kinds.push_back({server.Name + ": client loop, one transaction", -1, &server});
-    kinds.push_back({server.Name + ": TKZQBatchMove, CommitCount 1000", 1000, &server});
+    kinds.push_back({server.Name + ": client loop, one transaction", Way::HandLoop, 0, &server, true});
+    if (server.Driver == "MySQL")
+      kinds.push_back({server.Name + ": client loop, 500-row arrays", Way::HandLoop, 0, &server, true, 500});
+    kinds.push_back({server.Name + ": TKZQBatchMove, CommitCount 1000", Way::Mover, 1000, &server});
   }
   std::printf("\n%d rows\n", rows);
-  std::printf("  %-44s %12s %9s %12s %8s %s\n", "copy", "rows/s", "ratio", "peak RSS", "problems", "check");
+  std::printf("  %-44s %12s %9s %12s %8s %-6s %s\n", "copy", "rows/s", "ratio", "peak RSS", "problems", "check",
+              "way");
   double handRate = 0;
   int failures = 0;
   for (const CopyKind &kind : kinds) {
     const Outcome outcome = RunChild(kind, dir, expected);
     const double rate = outcome.Seconds > 0 ? rows / outcome.Seconds : 0;
-    if (kind.CommitCount < 0) handRate = rate;  // each target is compared with its own hand loop
-    std::printf("  %-44s %12.0f %8.3fx %9.1f MiB %8d %s\n", kind.Name.c_str(), rate,
+    if (kind.Reference) handRate = rate;  // each copy is compared with the hand loop above it
+    const char *way = kind.How != Way::Mover ? "" : outcome.CopyPath ? "copy path" : "record loop";
+    std::printf("  %-44s %12.0f %8.3fx %9.1f MiB %8d %-6s %s\n", kind.Name.c_str(), rate,
                 handRate > 0 ? rate / handRate : 0.0, outcome.PeakKiB / 1024.0, outcome.Problems,
-                outcome.Correct ? "ok" : "WRONG");
+                outcome.Correct ? "ok" : "WRONG", way);
     std::fflush(stdout);
     if (!outcome.Correct || outcome.Problems != 0) ++failures;
   }

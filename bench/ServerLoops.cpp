@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #ifdef PLEXARO_BENCH_MYSQL
@@ -67,7 +68,7 @@ size_t CopyText(const SourceRows &rows, int column, char *buffer, size_t size) {
 }  // namespace
 
 #ifdef PLEXARO_BENCH_MYSQL
-void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings) {
+void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings, int arrayRows) {
   SourceRows rows(sourceFile);
   MYSQL *db = mysql_init(nullptr);
   if (!db) throw std::runtime_error("mysql_init failed");
@@ -107,6 +108,56 @@ void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings)
     bind[i].length = &lengths[i];
     bind[i].is_null = &nulls[i];
   };
+  if (arrayRows > 0) {
+    // Column-wise arrays: numbers side by side, texts as pointers into one buffer per row.
+    const size_t n = static_cast<size_t>(arrayRows);
+    std::vector<long long> ids(n), qtys(n);
+    std::vector<double> prices(n);
+    std::vector<std::string> texts(3 * n);
+    std::vector<char *> pointers(3 * n);
+    std::vector<unsigned long> textLengths(3 * n);
+    std::vector<char> indicators(6 * n);
+    auto column = [&](int i, enum_field_types type, void *buffer, unsigned long *length) {
+      bind[i].buffer_type = type;
+      bind[i].buffer = buffer;
+      bind[i].length = length;
+      bind[i].u.indicator = &indicators[static_cast<size_t>(i) * n];
+    };
+    column(0, MYSQL_TYPE_LONGLONG, ids.data(), nullptr);
+    column(1, MYSQL_TYPE_STRING, &pointers[0], &textLengths[0]);
+    column(2, MYSQL_TYPE_LONGLONG, qtys.data(), nullptr);
+    column(3, MYSQL_TYPE_DOUBLE, prices.data(), nullptr);
+    column(4, MYSQL_TYPE_STRING, &pointers[n], &textLengths[n]);
+    column(5, MYSQL_TYPE_STRING, &pointers[2 * n], &textLengths[2 * n]);
+    const int textColumns[3] = {1, 4, 5};
+    bool more = true;
+    while (more) {
+      size_t count = 0;
+      while (count < n && (more = rows.Next())) {
+        for (int i = 0; i < 6; ++i) indicators[static_cast<size_t>(i) * n + count] = rows.IsNull(i) ? STMT_INDICATOR_NULL : STMT_INDICATOR_NONE;
+        ids[count] = rows.Int(0);
+        qtys[count] = rows.Int(2);
+        prices[count] = rows.Real(3);
+        for (int t = 0; t < 3; ++t) {
+          const size_t slot = static_cast<size_t>(t) * n + count;
+          const int c = textColumns[t];
+          texts[slot].assign(rows.IsNull(c) ? "" : rows.Text(c), static_cast<size_t>(rows.Bytes(c)));
+          pointers[slot] = texts[slot].data();
+          textLengths[slot] = static_cast<unsigned long>(texts[slot].size());
+        }
+        ++count;
+      }
+      if (count == 0) break;
+      unsigned int size = static_cast<unsigned int>(count);
+      if (mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size) != 0) fail("array size", mysql_stmt_error(stmt));
+      if (mysql_stmt_bind_param(stmt, bind) != 0) fail("bind", mysql_stmt_error(stmt));
+      if (mysql_stmt_execute(stmt) != 0) fail("insert", mysql_stmt_error(stmt));
+    }
+    if (mysql_commit(db) != 0) fail("commit", mysql_error(db));
+    mysql_stmt_close(stmt);
+    mysql_close(db);
+    return;
+  }
   number(0, MYSQL_TYPE_LONGLONG, &id);
   text(1, name, sizeof name);
   number(2, MYSQL_TYPE_LONGLONG, &qty);
@@ -130,7 +181,7 @@ void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings)
   mysql_close(db);
 }
 #else
-void MySqlHandLoop(const std::string &, const MySqlSettings &) {
+void MySqlHandLoop(const std::string &, const MySqlSettings &, int) {
   throw std::runtime_error("built without the MariaDB client library");
 }
 #endif

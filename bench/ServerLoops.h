@@ -15,8 +15,9 @@ struct FirebirdSettings {
   std::string Database, User, Password;
 };
 
-// Both throw std::runtime_error with the client library's message.
-void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings);
+// Both throw std::runtime_error with the client library's message. With arrayRows the MariaDB
+// loop binds that many rows per execute (column-wise arrays, STMT_ATTR_ARRAY_SIZE).
+void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings, int arrayRows = 0);
 void FirebirdHandLoop(const std::string &sourceFile, const FirebirdSettings &settings);
 
 }  // namespace BenchServers

@@ -64,6 +64,15 @@ bool IsNamePart(const TSqlToken &t) {
 }  // namespace
 
 std::string GetTableNameFromSQL(std::string_view sql) {
+  std::string name;
+  for (const TSqlToken &part : GetTableNamePartsFromSQL(sql)) {
+    if (!name.empty()) name += '.';
+    name += part.Identifier();
+  }
+  return name;
+}
+
+std::vector<TSqlToken> GetTableNamePartsFromSQL(std::string_view sql) {
   const std::vector<TSqlToken> tokens = TokenizeSql(sql);
   const size_t n = tokens.size();
   size_t i = 0;
@@ -88,12 +97,11 @@ std::string GetTableNameFromSQL(std::string_view sql) {
 
   // The table name, possibly qualified.
   if (i >= n || !IsNamePart(tokens[i])) return {};
-  std::string name = tokens[i].Identifier();
+  std::vector<TSqlToken> name{tokens[i]};
   ++i;
   while (i + 1 < n && tokens[i].IsSymbol('.')) {
     if (!IsNamePart(tokens[i + 1])) return {};
-    name += '.';
-    name += tokens[i + 1].Identifier();
+    name.push_back(tokens[i + 1]);
     i += 2;
   }
   if (i < n && tokens[i].IsSymbol('.')) return {};  // a name that ends in "."

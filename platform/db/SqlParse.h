@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/SqlTokenizer.h"
+
 namespace Plexaro {
 
 struct TParsedSQL {
@@ -27,5 +29,8 @@ TParsedSQL ParseSQLParams(std::string_view sql);
 // in FROM, UNION and the like, more than one statement, or a text it cannot read. A trailing
 // ";" is allowed.
 std::string GetTableNameFromSQL(std::string_view sql);
+// The same name as the tokens that write it, one per part (a word or a quoted identifier), so
+// a caller can tell a quoted part from a plain one and a dot inside quotes from a separator.
+std::vector<TSqlToken> GetTableNamePartsFromSQL(std::string_view sql);
 
 }  // namespace Plexaro

@@ -148,11 +148,15 @@ std::vector<TSqlToken> TokenizeSql(std::string_view sql, bool keepTrivia) {
   return tokens;
 }
 
-bool IsPlainIdentifier(std::string_view name) {
+bool IsPlainIdentifier(std::string_view name, const TReservedWordCheck &isReserved) {
   if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
   for (unsigned char c : name)
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return true;
+  return !(isReserved && isReserved(name));
+}
+
+std::string QuotedIfNeeded(std::string_view name, const TReservedWordCheck &isReserved) {
+  return IsPlainIdentifier(name, isReserved) ? std::string(name) : DoubleQuoted(name);
 }
 
 std::string DoubleQuoted(std::string_view name) {

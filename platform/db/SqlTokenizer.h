@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,9 +69,16 @@ inline std::string_view TokenText(std::string_view sql, const TSqlToken &token) 
   return sql.substr(token.Offset, token.Length);
 }
 
-// A name that needs no quotes anywhere: ASCII letters, digits and "_", not starting with a digit.
-bool IsPlainIdentifier(std::string_view name);
+// Whether a word is reserved in a dialect, without regard to case; the driver of a connection
+// supplies its dialect's (Dbx::Connection::IsReservedWord).
+using TReservedWordCheck = std::function<bool(std::string_view word)>;
+
+// A name that needs no quotes: ASCII letters, digits and "_", not starting with a digit, and
+// not a reserved word of the dialect that isReserved stands for (no dialect: no such words).
+bool IsPlainIdentifier(std::string_view name, const TReservedWordCheck &isReserved = {});
 // The name in double quotes, embedded double quotes doubled.
 std::string DoubleQuoted(std::string_view name);
+// The name as it stands when plain, else double-quoted.
+std::string QuotedIfNeeded(std::string_view name, const TReservedWordCheck &isReserved = {});
 
 }  // namespace Plexaro

@@ -3,14 +3,51 @@
 #include "platform/dbclient/Provider.h"
 
 #include "platform/db/DBConsts.h"
+#include "platform/db/SqlParse.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/dbclient/DBClientConsts.h"
 #include "platform/dbclient/Delta.h"
+#include "platform/dbx/SqlDataSet.h"
 
 namespace Plexaro {
 
 namespace {
+
+// The driver behind a SQL source, which knows the dialect of the statements; nullptr for any
+// other source and while the source is not connected.
+Dbx::Connection *DialectOf(TDataSet *dataSet) {
+  auto *source = dynamic_cast<TCustomSQLDataSet *>(dataSet);
+  TSQLConnection *connection = source ? source->SQLConnection() : nullptr;
+  return connection ? connection->DriverConnection() : nullptr;
+}
+
+TReservedWordCheck ReservedWordsOf(Dbx::Connection *dialect) {
+  if (!dialect) return {};
+  return [dialect](std::string_view word) { return dialect->IsReservedWord(word); };
+}
+
+// The parts of a name: its words and quoted identifiers when it reads as a (qualified) name,
+// else the whole text as one name that must be quoted.
+std::vector<TSqlToken> NameParts(const std::string &name) {
+  std::vector<TSqlToken> tokens = TokenizeSql(name, true);
+  bool wellFormed = tokens.size() % 2 == 1;
+  for (size_t i = 0; wellFormed && i < tokens.size(); ++i) {
+    const TSqlToken &t = tokens[i];
+    wellFormed = i % 2 == 1 ? t.IsSymbol('.')
+                            : (t.Kind == TSqlTokenKind::Word || t.Kind == TSqlTokenKind::QuotedIdentifier) && !t.Unterminated;
+  }
+  std::vector<TSqlToken> parts;
+  if (!wellFormed) {
+    TSqlToken whole;
+    whole.Kind = TSqlTokenKind::QuotedIdentifier;
+    whole.Value = name;
+    parts.push_back(std::move(whole));
+    return parts;
+  }
+  for (size_t i = 0; i < tokens.size(); i += 2) parts.push_back(std::move(tokens[i]));
+  return parts;
+}
 
 bool IsBlobType(TFieldType t) {
   switch (t) {
@@ -105,15 +142,36 @@ std::vector<TPacketField> TDataSetProvider::FieldDescriptions() {
   return Describe(FDataSet, FOptions.Contains(poReadOnly));
 }
 
+// The table as the statements write it. The source names it without quotes, so the parts are
+// taken from the statement it runs where it has one: a part written in quotes keeps them (and
+// its letter case), a plain word is quoted where the dialect reserves it.
 std::string TDataSetProvider::GetTableName() {
   std::string name = FDataSet->PSGetTableName();
+  const std::string sourceName = name;
   if (OnGetTableName) OnGetTableName(this, FDataSet, name);
-  return name;
+  if (name.empty()) return name;
+  std::vector<TSqlToken> parts;
+  auto *source = dynamic_cast<TCustomSQLDataSet *>(FDataSet);
+  if (name == sourceName && source && source->CommandType() == ctQuery)
+    parts = GetTableNamePartsFromSQL(source->CommandText());
+  if (parts.empty()) parts = NameParts(name);
+  std::string quote = FDataSet->PSGetQuoteChar();
+  if (quote.empty()) quote = "\"";
+  std::string result;
+  for (const TSqlToken &part : parts) {
+    if (!result.empty()) result += '.';
+    result += part.Kind == TSqlTokenKind::QuotedIdentifier
+                  ? quote + StringReplaceAll(part.Value, quote, quote + quote) + quote
+                  : QuoteName(part.Value);
+  }
+  return result;
 }
 
 std::string TDataSetProvider::QuoteName(const std::string &name) {
   const std::string quote = FDataSet->PSGetQuoteChar();
-  if (quote.empty() || (IsPlainIdentifier(name) && !FOptions.Contains(poUseQuoteChar))) return name;
+  if (quote.empty() ||
+      (IsPlainIdentifier(name, ReservedWordsOf(DialectOf(FDataSet))) && !FOptions.Contains(poUseQuoteChar)))
+    return name;
   return quote + StringReplaceAll(name, quote, quote + quote) + quote;
 }
 
@@ -163,6 +221,31 @@ TDataPacketPtr TDataSetProvider::GetRecords(int count, int &recsOut, TGetRecordO
   return packet;
 }
 
+// ---- Commands
+
+void TDataSetProvider::Execute(const std::string &commandText, TParams *params, Variant &ownerData) {
+  CheckDataSet();
+  if (BeforeExecute) BeforeExecute(this, ownerData);
+  if (commandText.empty()) DatabaseError(DBClientConsts::SNoSQLStatement, this);
+  if (!FOptions.Contains(poAllowCommandText)) DatabaseError(DBClientConsts::SCommandTextNotAllowed, this);
+  FDataSet->PSExecuteStatement(commandText, params);
+  if (AfterExecute) AfterExecute(this, ownerData);
+}
+
+void TDataSetProvider::GetParams(TParams &params, const std::string &commandText, Variant &ownerData) {
+  CheckDataSet();
+  if (BeforeGetParams) BeforeGetParams(this, ownerData);
+  if (!commandText.empty()) {
+    if (!FOptions.Contains(poAllowCommandText)) DatabaseError(DBClientConsts::SCommandTextNotAllowed, this);
+    // The source may still be open on an earlier command; its parameters are the new text's.
+    if (FDataSet->Active()) FDataSet->Close();
+    FSourceOpened = false;
+    FDataSet->PSSetCommandText(commandText);
+  }
+  if (TParams *source = FDataSet->PSGetParams()) params.Assign(source);
+  if (AfterGetParams) AfterGetParams(this, ownerData);
+}
+
 // ---- Resolving
 
 bool TDataSetProvider::UseInWhere(TField *field, bool changed) const {
@@ -196,8 +279,19 @@ void TDataSetProvider::DoUpdateRecord(TUpdateKind kind, TDeltaDataSet *delta) {
       values += "?";
       AddParam(params, f->DataType(), v);
     }
-    sql = columns.empty() ? "insert into " + table + " default values"
-                          : "insert into " + table + " (" + columns + ") values (" + values + ")";
+    if (columns.empty()) {
+      // Every value Null: the server's defaults, said the way the dialect understands.
+      Dbx::Connection *dialect = DialectOf(FDataSet);
+      TField *first = nullptr;
+      for (TField *f : delta->Fields())
+        if (!first && f->FieldKind() == fkData && f->ProviderFlags().Contains(pfInUpdate)) first = f;
+      if ((dialect && !dialect->HasInsertDefaultValues()) && first)
+        sql = "insert into " + table + " (" + QuoteName(first->FieldName()) + ") values (NULL)";
+      else
+        sql = "insert into " + table + " default values";
+    } else {
+      sql = "insert into " + table + " (" + columns + ") values (" + values + ")";
+    }
     FDataSet->PSExecuteStatement(sql, &params);
     return;
   }
@@ -215,12 +309,17 @@ void TDataSetProvider::DoUpdateRecord(TUpdateKind kind, TDeltaDataSet *delta) {
   }
 
   std::string where;
+  Dbx::Connection *dialect = DialectOf(FDataSet);
   for (TField *f : delta->Fields()) {
     if (!UseInWhere(f, !f->NewValue().IsEmpty())) continue;
     const Variant old = f->OldValue();
     if (!where.empty()) where += " and ";
     if (old.IsEmptyOrNull()) {
       where += QuoteName(f->FieldName()) + " is null";
+    } else if (dialect) {
+      where += dialect->ComparableValue(QuoteName(f->FieldName()), f->DataType()) + " = " +
+               dialect->ComparableValue("?", f->DataType());
+      AddParam(params, f->DataType(), old);
     } else {
       where += QuoteName(f->FieldName()) + " = ?";
       AddParam(params, f->DataType(), old);
@@ -241,6 +340,32 @@ void TDataSetProvider::ApplyRecord(TDeltaDataSet *delta, TUpdateKind kind) {
   if (!applied) applied = FDataSet->PSUpdateRecord(kind, delta);
   if (!applied) DoUpdateRecord(kind, delta);
   if (AfterUpdateRecord) AfterUpdateRecord(this, FDataSet, delta, kind);
+}
+
+// The first failure is the one to report: a rollback after a failed record or a failed commit
+// does not replace it. The source's connection ends what the server still holds when the
+// rollback fails too, so no transaction of the provider's outlives the apply.
+void TDataSetProvider::RollbackOwnTransaction() noexcept {
+  try {
+    FDataSet->PSEndTransaction(false);
+  } catch (...) {
+  }
+}
+
+// A commit that fails (a deferred constraint, a lost connection) is rolled back, so that the
+// apply leaves no transaction open on the source's connection and raises the commit's error;
+// when records failed, their errors are what the caller learns, not a failing rollback's.
+void TDataSetProvider::EndOwnTransaction(bool commit) {
+  if (!commit) {
+    RollbackOwnTransaction();
+    return;
+  }
+  try {
+    FDataSet->PSEndTransaction(true);
+  } catch (...) {
+    if (FDataSet->PSInTransaction()) RollbackOwnTransaction();
+    throw;
+  }
 }
 
 TReconcileData TDataSetProvider::ApplyUpdates(const TDataPacket &delta, int maxErrors, int &errorCount) {
@@ -320,17 +445,11 @@ TReconcileData TDataSetProvider::ApplyUpdates(const TDataPacket &deltaPacket, in
       if (maxErrors >= 0 && errorCount > maxErrors) abort = true;
     }
   } catch (...) {
-    if (ownTransaction) {
-      try {
-        FDataSet->PSEndTransaction(false);
-      } catch (...) {
-        // The first failure is the one to report.
-      }
-    }
+    if (ownTransaction) RollbackOwnTransaction();
     throw;
   }
   const bool commit = maxErrors < 0 || errorCount <= maxErrors;
-  if (ownTransaction) FDataSet->PSEndTransaction(commit);
+  if (ownTransaction) EndOwnTransaction(commit);
   if (ownTransaction && !commit) {
     results->RolledBack = true;
     for (auto &r : results->Records) {

@@ -90,7 +90,8 @@ class TDataSetProvider : public TComponent {
 
   // Resolves every record of the delta in its own transaction when the source is not in one:
   // committed when the errors stay within maxErrors (-1: no limit), else rolled back, and then
-  // no record counts as applied. errorCount receives the failed records.
+  // no record counts as applied. errorCount receives the failed records. A commit that fails
+  // is rolled back and its error raised; a rollback that fails gives way to the first failure.
   TReconcileData ApplyUpdates(const TDataPacket &delta, int maxErrors, int &errorCount);
   TReconcileData ApplyUpdates(const TDataPacket &delta, int maxErrors, int &errorCount,
                               Variant &ownerData);
@@ -99,6 +100,12 @@ class TDataSetProvider : public TComponent {
   // upWhereAll uses). The packet row holds the record's values; the answer has its current
   // row, or no row when the source has none.
   TDataPacketPtr RefreshRecord(const TDataPacket &record);
+
+  // Runs the command text (which needs poAllowCommandText) on the source without a result
+  // set, with params; output values come back into params.
+  void Execute(const std::string &commandText, TParams *params, Variant &ownerData);
+  // params := the source's parameters; a command text is set on the source first (closing it).
+  void GetParams(TParams &params, const std::string &commandText, Variant &ownerData);
 
   // The packet's field descriptions of the source's fields (the source must be open).
   std::vector<TPacketField> FieldDescriptions();
@@ -109,6 +116,7 @@ class TDataSetProvider : public TComponent {
   TProviderDataEvent OnUpdateData;
   TResolverErrorEvent OnUpdateError;
   TRemoteEvent BeforeApplyUpdates, AfterApplyUpdates, BeforeGetRecords, AfterGetRecords;
+  TRemoteEvent BeforeExecute, AfterExecute, BeforeGetParams, AfterGetParams;
 
  protected:
   void Notification(TComponent *component, TOperation operation) override;
@@ -119,6 +127,9 @@ class TDataSetProvider : public TComponent {
  private:
   void CheckDataSet() const;
   void ApplyRecord(TDeltaDataSet *delta, TUpdateKind kind);
+  // The end of a transaction the provider started for an apply.
+  void EndOwnTransaction(bool commit);
+  void RollbackOwnTransaction() noexcept;
   std::string QuoteName(const std::string &name);
   bool UseInWhere(TField *field, bool changed) const;
 

@@ -71,6 +71,10 @@ struct ColumnDesc {
   bool AutoIncrement = false;     // the server fills it (identity, rowid)
   bool ReadOnly = false;          // an expression or a generated column: not writable
   std::string TypeName;           // the declared type as the server has it, "" when none
+  // Where the value comes from: the table and its column as the catalog spells them; both ""
+  // for an expression. Only a column with a base column can be written back.
+  std::string BaseTable;
+  std::string BaseColumn;
 };
 
 enum class ParamDirection { Input, Output, InputOutput, Result };
@@ -104,6 +108,26 @@ class Statement {
   virtual Variant Value(int column) const = 0;        // of the current row
   virtual Variant OutputValue(int index) const = 0;   // an output parameter after a procedure call
   virtual void Close() = 0;                           // drops the buffered rows
+
+  // Forward-only reading: when set, the following Executes leave the rows on the server and
+  // Next steps its cursor one row at a time, so nothing holds the whole result; Close ends
+  // the cursor. A driver (or a statement) that cannot stream buffers as before. Off by default.
+  virtual void SetForwardOnly(bool value) { (void)value; }
+  // Whether the last Execute left its rows on the server.
+  virtual bool Streaming() const { return false; }
+
+  // Bulk execute: runs the prepared statement once for every row of values (each row one
+  // value per parameter, bound with the types given), a few hundred rows a round trip where
+  // the client library offers it. Rows are written in order; the first row that fails stops
+  // the run, and the rows before it stay written. The result is the count of rows written;
+  // failedRow gets the failing row's index (-1 when none) and error its message.
+  struct BulkResult {
+    size_t Written = 0;   // rows written before the failing one (all of them when none failed)
+    long FailedRow = -1;  // index in rows of the row that failed, -1 when none did
+    std::string Error;    // that row's message, as Execute would have raised it
+  };
+  virtual BulkResult ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
+                                 const std::vector<TFieldType> &types);
 };
 
 // What a connection can do; the data sets ask before they rely on it.
@@ -198,6 +222,16 @@ class Connection {
   // An option of the older interface's connection options (number and 32-bit or text value);
   // false when the driver does not know it. Callers ignore the result.
   virtual bool SetOption(int option, const Variant &value) = 0;
+
+  // ---- The dialect's words and forms, for statements that the framework generates
+  // Whether word is reserved in the dialect, without regard to case: a name spelled like it
+  // must be quoted.
+  virtual bool IsReservedWord(std::string_view word) const = 0;
+  // Whether "insert into T default values" is understood.
+  virtual bool HasInsertDefaultValues() const { return true; }
+  // The SQL that compares a value of the given type as the server means it, for a column or a
+  // "?" in a WHERE clause: the text itself unless the dialect keeps one value in several forms.
+  virtual std::string ComparableValue(const std::string &sql, TFieldType type) const { return sql; }
 
   virtual std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) = 0;
   virtual std::vector<ColumnInfo> GetColumns(const std::string &schema, const std::string &table,

@@ -215,6 +215,38 @@ TDBXConnection *TSQLConnection::DBXConnection() const {
 
 // ---- Transactions
 
+void TSQLConnection::EndDriverTransaction(bool commit) {
+  if (commit)
+    FDriverConnection->Commit();
+  else
+    FDriverConnection->Rollback();
+}
+
+// The list of open transactions follows what the driver still holds after a failed commit or
+// rollback, so that InTransaction never reports one the server has ended, nor misses one it
+// keeps: a server that ended the transaction on the failure (or lost it with the connection)
+// leaves none open, a failed commit that the server keeps open stays open for a rollback. A
+// rollback that failed while the driver still holds the transaction cannot be repeated with
+// any hope; the driver connection is closed, which ends it on the server, and the next use
+// opens the connection afresh. Statements run after that can then never land in it unseen.
+void TSQLConnection::TransactionEndFailed(size_t index, bool commit) noexcept {
+#if !PLEXARO_OLDEST_BUILD
+  auto &open = FTransactions;
+#else
+  auto &open = FTransactionIDs;
+#endif
+  const size_t held =
+      FDriverConnection && FDriverConnection->Connected() ? static_cast<size_t>(FDriverConnection->TransactionDepth()) : 0;
+  while (open.size() > held) open.pop_back();
+  if (commit || open.size() <= index) return;
+  open.clear();  // ended by the close below; it need not try the rollback again
+  try {
+    Close();
+  } catch (...) {
+    // The rollback's failure is the one to report.
+  }
+}
+
 #if !PLEXARO_OLDEST_BUILD
 
 TDBXTransaction *TSQLConnection::BeginTransaction(TTransIsolationLevel isolation) {
@@ -233,18 +265,17 @@ void TSQLConnection::EndTransaction(TDBXTransaction *&transaction, bool commit) 
   if (transaction == nullptr || it == FTransactions.end() || !FDriverConnection)
     DatabaseError(DbxConsts::SInvalidTransaction);
   // The driver ends the innermost transaction: the ones begun after this one go first.
-  while (FTransactions.back().get() != transaction) {
-    if (commit)
-      FDriverConnection->Commit();
-    else
-      FDriverConnection->Rollback();
-    FTransactions.pop_back();
+  const size_t index = static_cast<size_t>(it - FTransactions.begin());
+  try {
+    while (FTransactions.size() > index) {
+      EndDriverTransaction(commit);
+      FTransactions.pop_back();
+    }
+  } catch (...) {
+    TransactionEndFailed(index, commit);
+    if (FTransactions.size() <= index) transaction = nullptr;
+    throw;
   }
-  if (commit)
-    FDriverConnection->Commit();
-  else
-    FDriverConnection->Rollback();
-  FTransactions.pop_back();
   transaction = nullptr;
 }
 
@@ -270,18 +301,16 @@ void TSQLConnection::StartTransaction(TTransactionDesc &transDesc) {
 void TSQLConnection::EndTransaction(const TTransactionDesc &transDesc, bool commit) {
   auto it = std::find(FTransactionIDs.begin(), FTransactionIDs.end(), transDesc.TransactionID);
   if (it == FTransactionIDs.end() || !FDriverConnection) DatabaseError(DbxConsts::SInvalidTransaction);
-  while (FTransactionIDs.back() != transDesc.TransactionID) {
-    if (commit)
-      FDriverConnection->Commit();
-    else
-      FDriverConnection->Rollback();
-    FTransactionIDs.pop_back();
+  const size_t index = static_cast<size_t>(it - FTransactionIDs.begin());
+  try {
+    while (FTransactionIDs.size() > index) {
+      EndDriverTransaction(commit);
+      FTransactionIDs.pop_back();
+    }
+  } catch (...) {
+    TransactionEndFailed(index, commit);
+    throw;
   }
-  if (commit)
-    FDriverConnection->Commit();
-  else
-    FDriverConnection->Rollback();
-  FTransactionIDs.pop_back();
 }
 
 void TSQLConnection::Commit(const TTransactionDesc &transDesc) { EndTransaction(transDesc, true); }

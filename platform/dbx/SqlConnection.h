@@ -122,12 +122,16 @@ class TSQLConnection : public TCustomConnection {
 #if !PLEXARO_OLDEST_BUILD
   TDBXTransaction *BeginTransaction(TTransIsolationLevel isolation = TDBXIsolations::ReadCommitted);
   // Ends the transaction (and any begun after it) and sets the handle to nullptr. A null,
-  // ended or foreign handle raises "Invalid transaction Object"; a failed commit leaves it open.
+  // ended or foreign handle raises "Invalid transaction Object". When the driver fails, what
+  // stays open is what the driver still holds: a failed commit that the server keeps open
+  // leaves the handle open for a rollback (else it is set to nullptr); a failed rollback that
+  // the driver still holds closes the connection, which ends the transaction on the server.
   void CommitFreeAndNil(TDBXTransaction *&transaction);
   void RollbackFreeAndNil(TDBXTransaction *&transaction);
 #else
   // A descriptor whose identifier is already open is refused; Commit and Rollback of an
-  // identifier that is not open raise "Invalid transaction Object".
+  // identifier that is not open raise "Invalid transaction Object". A failed commit or
+  // rollback leaves open what the driver still holds, as CommitFreeAndNil does.
   void StartTransaction(TTransactionDesc &transDesc);
   void Commit(const TTransactionDesc &transDesc);
   void Rollback(const TTransactionDesc &transDesc);
@@ -157,6 +161,9 @@ class TSQLConnection : public TCustomConnection {
   // set the connection closes.
   void DataSetClosed();
   void Login(Dbx::DriverParams &params);
+  void EndDriverTransaction(bool commit);
+  // After a failed end of the transaction at position index of the open list.
+  void TransactionEndFailed(size_t index, bool commit) noexcept;
   void ListNames(TSchemaType type, const std::string &objectName, const char *v3Column,
                  const char *v4Column, TStrings *list);
 

@@ -214,6 +214,9 @@ Dbx::Statement &TCustomSQLDataSet::PrepareStatement() {
       FOccurrenceNames = std::move(parsed.ParamNames);
     }
     FStatement = driver.Prepare(sql);
+    // The data set reads forward only and keeps just its current row, so the driver need not
+    // hold the result either.
+    FStatement->SetForwardOnly(true);
   }
   FStatementIsSchema = false;
   return *FStatement;
@@ -323,12 +326,14 @@ void TCustomSQLDataSet::Execute() {
     FStatement = driver.OpenSchemaList(FSchemaType, FSchemaName, FSchemaObjectName, FSchemaPattern);
     FStatementIsSchema = true;
     FStatement->Execute();
+    FColumnDescs = FStatement->Columns();
     return;
   }
   Dbx::Statement &statement = PrepareStatement();
   BindParams(statement);
   statement.Execute();
   ReadOutputParams(statement);
+  FColumnDescs = statement.Columns();
   if (statement.Columns().empty()) {
     statement.Close();
     DatabaseError(DbxConsts::SNoCursor, this);
@@ -537,11 +542,17 @@ void TCustomSQLDataSet::PSEndTransaction(bool commit) {
     FSQLConnection->RollbackFreeAndNil(FPSTransaction);
 #else
   if (!FPSTransactionActive) return;
+  try {
+    if (commit)
+      FSQLConnection->Commit(FPSTransaction);
+    else
+      FSQLConnection->Rollback(FPSTransaction);
+  } catch (...) {
+    // A failed commit that the server keeps open stays this data set's, to be rolled back.
+    FPSTransactionActive = FSQLConnection->InTransaction();
+    throw;
+  }
   FPSTransactionActive = false;
-  if (commit)
-    FSQLConnection->Commit(FPSTransaction);
-  else
-    FSQLConnection->Rollback(FPSTransaction);
 #endif
 }
 
@@ -552,6 +563,13 @@ void TCustomSQLDataSet::PSSetParams(TParams *params) {
 
 void TCustomSQLDataSet::PSSetCommandText(const std::string &commandText) {
   if (!commandText.empty()) SetCommandText(commandText);
+}
+
+const Dbx::ColumnDesc *TCustomSQLDataSet::ColumnOf(const TField *field) const {
+  if (!field) return nullptr;
+  const int column = field->FieldNo() - 1;
+  if (column < 0 || column >= static_cast<int>(FColumnDescs.size())) return nullptr;
+  return &FColumnDescs[static_cast<size_t>(column)];
 }
 
 std::string TCustomSQLDataSet::PSGetQuoteChar() {

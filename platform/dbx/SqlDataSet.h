@@ -85,6 +85,9 @@ class TCustomSQLDataSet : public TDataSet {
   void PSSetParams(TParams *params) override;
   void PSSetCommandText(const std::string &commandText) override;
   std::string PSGetQuoteChar() override;
+  // The driver's description of the result column a field reads (its base table and column
+  // among them); nullptr for a field of no column or before the statement ran.
+  const Dbx::ColumnDesc *ColumnOf(const TField *field) const;
 
  protected:
   void OpenCursor(bool infoQuery = false) override;
@@ -137,6 +140,7 @@ class TCustomSQLDataSet : public TDataSet {
   bool FStatementIsSchema = false;  // FStatement is a schema list, never kept prepared
   long FFetched = 0;         // rows read since the statement ran
   std::vector<Variant> FRow;  // the current row, kept after the last one was passed
+  std::vector<Dbx::ColumnDesc> FColumnDescs;  // of the statement that ran last
 #if !PLEXARO_OLDEST_BUILD
   TDBXTransaction *FPSTransaction = nullptr;
 #else

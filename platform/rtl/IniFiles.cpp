@@ -126,6 +126,32 @@ bool HasLineBreak(const std::string &s) {
   return s.find_first_of("\r\n") != std::string::npos;
 }
 
+// Reading trims every line, every section name and both sides of an entry's "=", so a blank
+// or tab at either end of a name or value would be lost: a key "  Password" would come back as
+// "Password" and merge into that entry.
+bool HasBlankAtAnEnd(const std::string &s) {
+  return !s.empty() && (static_cast<unsigned char>(s.front()) <= ' ' ||
+                        static_cast<unsigned char>(s.back()) <= ' ');
+}
+
+void CheckWritable(const std::string &text) {
+  if (HasLineBreak(text)) throw EIniFileException("A line break cannot be written into an INI file");
+  if (HasBlankAtAnEnd(text))
+    throw EIniFileException("Blanks at the start or end of a name or value cannot be written into an INI file");
+}
+
+// Trim without copying: the same blanks (every character up to the space) as Trim.
+std::string_view TrimmedView(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The index key of a section name: names match without regard to (ASCII) case.
+std::string FoldedName(std::string_view name) {
+  return UpperCase(name);
+}
+
 // Clears the list and refills it inside one update, which ends also when filling raises.
 template <typename Fill>
 void Refill(TStrings *strings, Fill &&fill) {
@@ -149,7 +175,7 @@ TMemIniFile::TMemIniFile(const std::string &fileName) : FFileName(fileName) {
 TMemIniFile::~TMemIniFile() = default;
 
 void TMemIniFile::LoadFromFile() {
-  FSections.clear();
+  Clear();
   FEncoding = TEncoding::Utf8;
   if (FFileName.empty() || !FileExists(FFileName)) return;
   std::string bytes = ReadFileToString(FFileName);
@@ -173,21 +199,21 @@ void TMemIniFile::LoadFromFile() {
 void TMemIniFile::ParseLines(const std::vector<std::string> &lines) {
   TSection *current = nullptr;
   for (const std::string &raw : lines) {
-    std::string line = Trim(raw);
+    std::string_view line = TrimmedView(raw);
     if (line.empty() || line[0] == ';') continue;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      std::string name = Trim(std::string_view(line).substr(1, line.size() - 2));
+      std::string name(TrimmedView(line.substr(1, line.size() - 2)));
       current = FindSection(name);
-      if (!current) current = &FSections.emplace_back(TSection{name, {}});
+      if (!current) current = AppendSection(name);
       continue;
     }
     if (!current) continue;  // lines before the first section belong to none
     auto eq = line.find('=');
-    if (eq == std::string::npos)
-      current->Entries.push_back({line, std::string(), false});
+    if (eq == std::string_view::npos)
+      current->Entries.push_back({std::string(line), std::string(), false});
     else
       current->Entries.push_back(
-          {Trim(std::string_view(line).substr(0, eq)), Trim(std::string_view(line).substr(eq + 1)), true});
+          {std::string(TrimmedView(line.substr(0, eq))), std::string(TrimmedView(line.substr(eq + 1))), true});
   }
 }
 
@@ -203,9 +229,18 @@ std::vector<std::string> TMemIniFile::ContentLines() const {
 }
 
 const TMemIniFile::TSection *TMemIniFile::FindSection(const std::string &section) const {
-  for (const TSection &s : FSections)
-    if (SameText(s.Name, section)) return &s;
-  return nullptr;
+  auto it = FIndex.find(FoldedName(section));
+  return it == FIndex.end() ? nullptr : &FSections[it->second];
+}
+
+TMemIniFile::TSection *TMemIniFile::AppendSection(const std::string &section) {
+  FIndex.emplace(FoldedName(section), FSections.size());
+  return &FSections.emplace_back(TSection{section, {}});
+}
+
+void TMemIniFile::RebuildIndex() {
+  FIndex.clear();
+  for (size_t i = 0; i < FSections.size(); ++i) FIndex.emplace(FoldedName(FSections[i].Name), i);
 }
 
 TMemIniFile::TSection *TMemIniFile::FindSection(const std::string &section) {
@@ -227,14 +262,15 @@ std::string TMemIniFile::ReadString(const std::string &section, const std::strin
 
 void TMemIniFile::WriteString(const std::string &section, const std::string &ident,
                               const std::string &value) {
-  // Such text would come back as other sections, other keys or a comment after a reload.
-  if (HasLineBreak(section) || HasLineBreak(ident) || HasLineBreak(value))
-    throw EIniFileException("A line break cannot be written into an INI file");
-  std::string key = TrimLeft(ident);
-  if (ident.find('=') != std::string::npos || (!key.empty() && (key[0] == ';' || key[0] == '[')))
+  // Such text would come back as other sections, other keys, a comment or trimmed after a
+  // reload.
+  CheckWritable(section);
+  CheckWritable(ident);
+  CheckWritable(value);
+  if (ident.find('=') != std::string::npos || (!ident.empty() && (ident[0] == ';' || ident[0] == '[')))
     throw EIniFileException(Format("Invalid INI key \"%s\"", {ident}));
   TSection *s = FindSection(section);
-  if (!s) s = &FSections.emplace_back(TSection{section, {}});
+  if (!s) s = AppendSection(section);
   if (auto *e = const_cast<TEntry *>(FindEntry(*s, ident))) {
     e->Value = value;
     e->HasValue = true;
@@ -269,8 +305,8 @@ bool TMemIniFile::HasSection(const std::string &section) const {
 }
 
 void TMemIniFile::AddSection(const std::string &section) {
-  if (HasLineBreak(section)) throw EIniFileException("A line break cannot be written into an INI file");
-  if (!FindSection(section)) FSections.push_back(TSection{section, {}});
+  CheckWritable(section);
+  if (!FindSection(section)) AppendSection(section);
 }
 
 bool TMemIniFile::ValueExists(const std::string &section, const std::string &ident) const {
@@ -279,7 +315,8 @@ bool TMemIniFile::ValueExists(const std::string &section, const std::string &ide
 }
 
 void TMemIniFile::EraseSection(const std::string &section) {
-  std::erase_if(FSections, [&](const TSection &s) { return SameText(s.Name, section); });
+  if (std::erase_if(FSections, [&](const TSection &s) { return SameText(s.Name, section); }) > 0)
+    RebuildIndex();
 }
 
 void TMemIniFile::DeleteKey(const std::string &section, const std::string &ident) {
@@ -320,6 +357,7 @@ void TMemIniFile::UpdateFile() {
 
 void TMemIniFile::Clear() {
   FSections.clear();
+  FIndex.clear();
 }
 
 void TMemIniFile::ReadSection(const std::string &section, TStrings *strings) const {
@@ -353,7 +391,7 @@ void TMemIniFile::SetStrings(const TStrings *list) {
   lines.reserve(list->Count());
   for (int i = 0; i < list->Count(); ++i)
     for (std::string &line : SplitLines(list->Strings(i))) lines.push_back(std::move(line));
-  FSections.clear();
+  Clear();
   ParseLines(lines);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -38,8 +39,9 @@ class TMemIniFile : public TObject {
   std::string ReadString(const std::string &section, const std::string &ident,
                          const std::string &defaultValue) const;
   // Adds the section and the key when missing, else changes the first entry of that key.
-  // Text that would not read back as written raises EIniFileException: a line break in the
-  // section, key or value, or a key holding "=" or beginning with ";" or "[".
+  // Text that would not read back as written raises EIniFileException: a line break, or a
+  // blank or other control character at the start or end, of the section, key or value, or
+  // a key holding "=" or beginning with ";" or "[".
   void WriteString(const std::string &section, const std::string &ident, const std::string &value);
   // The value as a decimal integer ("0x" or "$" for hexadecimal); the default when the value
   // is missing or no number.
@@ -59,7 +61,8 @@ class TMemIniFile : public TObject {
   // answers; HasSection also sees an empty one.
   bool SectionExists(const std::string &section) const;
   bool HasSection(const std::string &section) const;
-  // Adds an empty section at the end unless the section is there already.
+  // Adds an empty section at the end unless the section is there already; the name is
+  // refused as WriteString refuses it.
   void AddSection(const std::string &section);
   bool ValueExists(const std::string &section, const std::string &ident) const;
   void EraseSection(const std::string &section);
@@ -93,11 +96,16 @@ class TMemIniFile : public TObject {
   std::vector<std::string> ContentLines() const;
   const TSection *FindSection(const std::string &section) const;
   TSection *FindSection(const std::string &section);
+  TSection *AppendSection(const std::string &section);
+  void RebuildIndex();
   static const TEntry *FindEntry(const TSection &section, const std::string &ident);
 
   std::string FFileName;
   TEncoding FEncoding = TEncoding::Utf8;
   std::vector<TSection> FSections;
+  // Upper-cased section name -> position in FSections, so that reading a file of many
+  // sections does not compare each header with every section before it.
+  std::unordered_map<std::string, size_t> FIndex;
 };
 
 }  // namespace Plexaro

@@ -1,8 +1,11 @@
-// The per-user registry over one INI-form file. Each call reads the file afresh and each change
-// writes it whole, so several processes see one another's values as the real registry would.
+// The per-user registry over one INI-form file. Each call reads the file afresh; each change
+// takes the store's lock, reads the file again, applies itself and writes the file whole, so
+// several processes see one another's values and keep them, as the real registry would.
 #include "platform/rtl/Registry.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +94,34 @@ bool ValidValueName(const std::string &name) {
          (name.empty() || (name[0] != ';' && name[0] != '['));
 }
 
+// The advisory lock of a writer: an exclusive flock on the file beside the store with
+// ".lock" appended, held while the writer reads the store afresh, changes it and writes it
+// back. Writers of other processes wait, so none writes back a copy that misses another's
+// change. Readers take no lock; the store is replaced by a rename, so they see a whole file.
+class TStoreLock {
+ public:
+  explicit TStoreLock(const std::string &fileName) {
+    std::string lockName = fileName + ".lock";
+    FHandle = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (FHandle < 0)
+      throw EInOutError(Format("Cannot create file \"%s\". %s", {lockName, std::strerror(errno)}));
+    int rc;
+    while ((rc = ::flock(FHandle, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+      int saved = errno;
+      ::close(FHandle);
+      throw EInOutError(Format("Cannot lock file \"%s\". %s", {lockName, std::strerror(saved)}));
+    }
+  }
+  ~TStoreLock() { ::close(FHandle); }  // closing the last descriptor releases the lock
+  TStoreLock(const TStoreLock &) = delete;
+  TStoreLock &operator=(const TStoreLock &) = delete;
+
+ private:
+  int FHandle = -1;
+};
+
 bool KeyPresent(const TMemIniFile &store, const std::string &path) {
   if (path.empty() || store.HasSection(path)) return true;
   TStringList sections;
@@ -147,12 +178,15 @@ bool TRegistry::OpenKey(const std::string &key, bool canCreate) {
   if (Trim(path) != path) return false;
   try {
     std::string fileName = RegistryFileName();
-    TMemIniFile store(fileName);
-    if (!KeyPresent(store, path)) {
+    if (!KeyPresent(TMemIniFile(fileName), path)) {
       if (!canCreate) return false;
-      store.AddSection(path);
       PrepareFolder(fileName);
-      store.UpdateFile();
+      TStoreLock lock(fileName);
+      TMemIniFile store(fileName);  // read again under the lock: another writer may have been first
+      if (!KeyPresent(store, path)) {
+        store.AddSection(path);
+        store.UpdateFile();
+      }
     }
   } catch (const Exception &) {
     return false;
@@ -207,9 +241,10 @@ void TRegistry::WriteString(const std::string &name, const std::string &value) {
     throw ERegistryException(Format(SRegSetDataFailed, {name}));
   try {
     std::string fileName = RegistryFileName();
+    PrepareFolder(fileName);
+    TStoreLock lock(fileName);
     TMemIniFile store(fileName);
     store.WriteString(FCurrentPath, name, EncodeValue(value));
-    PrepareFolder(fileName);
     store.UpdateFile();
   } catch (const Exception &e) {
     throw ERegistryException(Format(SRegSetDataFailed, {name}) + " (" + e.Message() + ")");

@@ -35,8 +35,10 @@ std::string RegistryFileName();
 
 // Only HKEY_CURRENT_USER has a store; under any other root no key exists and none can be made.
 // Key paths beginning with "\" start at the root, others below the open key; CurrentPath has no
-// leading "\". A key exists when its section does, or a key below it. Every change rewrites the
-// file through a temporary file and a rename; a new file is readable by its owner only (0600).
+// leading "\". A key exists when its section does, or a key below it. Every change takes an
+// advisory lock (flock on the file name plus ".lock"), reads the file again, applies itself and
+// rewrites the file through a temporary file and a rename, so writers in several processes
+// lose none of one another's values; a new file is readable by its owner only (0600).
 class TRegistry : public TObject {
  public:
   TRegistry() : TRegistry(KEY_ALL_ACCESS) {}

@@ -3,6 +3,8 @@
 // counted as moved only once it was closed, so the counters tell what the destination kept.
 #include "src/KZQDbTables/BatchMove.h"
 
+#include "src/KZQDbTables/BatchCopy.h"
+
 #include "platform/db/DBError.h"
 #include "src/KZQConsts.h"
 #include "src/KZQDbTables/DBDataSet.h"
@@ -23,21 +25,6 @@ bool HasOldPrefix(const std::string &name) {
 }
 
 }  // namespace
-
-// The state of one Execute.
-struct TKZQBatchMove::TBatchRun {
-  TDataSet *Source = nullptr;
-  TKZQDBDataSet *Destination = nullptr;
-  TKZQUpdateSQL *UpdateObject = nullptr;  // set: the update-object way
-  TKZQDatabase *Database = nullptr;       // the destination's
-  TKZQBatchMode Mode = batAppend;
-  bool BatchTransactions = false;  // each batch is held in one transaction
-  bool OwnTransaction = false;     // the mover started the current batch's transaction
-  int BatchCount = 0;              // records handled in the current batch
-  int BatchMoved = 0;              // of the current batch: written
-  int BatchChanged = 0;            // of those: updates and deletes
-  int Handled = 0;                 // records whose step ended without an exception
-};
 
 TKZQBatchMove::TKZQBatchMove(TComponent *owner)
     : TComponent(owner),
@@ -158,7 +145,7 @@ void TKZQBatchMove::SetQueryParams(TKZQQuery *query) {
     if (!old && !plainValues) value = field->NewValue();
     if (value.IsEmpty()) value = field->Value();
     param->AssignFieldValue(field, value);
-    FRecordValueList->Add(param->Name() + ": " + VarToStr(value));
+    FRecordValueList->Add(param->Name() + ": " + ValueLineText(value));
   }
 }
 
@@ -172,7 +159,7 @@ void TKZQBatchMove::SetFieldsValues(bool appending) {
     else if (appending && !field->IsNull())
       field->Clear();
     FRecordValueList->Add(FDestination->QualifiedFieldName(field->FieldName()) + ": " +
-                          VarToStr(field->Value()));
+                          ValueLineText(field->Value()));
   }
 }
 
@@ -348,6 +335,7 @@ void TKZQBatchMove::LoseBatch(const std::string &errMsg) {
   FProblemCount += lost;
   run.BatchMoved = run.BatchChanged = 0;
   FRecordValueList->Clear();
+  FPendingValueList = nullptr;
   DoUnsespectedError(Format(SKZQBatchLost, {lost, errMsg}));
 }
 
@@ -375,7 +363,12 @@ void TKZQBatchMove::RecordFailed(const std::string &errMsg) {
   CountProblem();
   run.BatchCount = 0;
   if (run.UpdateObject) {
-    if (run.Database->InTransaction()) run.Database->Rollback();
+    // A rollback that fails too gives way to the record's error; the connection has then
+    // ended the transaction by closing, so the next record starts a new one.
+    try {
+      if (run.Database->InTransaction()) run.Database->Rollback();
+    } catch (const std::exception &) {
+    }
     run.OwnTransaction = false;
     FProblemCount += run.BatchMoved;
     run.BatchMoved = run.BatchChanged = 0;
@@ -416,6 +409,8 @@ void TKZQBatchMove::EndOwnTransaction() noexcept {
 
 void TKZQBatchMove::Execute() {
   FMovedCount = FKeyViolCount = FProblemCount = FChangedCount = 0;
+  FUsedCopyPath = false;
+  FPendingValueList = nullptr;
   if (!FDestination || !FSource || static_cast<TDataSet *>(FDestination) == FSource)
     DatabaseError(SKZQInvalidBatchMoveParams, this);
   TBatchRun run;
@@ -429,6 +424,7 @@ void TKZQBatchMove::Execute() {
   const bool sourceActive = FSource->Active();
   const bool destinationActive = FDestination->Active();
   bool sourceDisabled = false, destinationDisabled = false;
+  const bool copyPossible = CopyPathPossible(sourceActive);
   FRun = &run;
 
   // Closes what was closed before and enables the controls again; when an exception is on
@@ -456,6 +452,18 @@ void TKZQBatchMove::Execute() {
     destinationDisabled = true;
     if (FSource->Active()) {
       if (FRecordCount == 0) FSource->First();
+    } else if (auto *suite = dynamic_cast<TKZQDBDataSet *>(FSource); suite && copyPossible) {
+      // The copy path reads the rows from the source's SQL data set: the source itself
+      // fetches none.
+      const int packetRecords = suite->PacketRecords();
+      suite->SetPacketRecords(0);
+      try {
+        FSource->Open();
+      } catch (...) {
+        suite->SetPacketRecords(packetRecords);
+        throw;
+      }
+      suite->SetPacketRecords(packetRecords);
     } else {
       FSource->Open();
     }
@@ -475,7 +483,17 @@ void TKZQBatchMove::Execute() {
         run.UpdateObject || (run.Database && !FDestination->CachedUpdates() &&
                              (run.Mode == batAppend || (run.Mode == batAppendUpdate && !OnFindKey)));
 
-    while (!FSource->Eof()) {
+    std::unique_ptr<TCopyPlan> plan;
+    if (copyPossible && run.BatchTransactions) plan = MakeCopyPlan();
+    if (plan) {
+      FUsedCopyPath = true;
+      CopyRecords(*plan);
+    } else if (copyPossible && !sourceActive && dynamic_cast<TKZQDBDataSet *>(FSource)) {
+      // Opened for the copy path without its rows: the record loop needs them.
+      FSource->Close();
+      FSource->Open();
+    }
+    while (!plan && !FSource->Eof()) {
       if (run.BatchCount == 0) StartBatch();
       try {
         FRecordValueList->Clear();

@@ -80,7 +80,10 @@ class TKZQBatchMove : public TComponent {
   int ChangedCount() const { return FChangedCount; }
   // The values of the record being written, one line "name: value" each, for the error
   // handlers; emptied when the next record starts, kept after the move.
-  TStrings *RecordValueList() const { return FRecordValueList.get(); }
+  TStrings *RecordValueList() const;
+  // Whether the last Execute took the copy path: an append through a destination that writes
+  // at once, read forward only and written by prepared inserts, keeping no rows on either end.
+  bool UsedCopyPath() const { return FUsedCopyPath; }
 
   // "Invalid batch move parameters" (before anything opens) without a source or destination,
   // with both the same, or with an update object on a destination that has no database.
@@ -125,6 +128,17 @@ class TKZQBatchMove : public TComponent {
   void RecordFailed(const std::string &errMsg);
   void EndOwnTransaction() noexcept;
 
+  // ---- The copy path (BatchCopy.cpp)
+  struct TCopyPlan;
+  // The source and destination as they stand before anything opens allow the copy path.
+  bool CopyPathPossible(bool sourceActive) const;
+  // With both ends open: the plan (mappings resolved, types checked), or nullptr when some
+  // field pair asks for the row-by-row way.
+  std::unique_ptr<TCopyPlan> MakeCopyPlan();
+  void CopyRecords(TCopyPlan &plan);
+  void FlushCopyRows(TCopyPlan &plan);
+  void SetPendingValues(TCopyPlan &plan, const std::vector<Variant> &row);
+
   TKZQDBDataSet *FDestination = nullptr;  // not owned; cleared when it dies
   TDataSet *FSource = nullptr;            // not owned; cleared when it dies
   TKZQBatchMode FMode = batAppend;
@@ -139,6 +153,9 @@ class TKZQBatchMove : public TComponent {
   int FCommitCount = 0;
   TBatchRun *FRun = nullptr;    // while Execute runs
   bool FRecordCounted = false;  // the current record's failure is in ProblemCount
+  bool FUsedCopyPath = false;
+  // The copy path makes the value lines only when somebody reads them.
+  mutable std::function<void(TStrings &)> FPendingValueList;
 };
 
 class TBatchMove : public TKZQBatchMove {

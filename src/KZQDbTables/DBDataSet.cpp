@@ -350,6 +350,29 @@ void TKZQDBDataSet::SetProviderFlags() {
     TField *field = FInternalDataSet->FieldByName(FKeyFieldNames->Strings(i));
     field->SetProviderFlags(field->ProviderFlags() + TProviderFlags{pfInKey});
   }
+  ExcludeForeignColumns();
+}
+
+// An expression, or a column of another table than the one written to, has no column of that
+// table to set or compare: it takes no part in generated statements. When no column comes from
+// the table by name (a view, whose columns the driver traces to the tables below it), only the
+// expressions are left out.
+void TKZQDBDataSet::ExcludeForeignColumns() {
+  std::string table;
+  for (const TSqlToken &t : TokenizeSql(GetTableName())) table = t.Identifier();
+  if (table.empty()) return;
+  bool tableSeen = false;
+  for (TField *field : FInternalDataSet->Fields()) {
+    const Dbx::ColumnDesc *column = FInternalDataSet->ColumnOf(field);
+    tableSeen = tableSeen || (column && SameText(column->BaseTable, table));
+  }
+  for (TField *field : FInternalDataSet->Fields()) {
+    const Dbx::ColumnDesc *column = FInternalDataSet->ColumnOf(field);
+    if (!column) continue;
+    const bool expression = column->BaseColumn.empty();
+    if (expression || (tableSeen && !SameText(column->BaseTable, table)))
+      field->SetProviderFlags(field->ProviderFlags() - TProviderFlags{pfInUpdate, pfInWhere, pfInKey});
+  }
 }
 
 // ---- Hooks of the update paths
@@ -389,7 +412,9 @@ void TKZQDBDataSet::FreeLiveUpdateQueries() {
 void TKZQDBDataSet::ProviderAfterUpdateRecord(TObject *, TDataSet *, TCustomClientDataSet *deltaDS,
                                               TUpdateKind updateKind) {
   if (updateKind != ukInsert || !FAutoIncField || !deltaDS) return;
-  if (TField *field = deltaDS->FindField(FAutoIncField->FieldName())) SetAutoIncField(field);
+  // A value the program gave was inserted as it is; only a Null one was chosen by the server.
+  TField *field = deltaDS->FindField(FAutoIncField->FieldName());
+  if (field && field->NewValue().IsEmptyOrNull()) SetAutoIncField(field);
 }
 
 void TKZQDBDataSet::ProviderUpdateError(TObject *, TCustomClientDataSet *, EUpdateError &e, TUpdateKind,

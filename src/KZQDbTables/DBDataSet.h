@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/db/DataSource.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "platform/rtl/Strings.h"
@@ -101,11 +102,16 @@ class TKZQDBDataSet : public TCustomClientDataSet {
 
   // How a field name is written in a generated statement: in double quotes (embedded ones
   // doubled) when it holds a blank or a dot, is one of the words ADMIN, UPDATE, INSERT,
-  // DELETE, USER, DESC, ORDER, WHERE (without case), or is no plain identifier.
+  // DELETE, USER, DESC, ORDER, WHERE (without case), or is no plain identifier (which takes
+  // in the reserved words of the connected driver's dialect).
   std::string QualifiedFieldName(const std::string &fieldName) const;
   // The parameter name derived from a field name: blanks and dots become "_", and ADMIN
   // (without case) gets a leading "@".
   std::string QualifiedParamName(const std::string &fieldName) const;
+  // The connected driver, which knows the dialect of generated statements; nullptr while none is.
+  Dbx::Connection *DialectConnection() const;
+  // The reserved words of that dialect (none while no driver is connected).
+  TReservedWordCheck ReservedWords() const;
 
   // Dest becomes a copy of Source, each parameter with the ParamType of Source's at its place.
   static void CopyParamsPreservingParamType(const TParams &source, TParams &dest);
@@ -176,6 +182,7 @@ class TKZQDBDataSet : public TCustomClientDataSet {
   void AfterInternalDataSetOpen(TDataSet *dataSet);
   // Marks the key columns of the table pfInKey on the internal data set (writable data sets).
   void SetProviderFlags();
+  void ExcludeForeignColumns();
   void StoreFieldValues();
   void StoreAutoincFieldReference();
   void FreeLiveUpdateQueries();
@@ -203,6 +210,7 @@ class TKZQDBDataSet : public TCustomClientDataSet {
 
  private:
   friend class TKZQQueryDataLink;
+  friend class TKZQBatchMove;  // its copy path writes the generated insert itself
 
   // A generated statement: the text with ":name" parameters as it reads, the text the driver
   // runs with one "?" per parameter, and what each "?" takes, fixed when it was generated.
@@ -220,6 +228,9 @@ class TKZQDBDataSet : public TCustomClientDataSet {
   struct TLiveQuery {
     TComponentPtr<TSQLQuery> Query;
     TLiveStatement Statement;
+    // Queries prepared earlier for other texts (other NULL patterns), by text, newest last;
+    // dropped when Query is.
+    std::vector<std::pair<std::string, TComponentPtr<TSQLQuery>>> Spares;
   };
 
   Variant StoredValue(int index) const;

@@ -94,8 +94,19 @@ class TOwnTransaction {
 
 // ---- Names
 
+Dbx::Connection *TKZQDBDataSet::DialectConnection() const {
+  TSQLConnection *connection = FDatabase ? FDatabase->SQLConnection() : nullptr;
+  return connection ? connection->DriverConnection() : nullptr;
+}
+
+TReservedWordCheck TKZQDBDataSet::ReservedWords() const {
+  Dbx::Connection *dialect = DialectConnection();
+  if (!dialect) return {};
+  return [dialect](std::string_view word) { return dialect->IsReservedWord(word); };
+}
+
 std::string TKZQDBDataSet::QualifiedFieldName(const std::string &fieldName) const {
-  bool quote = fieldName.find_first_of(" .") != std::string::npos || !IsPlainIdentifier(fieldName);
+  bool quote = fieldName.find_first_of(" .") != std::string::npos || !IsPlainIdentifier(fieldName, ReservedWords());
   for (const char *word : ReservedFieldNames) quote = quote || SameText(fieldName, word);
   return quote ? DoubleQuoted(fieldName) : fieldName;
 }
@@ -134,9 +145,10 @@ Variant TKZQDBDataSet::StoredValue(int index) const {
   return FStoredFieldValues[static_cast<size_t>(index)];
 }
 
+// An auto-increment key that the program changed is written like any other field.
 bool TKZQDBDataSet::UseFieldInUpdate(TField *field, const Variant &storedValue) const {
   switch (field->DataType()) {
-    case ftUnknown: case ftBytes: case ftAutoInc: case ftCursor: case ftADT: case ftArray: case ftReference:
+    case ftUnknown: case ftBytes: case ftCursor: case ftADT: case ftArray: case ftReference:
     case ftDataSet:
       return false;
     default:
@@ -187,6 +199,13 @@ void TKZQDBDataSet::AppendWhereClause(TLiveStatement &statement, const std::stri
     if (!first) statement.AddText(" and ");
     if (stored.IsEmptyOrNull()) {
       statement.AddText(name + " is null");
+    } else if (Dbx::Connection *dialect = DialectConnection()) {
+      // Compared as the server means the value (a time stamp in another text form is equal).
+      const std::string param = dialect->ComparableValue("?", field->DataType());
+      const size_t at = param.find('?');
+      statement.AddText(dialect->ComparableValue(name, field->DataType()) + " = " + param.substr(0, at));
+      statement.AddParam(paramPrefix + QualifiedParamName(field->FieldName()), i, true);
+      statement.AddText(param.substr(at + 1));
     } else {
       statement.AddText(name + " = ");
       statement.AddParam(paramPrefix + QualifiedParamName(field->FieldName()), i, true);
@@ -222,7 +241,9 @@ TKZQDBDataSet::TLiveStatement TKZQDBDataSet::BuildInsertStatement() {
   TLiveStatement values;
   for (int i = 0; i < FieldCount(); ++i) {
     TField *field = Fields().Fields(i);
-    if (field->FieldKind() != fkData || field == FAutoIncField || field->IsNull()) continue;
+    // An auto-increment field the program set goes in with its value; a Null one is left to
+    // the server.
+    if (field->FieldKind() != fkData || field->IsNull()) continue;
     if (!columns.empty()) {
       columns += ", ";
       values.AddText(", ");
@@ -231,6 +252,19 @@ TKZQDBDataSet::TLiveStatement TKZQDBDataSet::BuildInsertStatement() {
     values.AddParam(QualifiedParamName(field->FieldName()), i, false);
   }
   TLiveStatement statement;
+  if (columns.empty()) {
+    // Every field Null: the server's defaults, said the way the dialect understands.
+    Dbx::Connection *dialect = DialectConnection();
+    TField *first = nullptr;
+    for (int i = 0; i < FieldCount() && !first; ++i)
+      if (Fields().Fields(i)->FieldKind() == fkData) first = Fields().Fields(i);
+    if (dialect && !dialect->HasInsertDefaultValues() && first)
+      statement.AddText("insert into " + StatementTableName() + " (" + QualifiedFieldName(first->FieldName()) +
+                        ") values (NULL)");
+    else
+      statement.AddText("insert into " + StatementTableName() + " default values");
+    return statement;
+  }
   statement.AddText("insert into " + StatementTableName() + " (" + columns + ") values (");
   statement.Text += values.Text;
   statement.ExecText += values.ExecText;
@@ -257,9 +291,24 @@ std::string TKZQDBDataSet::GetLiveInsertSQL() { return BuildInsertStatement().Te
 
 // ---- Running them
 
+// A text prepared before stays prepared: posts that alternate between a few NULL patterns
+// (the insert leaves NULL fields out) reuse their statements instead of preparing each again.
 void TKZQDBDataSet::SetLiveStatement(TLiveQuery &live, TLiveStatement statement) {
   PLEXARO_ASSERT(FDatabase != nullptr);
+  constexpr size_t MaxSpares = 16;
+  if (!live.Query) live.Spares.clear();  // freed with the data set's cursor, or after a failure
   if (live.Query && live.Statement.ExecText == statement.ExecText) {
+    live.Statement = std::move(statement);
+    return;
+  }
+  if (live.Query) {
+    if (live.Spares.size() >= MaxSpares) live.Spares.erase(live.Spares.begin());
+    live.Spares.emplace_back(live.Statement.ExecText, std::move(live.Query));
+  }
+  for (auto spare = live.Spares.begin(); spare != live.Spares.end(); ++spare) {
+    if (spare->first != statement.ExecText) continue;
+    live.Query = std::move(spare->second);
+    live.Spares.erase(spare);
     live.Statement = std::move(statement);
     return;
   }
@@ -278,6 +327,7 @@ void TKZQDBDataSet::SetLiveStatement(TLiveQuery &live, TLiveStatement statement)
   } catch (...) {
     live.Query.reset();
     live.Statement = TLiveStatement();
+    live.Spares.clear();
     throw;
   }
   live.Statement = std::move(statement);
@@ -363,8 +413,9 @@ void TKZQDBDataSet::InternalPost() {
   if (State() == dsEdit) {
     LiveModifyRecord();
   } else {
+    const bool serverChoosesIdentity = FAutoIncField && FAutoIncField->IsNull();
     LiveInsertRecord();
-    if (FAutoIncField) {
+    if (serverChoosesIdentity) {
       SetAutoIncField(FAutoIncField);
       FIdentityRead = FInternalDataSet->LastAutoIncValue() != 0;
     }

@@ -60,15 +60,13 @@ void TKZQQuery::UpdateReadOnly() {
   if (FRequestLive) SetReadOnly(false);
 }
 
+// A qualified name goes in as one quoted identifier. A name the statement wrote in quotes stays
+// quoted (the server keeps its letter case); a word is quoted where the dialect reserves it.
 std::string TKZQQuery::GetTableName() {
+  const std::vector<TSqlToken> parts = GetTableNamePartsFromSQL(SQL()->Text());
+  if (parts.size() == 1 && parts[0].Kind == TSqlTokenKind::QuotedIdentifier) return DoubleQuoted(parts[0].Value);
   const std::string name = GetTableNameFromSQL(SQL()->Text());
-  if (name.empty() || IsPlainIdentifier(name)) return name;
-  std::string quoted = "\"";
-  for (char c : name) {
-    quoted.push_back(c);
-    if (c == '"') quoted.push_back('"');
-  }
-  return quoted + "\"";
+  return name.empty() ? name : QuotedIfNeeded(name, ReservedWords());
 }
 
 void TKZQQuery::OpenCursor(bool infoQuery) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/SqlTokenizer.h"
+#include "platform/dbclient/DBClientConsts.h"
 #include "src/KZQConsts.h"
 #include "src/KZQDbTables/ConfigFile.h"
 #include "src/KZQDbTables/Database.h"
@@ -161,6 +162,7 @@ void TKZQTable::SetTableName(const std::string &value) {
   if (RemoveTableNameExt()) name = RemoveFirst(RemoveFirst(name, ".DBF"), ".DB");
   if (name == FTableName) return;
   FTableName = name;
+  FSQLNameConnection = nullptr;
   IndexDefs().SetUpdated(false);
   try {
     UpdateInternalSQLStatement();
@@ -179,12 +181,74 @@ std::string TKZQTable::TableNameNoExt() const {
   return RemoveFirst(RemoveFirst(UpperCase(FTableName), ".DBF"), ".DB");
 }
 
-// Names in one pair of double quotes and well-formed (qualified) names go in as they are;
-// a name that reads like a desktop file, or any other text, goes in quoted whole.
-std::string TKZQTable::GetTableName() {
+namespace {
+
+// The parts of the name: of one pair of double quotes, of a well-formed (qualified) name; a
+// name that reads like a desktop file, or any other text, is one part.
+std::vector<std::string> TableNameParts(const std::string &name) {
+  if (IsDoubleQuotedName(name) || AdjustSchemaInfoObjName(name) != name || !IsWellFormedName(name))
+    return {Unquoted(name)};
+  std::vector<std::string> parts;
+  for (const TSqlToken &t : TokenizeSql(name))
+    if (!t.IsSymbol('.')) parts.push_back(t.Identifier());
+  return parts;
+}
+
+// The table of that name in the catalog: the one spelled exactly so, else the one that differs
+// only in letter case; empty when there is none or more than one.
+std::string CatalogTableName(Dbx::Connection &connection, const std::string &schema, const std::string &name) {
+  std::vector<std::string> matches;
+  for (const Dbx::TableInfo &t : connection.GetTables(Dbx::SchemaFilter{schema, std::string()}, false)) {
+    if (t.Name == name) return t.Name;
+    if (SameText(t.Name, name)) matches.push_back(t.Name);
+  }
+  return matches.size() == 1 ? matches.front() : std::string();
+}
+
+}  // namespace
+
+std::string TKZQTable::TableName() const {
   if (FTableName.empty() || IsDoubleQuotedName(FTableName)) return FTableName;
   if (AdjustSchemaInfoObjName(FTableName) != FTableName) return DoubleQuoted(FTableName);
   return IsWellFormedName(FTableName) ? FTableName : DoubleQuoted(FTableName);
+}
+
+// TableName keeps the name as it was set (upper case); the statements name the table as the
+// connected server's catalog spells it, so a server with case-sensitive names finds it. A
+// part that the server must not fold is quoted, and so is one the dialect reserves.
+std::string TKZQTable::GetTableName() {
+  if (FTableName.empty()) return FTableName;
+  Dbx::Connection *dialect = DialectConnection();
+  if (dialect && FSQLNameConnection == dialect && FSQLNameOf == FTableName) return FSQLName;
+  std::vector<std::string> parts = TableNameParts(FTableName);
+  bool exact = true, inCatalog = false;
+  if (dialect) {
+    const std::string schema = parts.size() >= 2 ? parts[parts.size() - 2] : std::string();
+    std::string found;
+    try {
+      found = CatalogTableName(*dialect, schema, parts.back());
+    } catch (const EDatabaseError &) {
+      // The catalog cannot be read: the name goes in as it was given.
+    }
+    if (!found.empty()) {
+      inCatalog = true;
+      exact = found == parts.back();
+      parts.back() = found;
+    }
+  }
+  const TReservedWordCheck reserved = ReservedWords();
+  std::string result;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (!result.empty()) result += '.';
+    const bool last = i + 1 == parts.size();
+    result += last && !exact ? DoubleQuoted(parts[i]) : QuotedIfNeeded(parts[i], reserved);
+  }
+  if (inCatalog) {
+    FSQLName = result;
+    FSQLNameOf = FTableName;
+    FSQLNameConnection = dialect;
+  }
+  return result;
 }
 
 // ---- The statement
@@ -344,6 +408,11 @@ bool TKZQTable::IndexDefsStored() { return FStoreDefs && IndexDefs().Count() > 0
 void TKZQTable::OpenCursor(bool infoQuery) {
   UpdateInternalSQLStatement();
   try {
+    // Names go into the statement as the connected server spells and quotes them.
+    if (TKZQDatabase *database = DatabaseName().empty() ? nullptr : Database(); database && !database->Connected()) {
+      database->Open();
+      UpdateInternalSQLStatement();
+    }
     if (!ComponentState().Contains(csReading)) CheckIndexName();
     TKZQDBDataSet::OpenCursor(infoQuery);
   } catch (const std::exception &e) {
@@ -366,8 +435,13 @@ void TKZQTable::DoOnNewRecord() {
   TKZQDBDataSet::DoOnNewRecord();
 }
 
+// Reopening drops the change log, so a cached detail with pending changes refuses to follow
+// its master (as Refresh does) before anything of it is touched; a pending edit is posted
+// first and then counts as pending too.
 void TKZQTable::MasterChanged(TObject *) {
+  if (CachedUpdates() && UpdatesPending()) DatabaseError(DBClientConsts::SApplyUpdatesFirst, this);
   CheckBrowseMode();
+  if (CachedUpdates() && UpdatesPending()) DatabaseError(DBClientConsts::SApplyUpdatesFirst, this);
   CloseOpen();
 }
 

@@ -52,8 +52,10 @@ class TKZQTable : public TKZQDBDataSet {
   TDataSource *MasterSource() const { return GetMasterSource(); }
   // "Circular datalinks are not allowed" when the source follows this table.
   void SetMasterSource(TDataSource *value) { SetDataSource(value); }
-  // The table name in its SQL form.
-  std::string TableName() { return GetTableName(); }
+  // The table name in its SQL form as it was set: in double quotes when it reads like a
+  // desktop file or is no well-formed name. Statements name the table as the catalog spells
+  // it (GetTableName).
+  std::string TableName() const;
   // Upper case, and without the first ".DBF" and then the first ".DB" while
   // RemoveTableNameExt; a new name closes an open table (dropping its cached changes).
   void SetTableName(const std::string &value);
@@ -116,6 +118,9 @@ class TKZQTable : public TKZQDBDataSet {
   void ChangeStatement(Change &&change);
 
   std::string FTableName;
+  // The name in SQL as the catalog of FSQLNameConnection spells it, found for FSQLNameOf.
+  std::string FSQLName, FSQLNameOf;
+  const void *FSQLNameConnection = nullptr;
   std::string FIndexFieldNames;
   bool FDefaultIndex = true;
   std::unique_ptr<TStringList> FMasterKeyFields;

@@ -51,20 +51,28 @@ void TKZQDBX4Transaction::Start() {
   SetHeldOn(&connection);
 }
 
-void TKZQDBX4Transaction::Commit() {
-  Connection().CommitFreeAndNil(FTransaction);
+// A failed end keeps the transaction held only while the connection still has it open, so
+// that IsActive answers as the connection's InTransaction does.
+void TKZQDBX4Transaction::End(TSQLConnection &connection, bool commit) {
+  try {
+    if (commit)
+      connection.CommitFreeAndNil(FTransaction);
+    else
+      connection.RollbackFreeAndNil(FTransaction);
+  } catch (...) {
+    if (!FTransaction) SetHeldOn(nullptr);
+    throw;
+  }
   SetHeldOn(nullptr);
 }
 
-void TKZQDBX4Transaction::Rollback() {
-  Connection().RollbackFreeAndNil(FTransaction);
-  SetHeldOn(nullptr);
-}
+void TKZQDBX4Transaction::Commit() { End(Connection(), true); }
+
+void TKZQDBX4Transaction::Rollback() { End(Connection(), false); }
 
 void TKZQDBX4Transaction::RollbackHeld() {
   if (!HeldOn()) return;
-  HeldOn()->RollbackFreeAndNil(FTransaction);
-  SetHeldOn(nullptr);
+  End(*HeldOn(), false);
 }
 
 #else

@@ -61,7 +61,8 @@ class TKZQDBX4Transaction : public TKZQTransaction {
   // second transaction, the one held stays held and usable.
   void Start() override;
   // End the held transaction; without one the connection refuses with "Invalid transaction
-  // Object". A failed commit leaves it held.
+  // Object". A failed commit or rollback leaves it held exactly while the connection keeps
+  // it open (the connection lets go of what the server has ended).
   void Commit() override;
   void Rollback() override;
   bool IsActive() override { return FTransaction != nullptr; }
@@ -71,6 +72,7 @@ class TKZQDBX4Transaction : public TKZQTransaction {
   void DropHeld() override { FTransaction = nullptr; }
 
  private:
+  void End(TSQLConnection &connection, bool commit);
   TDBXTransaction *FTransaction = nullptr;
 };
 #else

@@ -95,3 +95,25 @@ TEST(SqlParse, TableNameFromSelect) {
   };
   for (const auto &c : cases) EXPECT_EQ(GetTableNameFromSQL(c.Sql), c.Table) << c.Sql;
 }
+
+TEST(SqlParse, TableNamePartsKeepHowEachPartWasWritten) {
+  struct Case {
+    std::string Sql;
+    std::vector<std::pair<TSqlTokenKind, std::string>> Parts;
+  };
+  const std::vector<Case> cases = {
+      {"select * from CUSTOMER", {{TSqlTokenKind::Word, "CUSTOMER"}}},
+      {"select * from \"Order Lines\" o", {{TSqlTokenKind::QuotedIdentifier, "Order Lines"}}},
+      {"select * from \"a.b\".t", {{TSqlTokenKind::QuotedIdentifier, "a.b"}, {TSqlTokenKind::Word, "t"}}},
+      {"select * from \"ORDER\" where x = 1", {{TSqlTokenKind::QuotedIdentifier, "ORDER"}}},
+      {"select * from A join B on A.id = B.id", {}},
+  };
+  for (const Case &c : cases) {
+    const std::vector<TSqlToken> parts = GetTableNamePartsFromSQL(c.Sql);
+    ASSERT_EQ(parts.size(), c.Parts.size()) << c.Sql;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_EQ(parts[i].Kind, c.Parts[i].first) << c.Sql;
+      EXPECT_EQ(parts[i].Value, c.Parts[i].second) << c.Sql;
+    }
+  }
+}

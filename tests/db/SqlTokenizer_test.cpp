@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,10 @@ TEST(SqlTokenizer, KindsAndValues) {
                              {K::Number, "2"}, {K::Word, "e"}}},
       {"s.t-1", {{K::Word, "s"}, {K::Symbol, "."}, {K::Word, "t"}, {K::Symbol, "-"}, {K::Number, "1"}}},
       {"größe <> :wert", {{K::Word, "größe"}, {K::Symbol, "<"}, {K::Symbol, ">"}, {K::Parameter, "wert"}}},
+      // "$" and "#" continue a word (RDB$RELATIONS, TEMP#1) but never start one.
+      {"RDB$RELATIONS TEMP#1 #x", {{K::Word, "RDB$RELATIONS"}, {K::Word, "TEMP#1"}, {K::Symbol, "#"}, {K::Word, "x"}}},
+      // A line comment ends at a lone CR, as at LF or CR LF.
+      {"a -- :x 'no\rb -- y\r\nc", {{K::Word, "a"}, {K::Word, "b"}, {K::Word, "c"}}},
   };
   for (const auto &c : cases) {
     const auto tokens = TokenizeSql(c.Sql);
@@ -101,4 +107,32 @@ TEST(SqlTokenizer, WordAndIdentifierHelpers) {
   EXPECT_FALSE(tokens[1].IsWord("FROM"));  // a quoted name is never a keyword
   EXPECT_EQ(tokens[1].Identifier(), "From");
   EXPECT_EQ(tokens[2].Identifier(), "");   // a literal names nothing
+}
+
+TEST(SqlTokenizer, PlainIdentifiersLeaveOutTheDialectsReservedWords) {
+  const TReservedWordCheck dialect = [](std::string_view w) {
+    for (const char *r : {"ORDER", "GROUP", "SELECT"})
+      if (w.size() == std::string_view(r).size() && std::equal(w.begin(), w.end(), r, [](char a, char b) {
+            return std::toupper(static_cast<unsigned char>(a)) == b;
+          }))
+        return true;
+    return false;
+  };
+  struct Case {
+    const char *Name;
+    bool Plain, PlainInDialect;
+    const char *Quoted;  // in the dialect
+  };
+  const Case cases[] = {
+      {"ORDERS", true, true, "ORDERS"},      {"order", true, false, "\"order\""},
+      {"Group", true, false, "\"Group\""}, {"_x1", true, true, "_x1"},
+      {"1st", false, false, "\"1st\""},    {"first name", false, false, "\"first name\""},
+      {"it\"s", false, false, "\"it\"\"s\""}, {"", false, false, "\"\""},
+      {"größe", false, false, "\"größe\""},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(IsPlainIdentifier(c.Name), c.Plain) << c.Name;
+    EXPECT_EQ(IsPlainIdentifier(c.Name, dialect), c.PlainInDialect) << c.Name;
+    EXPECT_EQ(QuotedIfNeeded(c.Name, dialect), c.Quoted) << c.Name;
+  }
 }

@@ -127,6 +127,8 @@ TEST_F(SqliteProviderTest, FailingRecordRollsBackEverythingAndNothingCountsAsApp
   EXPECT_EQ(errors, 1);
   EXPECT_NE(message.find("UNIQUE"), std::string::npos) << message;
   ASSERT_TRUE(answer && answer->RolledBack);
+  // The run ended at the failing second record: the first and the second were resolved.
+  ASSERT_EQ(answer->Records.size(), 2u);
   for (const auto &r : answer->Records) EXPECT_FALSE(r.Applied);
   EXPECT_FALSE(Client->Reconcile(answer));
   EXPECT_EQ(NameOf(1), "Item 1");  // written, then rolled back with the rest

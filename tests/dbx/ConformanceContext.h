@@ -33,6 +33,7 @@ struct ConformanceContext {
   std::string DefaultSchema;    // the schema name the lists report for unqualified tables
   std::string TimeType = "TIME";            // a time of day that keeps the millisecond
   std::string TimeStampType = "TIMESTAMP";  // a date and time that keeps the millisecond, also past 2038
+  bool KeepsTimeStampText = false;  // a time stamp stays the text it was written as ("T", "Z", ...)
   // How the server stores table and view names, and so how the lists report them. Asked only
   // once the database can be reached.
   std::function<NameCase()> TableNameCase = [] { return NameCase::AsWritten; };
@@ -41,6 +42,15 @@ struct ConformanceContext {
   // of an index takes its own order.
   std::function<std::string(const std::string &index, const std::string &table, const std::string &columns)>
       WholeIndexDescending;
+  // The parameter and value with which a connection waits about a second for a row that
+  // another transaction holds locked, then fails.
+  std::string ShortLockWaitParam = "LockTimeout";
+  std::string ShortLockWaitValue = "1";
+  // Whether the driver takes isolation levels, from the connection parameter named after the
+  // driver plus " TransIsolation" or from the level a transaction begins with; and whether
+  // the lowest of them reads rows that another transaction has not committed yet.
+  bool TransIsolationLevels = true;
+  bool DirtyReadSeesUncommitted = true;
 };
 
 inline void PrintTo(const ConformanceContext &c, std::ostream *os) { *os << c.Name; }

@@ -27,9 +27,12 @@ class DriverConformance : public testing::TestWithParam<ConformanceContext> {
 
   const ConformanceContext &Ctx() const { return GetParam(); }
 
-  std::unique_ptr<Connection> Connect(const std::string &metaDataVersion = "") {
+  // A connection of its own; extra parameters are set over the context's.
+  std::unique_ptr<Connection> Connect(const std::string &metaDataVersion = "",
+                                      const std::vector<std::pair<std::string, std::string>> &extra = {}) {
     Dbx::DriverParams p = FParams;
     if (!metaDataVersion.empty()) p.Set(Dbx::ParamMetaDataVersion, metaDataVersion);
+    for (const auto &[name, value] : extra) p.Set(name, value);
     return Dbx::DriverRegistry::Instance().GetDriver(Ctx().DriverName)->Connect(p);
   }
 
@@ -194,6 +197,52 @@ TEST_P(DriverConformance, CommitKeepsAndRollbackDiscards) {
   EXPECT_EQ(Count("TX"), 1);
 }
 
+// The level comes from the connection parameter named after the driver, compared without
+// case, a value outside the three meaning read committed; without the parameter, from the
+// level the transaction begins with.
+TEST_P(DriverConformance, TransIsolationChoosesWhatATransactionSees) {
+  if (!Ctx().TransIsolationLevels) GTEST_SKIP() << Ctx().Name << " has a single isolation level";
+  Exec("create table ISO (K INTEGER)");
+  struct Case {
+    const char *Param;
+    TTransIsolationLevel Begin;
+    bool SeesUncommitted, SeesLaterCommit;
+  };
+  const std::vector<Case> cases = {
+      {"dirtyread", xilREADCOMMITTED, true, true},        {"readcommitted", xilREADCOMMITTED, false, true},
+      {Build::ReadCommittedName, xilREADCOMMITTED, false, true}, {"RepeatableRead", xilREADCOMMITTED, false, false},
+      {"", xilDIRTYREAD, true, true},                     {"", xilREPEATABLEREAD, false, false},
+      {"nonsense", xilREADCOMMITTED, false, true},
+  };
+  const std::string param = Ctx().DriverName + " TransIsolation";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.Param) + " " + std::to_string(c.Begin));
+    Exec("delete from ISO");
+    auto writer = Connect();
+    auto reader = Connect("", {{param, c.Param}});
+    reader->BeginTransaction(c.Begin);
+    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(), 0);
+    writer->BeginTransaction(xilREADCOMMITTED);
+    ExecSql(*writer, "insert into ISO (K) values (1)");
+    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(),
+              c.SeesUncommitted && Ctx().DirtyReadSeesUncommitted ? 1 : 0);
+    writer->Commit();
+    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(), c.SeesLaterCommit ? 1 : 0);
+    reader->Rollback();
+  }
+}
+
+TEST_P(DriverConformance, ALockedRowFailsAfterTheLockTimeoutInsteadOfHanging) {
+  Exec("create table LOCKED (K INTEGER PRIMARY KEY, V INTEGER)");
+  Exec("insert into LOCKED (K, V) values (1, 1)");
+  Db().BeginTransaction(xilREADCOMMITTED);
+  Exec("update LOCKED set V = 2 where K = 1");
+  auto other = Connect("", {{Ctx().ShortLockWaitParam, Ctx().ShortLockWaitValue}});
+  EXPECT_THROW(ExecSql(*other, "update LOCKED set V = 3 where K = 1"), EDatabaseError);
+  Db().Rollback();
+  EXPECT_EQ(ExecSql(*other, "update LOCKED set V = 3 where K = 1")->RowsAffected(), 1);
+}
+
 TEST_P(DriverConformance, ASecondBeginNeedsNestedTransactions) {
   Db().BeginTransaction(xilREADCOMMITTED);
   if (Db().Capabilities().NestedTransactions) {
@@ -302,6 +351,65 @@ TEST_P(DriverConformance, IdentifiersAreQuotedWithEmbeddedQuotesDoubled) {
   Exec("create table " + quoted + " (" + Db().QuoteIdentifier("select") + " INTEGER)");
   Exec("insert into " + quoted + " (" + Db().QuoteIdentifier("select") + ") values (7)");
   EXPECT_EQ(Query(Db(), "select " + Db().QuoteIdentifier("select") + " from " + quoted).at(0).at(0).AsInt64(), 7);
+}
+
+// The dialect's reserved words are the ones a name must be quoted for; the rest may go bare.
+TEST_P(DriverConformance, ReservedWordsAreTheDialectsOwn) {
+  for (const char *word : {"select", "SELECT", "Order", "group", "values", "table", "where", "from"})
+    EXPECT_TRUE(Db().IsReservedWord(word)) << word;
+  for (const char *word : {"customers", "NAME", "Line_No", "ORDERS", "", "x y"})
+    EXPECT_FALSE(Db().IsReservedWord(word)) << word;
+  // Every word reported reserved works as a name once quoted.
+  const std::string quoted = Db().QuoteIdentifier("group");
+  Exec("create table " + quoted + " (" + Db().QuoteIdentifier("order") + " INTEGER)");
+  Exec("insert into " + quoted + " (" + Db().QuoteIdentifier("order") + ") values (1)");
+  EXPECT_EQ(Count(quoted), 1);
+}
+
+// Each result column names the table and column it comes from; an expression names none.
+TEST_P(DriverConformance, ColumnsTellTheirBaseTableAndColumn) {
+  Exec("create table BASE (ID INTEGER NOT NULL PRIMARY KEY, A INTEGER)");
+  Exec("create table OTHER (ID INTEGER NOT NULL PRIMARY KEY, B INTEGER)");
+  auto st = ExecSql(Db(), "select BASE.ID, BASE.A as RENAMED, BASE.A * 2 as DOUBLED, OTHER.B, 'x' as LABEL "
+                          "from BASE join OTHER on OTHER.ID = BASE.ID");
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"BASE", "ID"}, {"BASE", "A"}, {"", ""}, {"OTHER", "B"}, {"", ""}};
+  ASSERT_EQ(st->Columns().size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const Dbx::ColumnDesc &c = st->Columns()[i];
+    SCOPED_TRACE(c.Name);
+    EXPECT_TRUE(SameText(c.BaseTable, expected[i].first)) << c.BaseTable;
+    EXPECT_TRUE(SameText(c.BaseColumn, expected[i].second)) << c.BaseColumn;
+    EXPECT_EQ(c.ReadOnly, expected[i].second.empty());
+  }
+}
+
+// A record of defaults only: "default values" where the dialect has it, else one column set
+// to NULL (an auto-increment key takes its next number from it).
+TEST_P(DriverConformance, ARowOfDefaultsCanBeInserted) {
+  Exec("create table DEFS (ID " + Ctx().IdentityKey + ", NAME VARCHAR(10) DEFAULT 'none')");
+  Exec(Db().HasInsertDefaultValues() ? "insert into DEFS default values" : "insert into DEFS (ID) values (NULL)");
+  const auto rows = Query(Db(), "select ID, NAME from DEFS");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0][0].IsNull());
+  EXPECT_EQ(VarToStr(rows[0][1]), "none");
+}
+
+// A time stamp found again by the value read from it, through the comparison the dialect
+// gives for generated WHERE clauses.
+TEST_P(DriverConformance, TimeStampsCompareAsTheValuesTheyHold) {
+  Exec("create table STAMPED (K INTEGER, TS " + Ctx().TimeStampType + ")");
+  Exec("insert into STAMPED (K, TS) values (1, '2024-01-05 10:00:00')");
+  if (Ctx().KeepsTimeStampText) {
+    Exec("insert into STAMPED (K, TS) values (2, '2024-01-05T10:00:00')");
+    Exec("insert into STAMPED (K, TS) values (3, '2024-01-05 10:00:00.000Z')");
+    Exec("insert into STAMPED (K, TS) values (4, '2024-01-05 10:00')");
+  }
+  const Variant read = Query(Db(), "select TS from STAMPED where K = 1").at(0).at(0);
+  const std::string where = Db().ComparableValue("TS", ftTimeStamp) + " = " + Db().ComparableValue("?", ftTimeStamp);
+  EXPECT_EQ(Query(Db(), "select K from STAMPED where " + where, {{read, ftTimeStamp}}).size(),
+            Ctx().KeepsTimeStampText ? 4u : 1u);
+  EXPECT_EQ(Db().ComparableValue("NAME", ftString), "NAME");
 }
 
 TEST_P(DriverConformance, ARollbackCannotPullRowsFromAnOpenCursor) {

@@ -75,6 +75,7 @@ inline ConformanceContext FirebirdContext() {
   c.IdentityFollowsExplicitKeys = false;  // an identity counts on from its own sequence
   c.DefaultSchema = "";                   // no schemas
   c.TableNameCase = [] { return NameCase::Upper; };  // unquoted names are stored in upper case
+  c.DirtyReadSeesUncommitted = false;  // no level reads uncommitted rows: "dirtyread" is read committed
   // An index has one order for all its columns: CREATE DESCENDING INDEX, no DESC after a column.
   c.WholeIndexDescending = [](const std::string &index, const std::string &table, const std::string &columns) {
     return "create unique descending index " + index + " on " + table + " (" + columns + ")";

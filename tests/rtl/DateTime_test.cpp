@@ -53,14 +53,29 @@ TEST(DateTime, EncodesDecodesAndConvertsTimeStamps) {
 }
 
 TEST(DateTime, EveryMillisecondSurvivesTheRoundTrip) {
-  for (int64_t day : {-693593LL, -109512LL, -1LL, 0LL, 1LL, 36585LL, 2958465LL}) {
+  // Days of TDateTime (0 is 1899-12-30) and the same days counted from 0001-01-01 as day 1,
+  // the proleptic Gregorian day numbers of the calendar.
+  struct Day {
+    int64_t day;
+    int year, month, dayOfMonth;
+    int64_t dayNumber;
+  };
+  const Day days[] = {{-693593, 1, 1, 1, 1},           {-109512, 1600, 2, 29, 584082},
+                      {-1, 1899, 12, 29, 693593},      {0, 1899, 12, 30, 693594},
+                      {1, 1899, 12, 31, 693595},       {36585, 2000, 2, 29, 730179},
+                      {2958465, 9999, 12, 31, 3652059}};
+  for (const Day &c : days) {
+    const int64_t day = c.day;
+    int y = 0, m = 0, d = 0;
+    DecodeDate(TDateTime(static_cast<double>(day)), y, m, d);
+    EXPECT_EQ((std::vector<int>{y, m, d}), (std::vector<int>{c.year, c.month, c.dayOfMonth})) << day;
     for (int64_t ms = 0; ms < MSecsPerDay; ms += ms < 2000 || ms > MSecsPerDay - 2000 ? 1 : 9973) {
       const double time = static_cast<double>(ms) / MSecsPerDay;
       const TDateTime dt = day >= 0 ? day + time : day - time;
       const TSQLTimeStamp ts = DateTimeToSQLTimeStamp(dt);
       ASSERT_EQ(SQLTimeStampToDateTime(ts).Value(), dt.Value()) << day << " " << ms;
       const TTimeStamp stamp = DateTimeToTimeStamp(dt);
-      ASSERT_EQ(stamp.Date, day + DateDelta);
+      ASSERT_EQ(stamp.Date, c.dayNumber) << day;
       ASSERT_EQ(stamp.Time, ms);
       ASSERT_EQ(TimeStampToDateTime(stamp).Value(), dt.Value());
     }

@@ -64,6 +64,8 @@ struct ParseCase {
   Lines content;  // what GetStrings gives: each section, its entries, a blank line
 };
 
+void PrintTo(const ParseCase &c, std::ostream *os) { *os << c.name; }
+
 class IniParsing : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(IniParsing, ReadsAsTheClassLibraryDoes) {
@@ -160,6 +162,8 @@ struct EncodingCase {
   bool bigEndian;
 };
 
+void PrintTo(const EncodingCase &c, std::ostream *os) { *os << c.name; }
+
 class IniEncoding : public ::testing::TestWithParam<EncodingCase> {};
 
 // Read in the encoding the mark names, written back in the same one.
@@ -228,6 +232,80 @@ TEST(IniWriteBack, TextThatWouldNotReadBackIsRefused) {
   EXPECT_THROW(ini.WriteString("A", ";k", "v"), EIniFileException);
   EXPECT_THROW(ini.WriteString("A", "[k", "v]"), EIniFileException);
   EXPECT_EQ(ContentOf(ini), before);
+}
+
+// Reading trims names and values, so blanks or tabs at their ends would read back trimmed: a
+// key "  Password  " would set the alias's Password, a section "  Main  " merge into "Main".
+TEST(IniWriteBack, BlanksAtTheEndsOfNamesAndValuesAreRefused) {
+  struct Case {
+    const char *section, *key, *value;
+  };
+  const Case refused[] = {
+      {"Main", "  Password  ", "p"}, {"Main", "\tPassword", "p"}, {"Main", "Password ", "p"},
+      {"  Main  ", "k", "v"},        {"Main\t", "k", "v"},        {" Main", "k", "v"},
+      {"Main", "k", " v"},           {"Main", "k", "v "},          {"Main", "k", "\tv"},
+      {"Main", "k", "v\t"},          {"Main", "k", " "},           {"Main", " ", "v"},
+  };
+  TempDir dir;
+  TMemIniFile ini(dir.File("a.ini"));
+  ini.WriteString("Main", "Password", "secret");
+  const Lines before = ContentOf(ini);
+  for (const Case &c : refused) {
+    EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EIniFileException)
+        << "[" << c.section << "] \"" << c.key << "\" = \"" << c.value << "\"";
+    EXPECT_EQ(ContentOf(ini), before) << c.section << "|" << c.key << "|" << c.value;
+  }
+  EXPECT_THROW(ini.AddSection("  Main  "), EIniFileException);
+  EXPECT_THROW(ini.AddSection("Other\t"), EIniFileException);
+  EXPECT_EQ(ContentOf(ini), before);
+
+  // Blanks inside names and values, and an empty value, are kept and read back as written.
+  ini.WriteString("Main Alias", "User Name", "a  b");
+  ini.WriteString("Main Alias", "Empty", "");
+  ini.UpdateFile();
+  TMemIniFile reread(dir.File("a.ini"));
+  EXPECT_EQ(reread.ReadString("main alias", "user name", "d"), "a  b");
+  EXPECT_EQ(reread.ReadString("Main Alias", "Empty", "d"), "");
+  EXPECT_EQ(reread.ReadString("Main", "Password", "d"), "secret");
+}
+
+TEST(IniLookups, ManySectionsAreFoundWithoutRegardToCase) {
+  constexpr int Count = 50000;
+  std::string text;
+  text.reserve(Count * 30);
+  for (int i = 0; i < Count; ++i) text += "[Alias" + std::to_string(i) + "]\nDatabase=db" + std::to_string(i) + "\n";
+  // Headers that come again in other case continue their first section.
+  text += "[ALIAS0]\nUser_Name=first\n[alias" + std::to_string(Count - 1) + "]\nUser_Name=last\n";
+  TempDir dir;
+  dir.Write("many.ini", text);
+  TMemIniFile ini(dir.File("many.ini"));
+
+  TStringList sections;
+  ini.ReadSections(&sections);
+  ASSERT_EQ(sections.Count(), Count);
+  EXPECT_EQ(sections[0], "Alias0");
+  EXPECT_EQ(sections[Count - 1], "Alias" + std::to_string(Count - 1));
+  EXPECT_EQ(SectionValues(ini, "alias0"), (Lines{"Database=db0", "User_Name=first"}));
+  const std::string last = "ALIAS" + std::to_string(Count - 1);
+  EXPECT_EQ(SectionValues(ini, last), (Lines{"Database=db" + std::to_string(Count - 1), "User_Name=last"}));
+  EXPECT_EQ(ini.ReadString("aLiAs12345", "DATABASE", "d"), "db12345");
+  EXPECT_FALSE(ini.HasSection("Alias" + std::to_string(Count)));
+
+  // The index follows erasing, adding and clearing.
+  ini.EraseSection("alias5");
+  EXPECT_FALSE(ini.HasSection("Alias5"));
+  EXPECT_EQ(ini.ReadString("Alias6", "Database", "d"), "db6");
+  EXPECT_EQ(ini.ReadString("Alias" + std::to_string(Count - 1), "Database", "d"),
+            "db" + std::to_string(Count - 1));
+  ini.WriteString("alias5", "Database", "again");
+  ini.ReadSections(&sections);
+  EXPECT_EQ(sections[Count - 1], "alias5");
+  EXPECT_EQ(ini.ReadString("ALIAS5", "Database", "d"), "again");
+  ini.Clear();
+  EXPECT_FALSE(ini.HasSection("Alias6"));
+  ini.AddSection("Alias6");
+  EXPECT_TRUE(ini.HasSection("alias6"));
+  EXPECT_FALSE(ini.ValueExists("Alias6", "Database"));
 }
 
 TEST(IniEditing, EraseDeleteClearAndStrings) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/TestSupport.h"
 
@@ -123,6 +125,61 @@ TEST_F(RegistryTest, WritingNeedsWriteAccessAnOpenKeyAndAUsableName) {
   for (const char *name : {"a=b", "line\nbreak", " padded", ";comment", "[bracket"})
     EXPECT_THROW(writer.WriteString(name, "x"), ERegistryException) << name;
   EXPECT_EQ(ReadFileToString(FFile), before);
+}
+
+// Writers in several processes at once: each write reads the store again under the store's
+// lock, so no process writes back a copy that misses another's value.
+TEST_F(RegistryTest, ConcurrentWritersInSeveralProcessesLoseNoValue) {
+  constexpr int Processes = 8, ValuesEach = 20;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < Processes; ++p) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char c;
+      (void)::read(start[0], &c, 1);  // all start together once the parent closes the pipe
+      int failures = 0;
+      for (int i = 0; i < ValuesEach; ++i) {
+        try {
+          TRegistry reg;
+          if (!reg.OpenKey("\\SOFTWARE\\Plexaro\\Writer" + std::to_string(p), true)) {
+            ++failures;
+            continue;
+          }
+          reg.WriteString("Value" + std::to_string(i), "p" + std::to_string(p) + " v" + std::to_string(i));
+        } catch (...) {
+          ++failures;
+        }
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer process failed";
+  }
+
+  int kept = 0;
+  for (int p = 0; p < Processes; ++p) {
+    TRegistry reg(KEY_READ);
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Plexaro\\Writer" + std::to_string(p), false)) << p;
+    for (int i = 0; i < ValuesEach; ++i) {
+      std::string name = "Value" + std::to_string(i);
+      if (reg.ReadString(name) == "p" + std::to_string(p) + " v" + std::to_string(i))
+        ++kept;
+      else
+        ADD_FAILURE() << "lost Writer" << p << "\\" << name;
+    }
+  }
+  EXPECT_EQ(kept, Processes * ValuesEach);
+  EXPECT_EQ(ModeOf(FFile + ".lock"), 0600u);
 }
 
 TEST_F(RegistryTest, OnlyTheCurrentUserHasKeys) {

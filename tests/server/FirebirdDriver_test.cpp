@@ -1,6 +1,7 @@
 // What only the Firebird driver does, against the run's database: upper-case unquoted names,
 // time to the tenth of a millisecond, identities through RETURNING, executable and selectable
-// procedures, the schema lists with a descending index, isolation levels and lock waits.
+// procedures, the schema lists with a descending index. Isolation levels and lock waits are in
+// the shared driver tests (tests/dbx/Conformance_test.cpp).
 #include <gtest/gtest.h>
 
 #include "plexaro_build.h"
@@ -193,46 +194,6 @@ TEST_F(FirebirdDriverTest, SchemaListsInBothGenerationsWithTheSchemaIgnored) {
             (std::vector<std::string>{"ORDER_ID", "LINE"}));
   EXPECT_EQ(Strings(AllRows(*db->ExecuteMetaDataCommand("GetTables")), 2),
             (std::vector<std::string>{"BIG_ORDERS", "ITEMS", "ORDERS"}));
-}
-
-TEST_F(FirebirdDriverTest, TransIsolationChoosesWhatATransactionSees) {
-  Exec("create table ISO (K integer)");
-  struct Case {
-    const char *Param;
-    TTransIsolationLevel Begin;
-    bool SeesLaterCommit;
-  };
-  // No level reads what another transaction has not committed: "dirtyread" is read committed.
-  const std::vector<Case> cases = {
-      {"dirtyread", xilREADCOMMITTED, true},        {"readcommitted", xilREADCOMMITTED, true},
-      {Build::ReadCommittedName, xilREADCOMMITTED, true}, {"RepeatableRead", xilREADCOMMITTED, false},
-      {"", xilDIRTYREAD, true},                     {"", xilREPEATABLEREAD, false},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.Param) + " " + std::to_string(c.Begin));
-    Exec("delete from ISO");
-    auto writer = Open();
-    auto reader = Open({{"Firebird TransIsolation", c.Param}});
-    reader->BeginTransaction(c.Begin);
-    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(), 0);
-    writer->BeginTransaction(xilREADCOMMITTED);
-    ExecSql(*writer, "insert into ISO (K) values (1)");
-    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(), 0);
-    writer->Commit();
-    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(), c.SeesLaterCommit ? 1 : 0);
-    reader->Rollback();
-  }
-}
-
-TEST_F(FirebirdDriverTest, ALockedRowFailsAfterTheLockTimeoutInsteadOfHanging) {
-  Exec("create table LOCKED (K integer primary key, V integer)");
-  Exec("insert into LOCKED (K, V) values (1, 1)");
-  Db().BeginTransaction(xilREADCOMMITTED);
-  Exec("update LOCKED set V = 2 where K = 1");
-  auto other = Open({{"LockTimeout", "1"}});
-  EXPECT_THROW(ExecSql(*other, "update LOCKED set V = 3 where K = 1"), EDatabaseError);
-  Db().Rollback();
-  EXPECT_EQ(ExecSql(*other, "update LOCKED set V = 3 where K = 1")->RowsAffected(), 1);
 }
 
 TEST_F(FirebirdDriverTest, TransactionsAreTheConnectionsNotTheSqlTexts) {

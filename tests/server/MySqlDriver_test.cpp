@@ -1,6 +1,7 @@
 // What only the MySQL driver does, against the run's MariaDB server: the precise time types,
 // matched-row counts, procedures with OUT and INOUT parameters and functions, CALL written as
-// text, the schema lists on a server that folds table names, isolation levels and lock waits.
+// text, the schema lists on a server that folds table names, the session's settings. Isolation
+// levels and lock waits are in the shared driver tests (tests/dbx/Conformance_test.cpp).
 #include <gtest/gtest.h>
 
 #include "plexaro_build.h"
@@ -265,46 +266,6 @@ TEST_F(MySqlSchemaTest, CurrentListsAndMetadataCommands) {
   EXPECT_TRUE(AllRows(*db->ExecuteMetaDataCommand("GetColumns no_such_db.ORDERS")).empty());
   const auto gp = AllRows(*db->ExecuteMetaDataCommand("GetProcedures"));
   EXPECT_TRUE(gp.empty());
-}
-
-TEST_F(MySqlDriverTest, TransIsolationChoosesWhatATransactionSees) {
-  Exec("create table ISO (K INTEGER)");
-  struct Case {
-    const char *Param;
-    TTransIsolationLevel Begin;
-    bool SeesUncommitted, SeesLaterCommit;
-  };
-  const std::vector<Case> cases = {
-      {"dirtyread", xilREADCOMMITTED, true, true},        {"readcommitted", xilREADCOMMITTED, false, true},
-      {Build::ReadCommittedName, xilREADCOMMITTED, false, true}, {"RepeatableRead", xilREADCOMMITTED, false, false},
-      {"", xilDIRTYREAD, true, true},                     {"", xilREPEATABLEREAD, false, false},
-      {"nonsense", xilREADCOMMITTED, false, true},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.Param) + " " + std::to_string(c.Begin));
-    Exec("delete from ISO");
-    auto writer = Open();
-    auto reader = Open({{"MySQL TransIsolation", c.Param}});
-    reader->BeginTransaction(c.Begin);
-    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(), 0);
-    writer->BeginTransaction(xilREADCOMMITTED);
-    ExecSql(*writer, "insert into ISO (K) values (1)");
-    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(), c.SeesUncommitted ? 1 : 0);
-    writer->Commit();
-    EXPECT_EQ(Query(*reader, "select count(*) from ISO").at(0).at(0).AsInt64(), c.SeesLaterCommit ? 1 : 0);
-    reader->Rollback();
-  }
-}
-
-TEST_F(MySqlDriverTest, ALockedRowFailsAfterTheLockTimeoutInsteadOfHanging) {
-  Exec("create table LOCKED (K INTEGER PRIMARY KEY, V INTEGER)");
-  Exec("insert into LOCKED (K, V) values (1, 1)");
-  Db().BeginTransaction(xilREADCOMMITTED);
-  Exec("update LOCKED set V = 2 where K = 1");
-  auto other = Open({{"LockTimeout", "1"}});
-  EXPECT_THROW(ExecSql(*other, "update LOCKED set V = 3 where K = 1"), EDatabaseError);
-  Db().Rollback();
-  EXPECT_EQ(ExecSql(*other, "update LOCKED set V = 3 where K = 1")->RowsAffected(), 1);
 }
 
 TEST_F(MySqlDriverTest, TheSessionQuotesNamesAndKeepsLiteralsStandard) {

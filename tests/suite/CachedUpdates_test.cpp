@@ -67,6 +67,8 @@ struct ReadOnlyCase {
   bool readOnly;
 };
 
+void PrintTo(const ReadOnlyCase &c, std::ostream *os) { *os << c.name; }
+
 class ReadOnlyRule : public CachedUpdatesTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
 
 TEST_P(ReadOnlyRule, FollowsCachingAndTheUpdateObject) {

@@ -65,6 +65,8 @@ struct NameCase {
   bool keyAfterwards;
 };
 
+void PrintTo(const NameCase &c, std::ostream *os) { *os << c.name; }
+
 class GetConfigFileNameTable : public ConfigFileTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(GetConfigFileNameTable, ResultForEachRegistryState) {

@@ -241,6 +241,7 @@ TEST_F(DBDataSetTest, ATableWithoutKeyOpensUnmarked) {
   Exec("create table NOKEY (N int, V varchar(5))");
   auto live = NewQuery("select * from NOKEY", true);
   live->Open();
+  ASSERT_EQ(live->FieldCount(), 2);
   for (TField *field : live->Fields()) EXPECT_FALSE(field->ProviderFlags().Contains(pfInKey)) << field->FieldName();
 }
 

@@ -60,6 +60,8 @@ struct RefusalCase {
   const char *message;
 };
 
+void PrintTo(const RefusalCase &c, std::ostream *os) { *os << c.name; }
+
 class DatabaseOpenRefusal : public DatabaseTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(DatabaseOpenRefusal, StaysClosed) {
@@ -92,6 +94,10 @@ TEST_F(DatabaseTest, ConnectingTwiceConnectsOnce) {
 struct SharingCase {
   bool firstShared, secondShared, allowed;
 };
+
+void PrintTo(const SharingCase &c, std::ostream *os) {
+  *os << (c.firstShared ? "shared" : "unshared") << "/" << (c.secondShared ? "shared" : "unshared");
+}
 
 class DatabaseSharing : public DatabaseTest, public ::testing::WithParamInterface<SharingCase> {};
 
@@ -237,6 +243,8 @@ struct IsolationReadCase {
   std::string stored;
   TTransIsolation level;
 };
+
+void PrintTo(const IsolationReadCase &c, std::ostream *os) { *os << '"' << c.stored << '"'; }
 
 class IsolationRead : public DatabaseTest, public ::testing::WithParamInterface<IsolationReadCase> {};
 

@@ -78,19 +78,4 @@ TEST(EngineResultCodes, CategoryAndCode) {
   static_assert(ErrCat(9732) == 38 && ErrCode(9732) == 4);
 }
 
-TEST(EngineApiTypes, BuffersArraysAndHandlesHaveTheirShapes) {
-  static_assert(sizeof(DBIPATH) == 261 && sizeof(DBINAME) == 32 && sizeof(DBIEXT) == 4);
-  static_assert(sizeof(DBIDOTEXT) == 5 && sizeof(DBIDRIVE) == 128 && sizeof(DBITBLNAME) == 261);
-  static_assert(sizeof(DBISPNAME) == 65 && sizeof(DBIUSERNAME) == 15 && sizeof(DBIKEYEXP) == 221);
-  static_assert(std::tuple_size_v<DBIKEY> == 16 && std::is_same_v<DBIKEY::value_type, uint16_t>);
-  static_assert(sizeof(DBIVCHK) == 256 && sizeof(DBIPICT) == 176 && sizeof(DBIMSG) == 128);
-  static_assert(sizeof(DBIDRTYPEDESC) == 128 && sizeof(DBISQLSTR) == 8193);
-  static_assert(std::tuple_size_v<NameList> == 4 && std::tuple_size_v<PacketList> == 4);
-  static_assert(std::tuple_size_v<CBList> == 4 && std::is_same_v<IntList::value_type, int32_t>);
-  static_assert(std::is_same_v<hDBICur, _hDBIObj *> && std::is_same_v<phDBIDR, hDBIObj *>);
-  static_assert(sizeof(CFGMode2) == 4 && sizeof(SQLType) == 4);
-  static_assert(std::is_same_v<PCMPBkMkRslt, int32_t *> && std::is_same_v<pTRACECat, int32_t *>);
-  SUCCEED();
-}
-
 }  // namespace

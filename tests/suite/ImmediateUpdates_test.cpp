@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dbx/drivers/fake/Driver.h"
 #include "tests/suite/DataSetFixture.h"
 
 using namespace Plexaro;
@@ -45,6 +46,8 @@ struct ModeCase {
   const char *nameOnly;   // text after changing NAME
   const char *nameNote;   // text after changing NAME and the memo NOTE
 };
+
+void PrintTo(const ModeCase &c, std::ostream *os) { *os << c.name; }
 
 class ModifyText : public ImmediateUpdatesTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -395,6 +398,68 @@ TEST_F(IdentityTest, ARecordPostedInAfterOpenGetsItsIdentity) {
   q->Open();  // the fields of the first open are gone; the new ones serve
   EXPECT_EQ(q->FieldByName("ID")->AsInteger(), 4);
   EXPECT_EQ(Value("select count(*) from ITEMS where NAME = 'early'").AsInteger(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A result whose columns the driver traces to another table than the one the statement
+// reads (as through a view) or to no table: only the table's own columns are written and
+// compared; names the dialect reserves are quoted.
+class ForeignColumnsTest : public Testing::SuiteTest {
+ protected:
+  void SetUp() override {
+    SuiteTest::SetUp();
+    Dbx::TheFakeScript().Reset();
+    Dbx::RegisterFakeDriver();
+    WriteAliases(std::string("[Fake]\nDriverName=") + Dbx::FakeDriverName + "\n");
+  }
+  void TearDown() override {
+    SuiteTest::TearDown();
+    Dbx::TheFakeScript().Reset();
+  }
+  static Dbx::ColumnDesc Column(const std::string &name, const std::string &table, const std::string &column) {
+    Dbx::ColumnDesc c;
+    c.Name = name;
+    c.DataType = ftInteger;
+    c.BaseTable = table;
+    c.BaseColumn = column;
+    c.ReadOnly = column.empty();
+    return c;
+  }
+};
+
+TEST_F(ForeignColumnsTest, OnlyTheTablesOwnColumnsTakePart) {
+  Dbx::FakeScript &script = Dbx::TheFakeScript();
+  script.ReservedWords = {"GROUP"};
+  Dbx::IndexInfo key;
+  key.Table = "T";
+  key.Name = "PK_T";
+  key.Primary = key.Unique = true;
+  key.Columns = {{"ID", true}};
+  script.Indexes = {key};
+  const std::string select = "select ID, \"GROUP\", B, X from T";
+  script.On(select, {{Column("ID", "T", "ID"), Column("GROUP", "T", "GROUP"), Column("B", "OTHER", "B"),
+                      Column("X", "", "")},
+                     {{Variant(1), Variant(2), Variant(3), Variant(4)}}});
+  script.On("update*", {{}, {}, 1});
+  script.On("delete*", {{}, {}, 1});
+  auto q = Make<TKZQQuery>();
+  q->SetDatabaseName("Fake");
+  q->SQL()->SetText(select);
+  q->SetRequestLive(true);
+  q->Open();
+  q->Edit();
+  q->FieldByName("GROUP")->SetAsInteger(20);
+  q->Post();
+  q->Delete();
+  std::vector<std::string> written;
+  for (const std::string &line : script.LogLines())
+    if (line.rfind("execute update", 0) == 0 || line.rfind("execute delete", 0) == 0)
+      written.push_back(StringReplaceAll(line, "\n", ""));  // the text's own line break, where it has one
+  EXPECT_EQ(written, (std::vector<std::string>{"execute update T set \"GROUP\" = ? where ID = ? and \"GROUP\" = ? [20, 1, 2]",
+                                               "execute delete from T where ID = ? [1]"}));
 }
 
 }  // namespace

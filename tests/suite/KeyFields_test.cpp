@@ -257,6 +257,29 @@ TEST_P(FakeIndexesTest, NamesWithBlanksDotsAndQuotes) {
   EXPECT_EQ(Shown(defs), (Strings{"pk \"lines\"|Line No||PU", "by.note|Note|Note|D"}));
 }
 
+// A primary index that the server does not also call unique, and an index that lists no
+// columns (an expression index), whose definition keeps no order of its own.
+TEST_P(FakeIndexesTest, PrimaryAloneAndColumnlessIndexes) {
+  IndexInfo primary = Index("T", "PK_T", true, false, {{"ID", true}});
+  primary.Unique = false;
+  Indexes() = {primary, Index("T", "IX_EXPR", false, false, {}), Index("T", "IX_A", false, false, {{"A", false}})};
+  TKZQDatabase *db = Database("Fake");
+  TIndexDefs defs;
+  UpdateDataSetIndexDefs(db, "T", &defs);
+  if (V4()) {
+    // The version 4.0 list carries IsPrimary and IsUnique apart; a column-less index is
+    // listed with no fields and, being ascending, no descending flag.
+    EXPECT_EQ(Shown(defs), (Strings{"PK_T|ID||P", "IX_EXPR|||", "IX_A|A|A|D"}));
+  } else {
+    // The older list's primary type alone means a unique index; an index without columns
+    // has no row in it.
+    EXPECT_EQ(Shown(defs), (Strings{"PK_T|ID||PU", "IX_A|A|A|D"}));
+  }
+  TStringList keys;
+  EXPECT_EQ(GetKeyFieldNames(db, "T", &keys), 1);
+  EXPECT_EQ(Lines(keys), (Strings{"ID"}));
+}
+
 TEST_P(FakeIndexesTest, IndexesWithoutANameArePassedOver) {
   Indexes() = {
       Index("T", "", false, true, {{"A", true}}),

@@ -41,6 +41,8 @@ struct LoadCase {
   std::string message;  // for NoFile, %s stands for the missing file
 };
 
+void PrintTo(const LoadCase &c, std::ostream *os) { *os << c.name; }
+
 class LoadFailure : public SQLConnectionTest, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(LoadFailure, LeavesTheDatabaseClosedUntilTheConfigurationIsFixed) {

@@ -176,6 +176,8 @@ struct RefusedCase {
   const char *message;
 };
 
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
+
 class SessionRefuses : public SessionTest, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(SessionRefuses, TheEngineMembersItDoesNotCarryOut) {

@@ -121,6 +121,8 @@ struct RowCountCase {
   const char *afterwards;  // a condition that holds once the statement has run
 };
 
+void PrintTo(const RowCountCase &c, std::ostream *os) { *os << c.name; }
+
 class RowCount : public UpdateSQLTest, public ::testing::WithParamInterface<RowCountCase> {};
 
 TEST_P(RowCount, OtherThanOneRowRaisesAfterTheStatementRan) {

@@ -158,6 +158,8 @@ struct RuleCase {
   int Tables;  // -1: the table list stays closed
 };
 
+void PrintTo(const RuleCase &c, std::ostream *os) { *os << c.Label; }
+
 class DMetaDataSchemaRule : public DMetaDataTest, public testing::WithParamInterface<RuleCase> {};
 
 TEST_P(DMetaDataSchemaRule, GivesEachSideItsSchemaName) {

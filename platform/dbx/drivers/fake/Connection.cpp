@@ -1,4 +1,6 @@
 // A fake connection: transactions by depth, identity and schema facts from the script.
+#include <algorithm>
+
 #include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SqlText.h"
 #include "platform/dbx/drivers/fake/Driver.h"
@@ -74,6 +76,11 @@ std::string FakeConnection::QuoteIdentifier(std::string_view name) const {
   const std::string q = QuoteChar();
   const char c = q.empty() ? '"' : q.front();
   return QuoteName(name, c, c);
+}
+
+bool FakeConnection::IsReservedWord(std::string_view word) const {
+  const auto &words = TheFakeScript().ReservedWords;
+  return std::any_of(words.begin(), words.end(), [&](const std::string &w) { return SameText(w, word); });
 }
 
 bool FakeConnection::SetOption(int option, const Variant &value) {

@@ -60,6 +60,7 @@ class FakeScript {
   std::vector<std::string> DefaultParams;
   DriverCapabilities Capabilities{true, false, true, true};
   std::string QuoteChar = "\"";
+  std::vector<std::string> ReservedWords;  // the dialect's, matched without case
   int64_t Identity = 0;
   DriverParams LastConnectParams;
   std::vector<FakeCommand> Log;
@@ -119,6 +120,7 @@ class FakeConnection : public Connection {
   std::string QuoteIdentifier(std::string_view name) const override;
   DriverCapabilities Capabilities() const override { return TheFakeScript().Capabilities; }
   bool SetOption(int option, const Variant &value) override;
+  bool IsReservedWord(std::string_view word) const override;
 
   std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) override;
   std::vector<ColumnInfo> GetColumns(const std::string &schema, const std::string &table,

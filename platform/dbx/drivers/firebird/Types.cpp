@@ -152,6 +152,10 @@ ColumnDesc FirebirdColumnOf(XSQLVAR &v, const FirebirdColumnFacts &facts) {
   c.NotNull = (v.sqltype & 1) == 0;
   c.AutoIncrement = facts.Identity;
   c.ReadOnly = v.relname_length <= 0 || facts.Computed;
+  if (v.relname_length > 0 && v.sqlname_length > 0) {
+    c.BaseTable.assign(v.relname, static_cast<size_t>(v.relname_length));
+    c.BaseColumn.assign(v.sqlname, static_cast<size_t>(v.sqlname_length));
+  }
   const int type = v.sqltype & ~1;
   const int charset = v.sqlsubtype & 0xff;
   auto numeric = [&](TFieldType whole, const char *name, int digits) {

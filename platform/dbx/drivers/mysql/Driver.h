@@ -113,6 +113,8 @@ class MySqlConnection : public Connection {
   std::string QuoteIdentifier(std::string_view name) const override { return QuoteName(name, '"', '"'); }
   DriverCapabilities Capabilities() const override;
   bool SetOption(int option, const Variant &value) override { return false; }
+  bool IsReservedWord(std::string_view word) const override;
+  bool HasInsertDefaultValues() const override { return false; }
 
   std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) override;
   std::vector<ColumnInfo> GetColumns(const std::string &schema, const std::string &table,
@@ -147,6 +149,10 @@ class MySqlStatement : public Statement {
   Variant Value(int column) const override;
   Variant OutputValue(int index) const override;
   void Close() override;
+  // Array binding: a few hundred rows per execute inside the caller's transaction, each chunk
+  // behind a savepoint; a chunk the server refuses is rolled back and run row by row, so the
+  // failing row is the one reported. Outside a transaction, and for procedure calls, row by row.
+  BulkResult ExecuteBulk(const std::vector<std::vector<Variant>> &rows, const std::vector<TFieldType> &types) override;
 
   // Makes this statement a procedure call: params in call order; a Result parameter means a
   // function whose value comes back as the one column of its row.
@@ -162,6 +168,10 @@ class MySqlStatement : public Statement {
   void MarkGeneratedColumns();
   void MapCallOutputs();
   int PlaceholderOf(int index) const;  // the placeholder a parameter binds to, -1 for none
+  // Runs rows [from, from + count) as one array execute; false when the server refused it
+  // or the rows cannot be bound as arrays (a column whose values change their kind).
+  bool ExecuteArray(const std::vector<std::vector<Variant>> &rows, size_t from, size_t count,
+                    const std::vector<TFieldType> &types);
 
   std::shared_ptr<MySqlSession> FSession;
   MYSQL_STMT *FStmt;

@@ -2,6 +2,7 @@
 // the rows, so no result is left pending on the connection: a procedure's OUT values arrive
 // as a result set of their own, flagged by the server, and are kept apart from its rows.
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "platform/dbx/DbxConsts.h"
@@ -293,6 +294,140 @@ Variant MySqlStatement::OutputValue(int index) const {
 void MySqlStatement::Close() {
   FRows.clear();
   FCurrent = -1;
+}
+
+// ---- Bulk execute
+
+namespace {
+
+constexpr size_t BulkChunkRows = 500;
+
+size_t FixedSizeOf(enum_field_types type) {
+  switch (type) {
+    case MYSQL_TYPE_TINY: return sizeof(signed char);
+    case MYSQL_TYPE_LONGLONG: return sizeof(int64_t);
+    case MYSQL_TYPE_DOUBLE: return sizeof(double);
+    case MYSQL_TYPE_FLOAT: return sizeof(float);
+    // Times, texts and bytes go as an array of pointers (the client library packs only
+    // numbers side by side).
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool MySqlStatement::ExecuteArray(const std::vector<std::vector<Variant>> &rows, size_t from, size_t count,
+                                  const std::vector<TFieldType> &types) {
+  MYSQL_STMT *stmt = Stmt();
+  const size_t columns = FParams.size();
+  // Each value through the ordinary binding first, so arrays carry exactly what a single
+  // execute would send.
+  std::vector<MySqlBuffer> buffers(count * columns);
+  std::vector<MYSQL_BIND> singles(count * columns);
+  std::vector<MYSQL_BIND> binds(columns);
+  std::vector<std::vector<char>> fixed(columns);
+  std::vector<std::vector<char *>> pointers(columns);
+  std::vector<std::vector<unsigned long>> lengths(columns);
+  std::vector<std::vector<char>> indicators(columns, std::vector<char>(count, STMT_INDICATOR_NONE));
+  for (size_t c = 0; c < columns; ++c) {
+    const TFieldType type = c < types.size() ? types[c] : ftUnknown;
+    bool typed = false;
+    for (size_t r = 0; r < count; ++r) {
+      const std::vector<Variant> &row = rows[from + r];
+      MYSQL_BIND &single = singles[r * columns + c];
+      BindParam(single, buffers[r * columns + c], MySqlParam{c < row.size() ? row[c] : Variant::Null(), type},
+                static_cast<int>(c));
+      if (single.buffer_type == MYSQL_TYPE_NULL) {
+        indicators[c][r] = STMT_INDICATOR_NULL;
+        continue;
+      }
+      if (!typed) {
+        binds[c] = single;
+        typed = true;
+      } else if (binds[c].buffer_type != single.buffer_type || binds[c].is_unsigned != single.is_unsigned) {
+        return false;
+      }
+    }
+    MYSQL_BIND &bind = binds[c];
+    if (!typed) {
+      std::memset(&bind, 0, sizeof bind);
+      bind.buffer_type = MYSQL_TYPE_NULL;
+    }
+    bind.is_null = nullptr;
+    bind.length = nullptr;
+    bind.u.indicator = indicators[c].data();
+    const size_t size = FixedSizeOf(bind.buffer_type);
+    if (bind.buffer_type == MYSQL_TYPE_NULL) {
+      bind.buffer = nullptr;
+    } else if (size > 0) {
+      fixed[c].resize(size * count);
+      for (size_t r = 0; r < count; ++r)
+        if (indicators[c][r] == STMT_INDICATOR_NONE)
+          std::memcpy(&fixed[c][r * size], singles[r * columns + c].buffer, size);
+      bind.buffer = fixed[c].data();
+    } else {
+      pointers[c].resize(count);
+      lengths[c].resize(count);
+      for (size_t r = 0; r < count; ++r) {
+        if (indicators[c][r] != STMT_INDICATOR_NONE) continue;
+        const MYSQL_BIND &single = singles[r * columns + c];
+        pointers[c][r] = static_cast<char *>(single.buffer);
+        lengths[c][r] = single.buffer_length;
+      }
+      bind.buffer = pointers[c].data();
+      bind.length = lengths[c].data();
+    }
+  }
+  unsigned int size = static_cast<unsigned int>(count);
+  bool done = mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size) == 0 &&
+              (binds.empty() || mysql_stmt_bind_param(stmt, binds.data()) == 0) && mysql_stmt_execute(stmt) == 0;
+  if (done) {
+    mysql_stmt_free_result(stmt);
+    if (const my_ulonglong id = mysql_stmt_insert_id(stmt); id != 0) FSession->LastIdentity = static_cast<int64_t>(id);
+  }
+  unsigned int none = 0;
+  mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &none);
+  return done;
+}
+
+Statement::BulkResult MySqlStatement::ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
+                                                  const std::vector<TFieldType> &types) {
+  Stmt();
+  unsigned int status = 0;
+  mariadb_get_infov(FSession->Db, MARIADB_CONNECTION_SERVER_STATUS, &status);
+  if (FProcedure || !(status & SERVER_STATUS_IN_TRANS) || FParams.empty() || rows.size() < 2)
+    return Statement::ExecuteBulk(rows, types);
+  BulkResult result;
+  FRows.clear();
+  FColumns.clear();
+  FCurrent = -1;
+  FRowsAffected = 0;
+  for (size_t from = 0; from < rows.size(); from += BulkChunkRows) {
+    const size_t count = std::min(BulkChunkRows, rows.size() - from);
+    MySqlRun(FSession->Db, "savepoint plexaro_bulk");
+    if (ExecuteArray(rows, from, count, types)) {
+      result.Written += count;
+      continue;
+    }
+    // The rows of the refused chunk one at a time: those before the failing one are written
+    // again, the failing one reports its own message.
+    MySqlRun(FSession->Db, "rollback to savepoint plexaro_bulk");
+    const std::vector<std::vector<Variant>> chunk(rows.begin() + static_cast<long>(from),
+                                                  rows.begin() + static_cast<long>(from + count));
+    const BulkResult single = Statement::ExecuteBulk(chunk, types);
+    result.Written += single.Written;
+    if (single.FailedRow >= 0) {
+      result.FailedRow = static_cast<long>(from) + single.FailedRow;
+      result.Error = single.Error;
+      break;
+    }
+  }
+  try {
+    MySqlRun(FSession->Db, "release savepoint plexaro_bulk");
+  } catch (const EDriverError &) {
+    // A savepoint that a failed row's rollback took with it is gone already.
+  }
+  return result;
 }
 
 }  // namespace Plexaro::Dbx

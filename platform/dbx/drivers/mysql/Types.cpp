@@ -76,6 +76,10 @@ ColumnDesc MySqlColumnOf(const MYSQL_FIELD &f) {
   c.NotNull = (f.flags & NOT_NULL_FLAG) != 0;
   c.AutoIncrement = (f.flags & AUTO_INCREMENT_FLAG) != 0;
   c.ReadOnly = !f.org_table || !*f.org_table || !f.org_name || !*f.org_name;  // an expression
+  if (!c.ReadOnly) {
+    c.BaseTable = f.org_table;
+    c.BaseColumn = f.org_name;
+  }
   const bool binary = f.charsetnr == BinaryCharset;
   const bool unsignedValue = (f.flags & UNSIGNED_FLAG) != 0;
   const int chars = static_cast<int>(f.length / static_cast<unsigned long>(CharWidth(f.charsetnr)));

@@ -88,6 +88,21 @@ int SqliteConnection::TransactionDepth() const { return FSession->Db && !sqlite3
 
 int64_t SqliteConnection::LastIdentity() { return sqlite3_last_insert_rowid(Db()); }
 
+bool SqliteConnection::IsReservedWord(std::string_view word) const {
+  return sqlite3_keyword_check(word.data(), static_cast<int>(word.size())) != 0;
+}
+
+// SQLite keeps a time stamp as whatever text (or Julian day number) was written; its date
+// functions read every form, so two forms of one instant compare equal through julianday.
+std::string SqliteConnection::ComparableValue(const std::string &sql, TFieldType type) const {
+  switch (type) {
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: case ftTimeStampOffset:
+      return "julianday(" + sql + ")";
+    default:
+      return sql;
+  }
+}
+
 DriverCapabilities SqliteConnection::Capabilities() const {
   DriverCapabilities c;
   c.Transactions = true;

@@ -79,6 +79,8 @@ class SqliteConnection : public Connection {
   std::string QuoteIdentifier(std::string_view name) const override { return QuoteName(name, '"', '"'); }
   DriverCapabilities Capabilities() const override;
   bool SetOption(int option, const Variant &value) override { return false; }
+  bool IsReservedWord(std::string_view word) const override;
+  std::string ComparableValue(const std::string &sql, TFieldType type) const override;
 
   std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) override;
   std::vector<ColumnInfo> GetColumns(const std::string &schema, const std::string &table,
@@ -115,12 +117,17 @@ class SqliteStatement : public Statement {
   Variant Value(int column) const override;
   Variant OutputValue(int index) const override { return Unassigned; }
   void Close() override;
+  void SetForwardOnly(bool value) override { FForwardOnly = value; }
+  bool Streaming() const override { return FStreaming; }
 
   void Detach();  // the connection closes: finalize now
 
  private:
   sqlite3_stmt *Stmt() const;  // raises when the connection is gone
   void DescribeColumns();
+  // Every column has a declared type the driver maps: its description needs no values, so
+  // the rows can stay in SQLite.
+  bool DeclaredTypesOnly() const;
 
   std::shared_ptr<SqliteSession> FSession;
   sqlite3_stmt *FStmt;
@@ -128,6 +135,10 @@ class SqliteStatement : public Statement {
   std::vector<Row> FRows;  // as stored; converted on reading
   long FCurrent = -1;
   int64_t FRowsAffected = 0;
+  bool FForwardOnly = false;  // stream the rows when the columns allow it
+  bool FStreaming = false;    // the last Execute streams: the cursor is SQLite's own
+  bool FFirstPending = false; // streaming: the first row is stepped, not yet handed out
+  bool FOnRow = false;        // streaming: stepped onto a row that Value reads
 };
 
 }  // namespace Plexaro::Dbx

@@ -1,5 +1,6 @@
 // One prepared SQLite statement. Execute steps it to the end at once and keeps the rows, so no
 // statement is left pending: a rollback or a schema change cannot pull rows from under a reader.
+// Forward-only, Next steps SQLite's cursor one row at a time and Close (or the end) resets it.
 #include <algorithm>
 
 #include "platform/dbx/DbxConsts.h"
@@ -44,9 +45,11 @@ void SqliteStatement::Execute() {
   FColumns.clear();
   FCurrent = -1;
   FRowsAffected = 0;
+  FStreaming = FFirstPending = FOnRow = false;
   sqlite3_reset(stmt);
   const sqlite3_int64 before = sqlite3_total_changes64(db);
   const int columns = sqlite3_column_count(stmt);
+  const bool stream = FForwardOnly && columns > 0 && DeclaredTypesOnly();
   for (;;) {
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
@@ -54,6 +57,11 @@ void SqliteStatement::Execute() {
       sqlite3_reset(stmt);
       FRows.clear();
       SqliteFail(db, rc);
+    }
+    if (stream) {
+      FStreaming = FFirstPending = true;
+      DescribeColumns();
+      return;
     }
     Row row;
     row.reserve(static_cast<size_t>(columns));
@@ -65,6 +73,15 @@ void SqliteStatement::Execute() {
   if (sqlite3_total_changes64(db) != before) FRowsAffected = sqlite3_changes64(db);
   sqlite3_reset(stmt);
   if (columns > 0) DescribeColumns();
+}
+
+bool SqliteStatement::DeclaredTypesOnly() const {
+  const int count = sqlite3_column_count(FStmt);
+  for (int i = 0; i < count; ++i) {
+    const char *declared = sqlite3_column_decltype(FStmt, i);
+    if (!declared || MapDeclaredType(declared).DataType == ftUnknown) return false;
+  }
+  return true;
 }
 
 void SqliteStatement::DescribeColumns() {
@@ -104,6 +121,8 @@ void SqliteStatement::DescribeColumns() {
         c.NotNull = true;
       }
       c.ReadOnly = it->second.GeneratedColumns.count(UpperCase(origin)) > 0;
+      c.BaseTable = table;
+      c.BaseColumn = origin;
     } else {
       c.ReadOnly = true;  // an expression: there is no column to write back to
     }
@@ -112,11 +131,30 @@ void SqliteStatement::DescribeColumns() {
 }
 
 bool SqliteStatement::Next() {
+  if (FStreaming) {
+    if (FFirstPending) {
+      FFirstPending = false;
+      FOnRow = true;
+      return true;
+    }
+    if (!FOnRow) return false;
+    sqlite3_stmt *stmt = Stmt();
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) return true;
+    FOnRow = false;
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) SqliteFail(FSession->Db, rc);
+    return false;
+  }
   if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
   return FCurrent < static_cast<long>(FRows.size());
 }
 
 Variant SqliteStatement::Value(int column) const {
+  if (column >= 0 && column < static_cast<int>(FColumns.size()) && FStreaming) {
+    if (!FOnRow || FFirstPending) throw EDriverError(Format(DbxConsts::SNoCurrentRow, {SqliteDriverName}));
+    return ReadValue(StoredValue(Stmt(), column), FColumns[static_cast<size_t>(column)]);
+  }
   if (FCurrent < 0 || FCurrent >= static_cast<long>(FRows.size()))
     throw EDriverError(Format(DbxConsts::SNoCurrentRow, {SqliteDriverName}));
   if (column < 0 || column >= static_cast<int>(FColumns.size()))
@@ -127,6 +165,8 @@ Variant SqliteStatement::Value(int column) const {
 void SqliteStatement::Close() {
   FRows.clear();
   FCurrent = -1;
+  if (FStreaming && FStmt && FSession->Db) sqlite3_reset(FStmt);
+  FStreaming = FFirstPending = FOnRow = false;
 }
 
 }  // namespace Plexaro::Dbx

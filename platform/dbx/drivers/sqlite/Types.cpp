@@ -66,24 +66,41 @@ SqliteDeclaredType Typed(TFieldType type, int size = 0, int precision = 0, int s
 // Julian day numbers (SQLite's numeric time form) to and from the date-time scale.
 constexpr double JulianDayOfDateTimeZero = 2415018.5;
 
-std::string TwoDigits(int v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", v);
-  return buf;
+// Digits written by hand: binding a time stamp runs once per value of a copy.
+void PutDigits(std::string &out, unsigned v, int width) {
+  char buf[12];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0 && n < 11);
+  for (int k = n; k < width; ++k) out.push_back('0');
+  while (n > 0) out.push_back(buf[--n]);
 }
 
 std::string DateText(const TSQLTimeStamp &ts) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", ts.Year, ts.Month, ts.Day);
-  return buf;
+  std::string s;
+  s.reserve(10);
+  if (ts.Year < 0) s.push_back('-');
+  PutDigits(s, static_cast<unsigned>(ts.Year < 0 ? -ts.Year : ts.Year), ts.Year < 0 ? 3 : 4);
+  s.push_back('-');
+  PutDigits(s, ts.Month, 2);
+  s.push_back('-');
+  PutDigits(s, ts.Day, 2);
+  return s;
 }
 
 std::string TimeText(const TSQLTimeStamp &ts) {
-  std::string s = TwoDigits(ts.Hour) + ":" + TwoDigits(ts.Minute) + ":" + TwoDigits(ts.Second);
+  std::string s;
+  s.reserve(12);
+  PutDigits(s, ts.Hour, 2);
+  s.push_back(':');
+  PutDigits(s, ts.Minute, 2);
+  s.push_back(':');
+  PutDigits(s, ts.Second, 2);
   if (ts.Fractions != 0) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, ".%03u", ts.Fractions % 1000);
-    s += buf;
+    s.push_back('.');
+    PutDigits(s, ts.Fractions % 1000, 3);
   }
   return s;
 }

@@ -39,6 +39,10 @@ DriverCapabilities TemplateConnection::Capabilities() const { return DriverCapab
 // The older interface's option numbers the server understands; false for the others.
 bool TemplateConnection::SetOption(int, const Variant &) { return false; }
 
+// The dialect's reserved words: from the client library where it lists them, else from the
+// server's documented list.
+bool TemplateConnection::IsReservedWord(std::string_view) const { return false; }
+
 // Roll back what is open, release every statement, then the connection; never throws.
 void TemplateConnection::Close() { FSession->Open = false; }
 

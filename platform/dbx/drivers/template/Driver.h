@@ -47,6 +47,7 @@ class TemplateConnection : public Connection {
   std::string QuoteIdentifier(std::string_view name) const override { return QuoteName(name, '"', '"'); }
   DriverCapabilities Capabilities() const override;
   bool SetOption(int option, const Variant &value) override;
+  bool IsReservedWord(std::string_view word) const override;
 
   std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) override;
   std::vector<ColumnInfo> GetColumns(const std::string &schema, const std::string &table,

@@ -1,0 +1,12 @@
+// The Qt SQL copy the batch mover is measured against: a forward-only select and a prepared
+// QSqlQuery insert in one transaction, each value handed over as Qt reads it.
+#pragma once
+
+#include <string>
+
+namespace BenchQt {
+
+// Throws std::runtime_error with Qt's message; without Qt SQL in the build it says so.
+void QtSqlCopy(const std::string &sourceFile, const std::string &targetFile);
+
+}  // namespace BenchQt

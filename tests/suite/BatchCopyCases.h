@@ -1,0 +1,202 @@
+// One body for the batch mover's copy path on every target: each case moves a SQLite source
+// into the target's table D twice, once by the copy path and once by the record loop (a
+// BeforePost handler on the destination asks for it), and both must leave the same rows,
+// counters, error events and value lines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "src/KZQDbTables.h"
+#include "tests/dbx/DbxTestUtil.h"
+#include "tests/support/SuiteFixture.h"
+
+namespace Plexaro::Testing {
+
+// The target of a copy: its alias (already in the alias file), the login password handed to
+// the database in the process, how D is emptied and how its rows read, one line per row.
+// The alias file holds every other setting of the target.
+struct CopyTarget {
+  std::string Alias;
+  std::string Password;
+  std::function<void()> Empty;
+  std::function<std::string()> Dump;
+};
+
+struct CopyCase {
+  const char *name;
+  std::string sourceSql;          // on the SQLite source S
+  int commitCount = 0;
+  std::string mappings;           // Mappings as text, "" for none
+  bool handlers = true;           // every error event handled, else AbortOnProblem raises
+  int recordCount = 0;
+  bool tableDestination = true;   // a TKZQTable on D, else a live query "select * from D"
+  bool openBefore = false;        // the destination is open before the move
+};
+
+inline void PrintTo(const CopyCase &c, std::ostream *os) { *os << c.name; }
+
+struct MoveOutcome {
+  std::string Content;
+  int Moved = 0, Problems = 0, Changed = 0;
+  std::vector<std::string> Events;  // "message | value lines"
+  std::vector<std::string> LastLines;
+  std::string Raised;
+  bool CopyPath = false;
+  bool SourceActive = false, DestinationActive = false;
+};
+
+// The SQLite source: S has no key, so a case can repeat one; the rows change their NULL
+// pattern from one to the next, carry Unicode text, blobs, 64-bit keys and milliseconds.
+inline std::vector<std::string> CopySourceSql() {
+  return {"create table S (ID bigint, NAME varchar(40), QTY int, STAMP timestamp, NOTE varchar(60), DATA blob)",
+         "insert into S values "
+         "(1099511627776, 'Z\xC3\xBCrich \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80', 10, '2024-02-29 13:45:56.789', "
+         "'first', x'00ff00'),"
+         "(2, 'b', null, '1999-12-31 23:59:59.999', null, null),"
+         "(3, 'c', 20, null, 'third', x''),"
+         "(4, 'd', null, null, null, x'01'),"
+         "(5, 'e', 30, '2000-01-01 00:00:00.001', 'qty 30 is refused', null),"
+         "(6, 'f', 40, '2000-01-01 00:00:00', '', x'02'),"
+         "(9223372036854775807, 'g', 50, '2038-01-19 03:14:07.500', 'big key', x'ffff')"};
+}
+
+inline MoveOutcome RunCopyCase(const CopyCase &c, const CopyTarget &target, bool recordLoop) {
+  target.Empty();
+  MoveOutcome out;
+  {
+    auto database = Make<TKZQDatabase>();
+    database->SetAliasName(target.Alias);
+    database->SetDatabaseName(target.Alias);
+    database->SetLoginPrompt(false);
+    if (!target.Password.empty()) database->Params()->SetValues("Password", target.Password);
+    auto source = Make<TKZQQuery>();
+    source->SetDatabaseName("CopySrc");
+    source->SQL()->SetText(c.sourceSql);
+    TComponentPtr<TKZQDBDataSet> destination;
+    if (c.tableDestination) {
+      auto table = Make<TKZQTable>();
+      table->SetTableName("D");
+      table->SetUpdateMode(upWhereKeyOnly);
+      destination = std::move(table);
+    } else {
+      auto query = Make<TKZQQuery>();
+      query->SQL()->SetText("select * from D");
+      query->SetRequestLive(true);
+      query->SetUpdateMode(upWhereKeyOnly);
+      destination = std::move(query);
+    }
+    destination->SetDatabaseName(target.Alias);
+    if (recordLoop) destination->BeforePost = [](TDataSet *) {};
+    if (c.openBefore) destination->Open();
+    auto mover = Make<TKZQBatchMove>();
+    mover->SetSource(source.get());
+    mover->SetDestination(destination.get());
+    mover->SetCommitCount(c.commitCount);
+    mover->SetRecordCount(c.recordCount);
+    mover->Mappings()->SetText(c.mappings);
+    if (c.handlers) {
+      auto log = [&out](TKZQBatchMove *sender, const std::string &message) {
+        std::string lines;
+        for (const std::string &line : Lines(*sender->RecordValueList())) lines += line + "; ";
+        out.Events.push_back(message + " | " + lines);
+      };
+      mover->OnAppendError = mover->OnUnespectedError = log;
+    }
+    out.Raised = MessageOf([&] { mover->Execute(); });
+    out.Moved = mover->MovedCount();
+    out.Problems = mover->ProblemCount();
+    out.Changed = mover->ChangedCount();
+    out.LastLines = Lines(*mover->RecordValueList());
+    out.CopyPath = mover->UsedCopyPath();
+    out.SourceActive = source->Active();
+    out.DestinationActive = destination->Active();
+    if (c.openBefore && !recordLoop) {
+      EXPECT_EQ(destination->RecordCount(), 0) << "the destination shows what it showed";
+      destination->Refresh();
+      destination->Last();
+      EXPECT_EQ(destination->RecordCount(), out.Moved) << "the moved rows after a Refresh";
+    }
+  }
+  out.Content = target.Dump();
+  return out;
+}
+
+// The cases every target runs, with the table D made by the target as
+// (ID bigint primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), STAMP time stamp
+// with milliseconds, NOTE varchar(60), DATA blob, EXTRA varchar(10)).
+inline std::vector<CopyCase> CopyCases() {
+  const std::string all = "select * from S order by ID";
+  return {
+      {"every row, one batch", all, 0},
+      {"a refused row in the middle of a batch of 1000", all, 1000},
+      {"batches of two around the refused row", all, 2},
+      {"one NULL pattern around the refused row", "select ID, NAME, coalesce(QTY, 1) as QTY from S order by ID", 0},
+      {"a repeated key", "select * from S union all select * from S where ID = 3 order by ID", 1000},
+      {"a NOT NULL field left NULL", "select ID, case when ID = 4 then null else NAME end as NAME, QTY, STAMP, "
+                                     "NOTE, DATA from S order by ID", 1000},
+      {"mappings rename and leave out fields", "select ID, NAME as TITLE, QTY as AMOUNT, STAMP, DATA from S order by ID",
+       0, "NAME=TITLE\nQTY=AMOUNT\nEXTRA="},
+      {"AbortOnProblem without handlers", all, 1000, "", false},
+      {"RecordCount with a refused row", all, 3, "", true, 5},
+      {"a live query as destination, open before", all, 0, "", true, 0, false, true},
+      {"a table open before", all, 1000, "", true, 0, true, true},
+  };
+}
+
+// Runs every case both ways on the target and compares.
+inline void ExpectCopyMatchesRecordLoop(const CopyTarget &target) {
+  for (const CopyCase &c : CopyCases()) {
+    SCOPED_TRACE(c.name);
+    const MoveOutcome loop = RunCopyCase(c, target, true);
+    const MoveOutcome copy = RunCopyCase(c, target, false);
+    EXPECT_FALSE(loop.CopyPath);
+    EXPECT_TRUE(copy.CopyPath);
+    EXPECT_EQ(copy.Content, loop.Content);
+    EXPECT_EQ(copy.Moved, loop.Moved);
+    EXPECT_EQ(copy.Problems, loop.Problems);
+    EXPECT_EQ(copy.Changed, loop.Changed);
+    EXPECT_EQ(copy.Events, loop.Events);
+    EXPECT_EQ(copy.LastLines, loop.LastLines);
+    EXPECT_EQ(copy.Raised, loop.Raised);
+    EXPECT_EQ(copy.SourceActive, loop.SourceActive);
+    EXPECT_EQ(copy.DestinationActive, loop.DestinationActive);
+    EXPECT_FALSE(copy.Content.empty());
+  }
+}
+
+// The alias section of a server target: every parameter but the password.
+inline std::string ServerAlias(const std::string &alias, const std::string &driver, const Dbx::DriverParams &params) {
+  std::string text = "[" + alias + "]\nDriverName=" + driver + "\n";
+  for (const auto &[name, value] : params.Items())
+    if (name != "Password" && !value.empty()) text += name + "=" + value + "\n";
+  return text;
+}
+
+// D's rows through a driver connection of its own, one line per row, values as text.
+inline std::string DumpTable(Dbx::Connection &db) {
+  std::string text;
+  for (const Dbx::Row &row : Query(db, "select ID, NAME, QTY, STAMP, NOTE, DATA, EXTRA from D order by ID")) {
+    for (const Variant &v : row) {
+      if (v.IsNull()) {
+        text += "~|";
+      } else if (v.VarType() == varBytes) {
+        static const char digits[] = "0123456789abcdef";
+        for (uint8_t b : v.AsBytes()) {
+          text += digits[b >> 4];
+          text += digits[b & 15];
+        }
+        text += "|";
+      } else {
+        text += VarToStr(v) + "|";
+      }
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace Plexaro::Testing
