@@ -1,0 +1,688 @@
+// The administrator's main window on the offscreen platform, in a temporary program folder with
+// a temporary registry: start, the closing questions, the state of lists, editors and actions,
+// header texts, popups, help contexts, alias and driver editing with whole-file comparisons,
+// parameter editors, Open and Save As, and the schema browser over SQLite aliases.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dbx/DriverRegistry.h"
+#include "platform/gui/Actions.h"
+#include "platform/gui/DataControls.h"
+#include "platform/gui/ValueListEditor.h"
+#include "platform/rtl/Registry.h"
+#include "platform/rtl/SysUtils.h"
+#include "plexaro_build.h"
+#include "src/KZQDbTables.h"
+#include "src/KZQMetadata.h"
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/SuiteState.h"
+#include "tests/support/TestSupport.h"
+#include "tools/src/DMetaData.h"
+#include "tools/src/FQuorvane.h"
+
+using namespace Plexaro;
+
+// Fontconfig keeps a cache for the life of the process, which the leak checker of the
+// sanitizer build reports when the program ends.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+constexpr const char *Drivers =
+    "[Installed Drivers]\n"
+    "Sqlite=1\n"
+    "Firebird=1\n"
+    "Bare=1\n"
+    "\n"
+    "; the embedded engine\n"
+    "[Sqlite]\n"
+    "VendorLib=libsqlite3.so.0\n"
+    "Database=\n"
+    "FailIfMissing=True\n"
+    "\n"
+    "[Firebird]\n"
+    "LibraryName=plexaro_driver_firebird.so\n"
+    "Database=\n"
+    "User_Name=SYSDBA\n"
+    "Password=secret\n"
+    "Firebird TransIsolation=readcommitted\n"
+    "Trim Char=False\n"
+    "Prepared TransIsolation=x\n"
+    "BlobSize=-1\n";
+
+class AdminTest : public Testing::GuiTest {
+ public:  // the case tables' setups call the helpers
+  void SetUp() override {
+    GuiTest::SetUp();
+    Testing::ResetKZQDbTablesState();
+    Application().SetExeName(Folder() + "KZQAdmin");
+    Application().SetTitle(Title());
+    Dir.Write(Build::DriversFileName, Drivers);
+    const std::string db = Dir.File("shop.db");
+    auto connection = Dbx::DriverRegistry::Instance().GetDriver("Sqlite")->Connect(
+        {{"Database", db}, {"FailIfMissing", "False"}});
+    for (const char *sql : {"create table ORDERS (ID integer primary key, CUSTOMER varchar(20), TOTAL integer)",
+                            "create index ORDERS_CUSTOMER on ORDERS (CUSTOMER)",
+                            "create table \"Order Lines\" (ORDERID integer not null, LINE integer not null, "
+                            "primary key (ORDERID, LINE))",
+                            "insert into ORDERS values (1, 'Ann', 10), (2, 'Müller', 20), (3, NULL, 30)"})
+      connection->Prepare(sql)->Execute();
+    WriteAliases("; my aliases\n[Shop]\nDriverName=Sqlite\nDatabase=" + db +
+                 "\nUser_Name=main\n\n[Sales]\nDriverName=Sqlite\nDatabase=" + db +
+                 "\nUser_Name=main\nMetaDataVersion=3.0\n[Firebird]\nDriverName=Firebird\nPassword=pw\n");
+    Register(AliasFile());
+  }
+  void TearDown() override {
+    W.reset();
+    Testing::ResetKZQDbTablesState();
+    GuiTest::TearDown();
+  }
+
+  static std::string Title() { return std::string("Plexaro Administrator ") + Build::Tag; }
+  std::string Folder() const { return Dir.Path() + "/"; }
+  std::string AliasFile() const { return Folder() + Build::DefaultAliasFileName; }
+  std::string DriversFile() const { return Folder() + Build::DriversFileName; }
+  void WriteAliases(const std::string &text) const { Dir.Write(Build::DefaultAliasFileName, text); }
+  static void Register(const std::string &path) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\Plexaro", true));
+    registry.WriteString(Build::RegistryValueName, path);
+  }
+  static std::string Registered() {
+    TRegistry registry;
+    registry.SetAccess(KEY_READ);
+    return registry.OpenKey("\\SOFTWARE\\Plexaro", false) ? registry.ReadString(Build::RegistryValueName) : "<none>";
+  }
+  static std::string Read(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  TfmQuorvane &Open() {
+    W = std::make_unique<TfmQuorvane>();
+    W->show();
+    Update();
+    return *W;
+  }
+  void Update() { W->ActionList->UpdateNow(); }
+  static Strings Items(QListWidget *list) {
+    Strings items;
+    for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
+    return items;
+  }
+  // Selects as the user does, so the list's handler runs.
+  void Pick(QListWidget *list, const std::string &text) {
+    const auto found = list->findItems(QString::fromStdString(text), Qt::MatchFixedString);
+    ASSERT_EQ(found.size(), 1) << text;
+    list->setCurrentItem(found.front());
+    Update();
+  }
+  static Strings Rows(TValueListEditor *editor) {
+    Strings rows;
+    for (int i = 0; i < editor->RowCount(); ++i) rows.push_back(editor->Keys(i) + "=" + editor->Rows()->Value(i));
+    return rows;
+  }
+  void Run(QAction *action) {
+    Update();
+    ASSERT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+    action->trigger();
+    Update();
+  }
+  // Sets a value of the alias editor as the user does.
+  void SetValue(TValueListEditor *editor, int row, const std::string &value) {
+    ASSERT_TRUE(editor->model()->setData(editor->model()->index(row, 1), QString::fromStdString(value)));
+    Update();
+  }
+  bool TabShown(QWidget *page) const {
+    return W->pcConfiguration->isTabVisible(W->pcConfiguration->indexOf(page));
+  }
+  Strings Messages() const {
+    Strings texts;
+    for (const auto &call : const_cast<AdminTest *>(this)->prompts().Calls)
+      if (call.kind == "message") texts.push_back(call.text);
+    return texts;
+  }
+  std::string Question(const std::string &file) const {
+    return "Do you wan't to make \"" + file + "\" file as the new configuration file for this machine?";
+  }
+
+  Testing::TempDir Dir;
+  Testing::ScopedEnv Registry{"PLEXARO_REGISTRY_FILE", Dir.File("registry.ini")};
+  std::unique_ptr<TfmQuorvane> W;
+};
+
+TEST_F(AdminTest, FirstStartCreatesTheKeyShowsTheDefaultFileAndAsksOnClose) {
+  Dir.Write("registry.ini", "");
+  auto &w = Open();
+  EXPECT_EQ(Registered(), "");
+  EXPECT_EQ(w.windowTitle().toStdString(), Title() + " " + AliasFile());
+  EXPECT_EQ(Items(w.lbAlias), (Strings{"Firebird", "Sales", "Shop"}));
+  EXPECT_EQ(Items(w.lbDrivers), (Strings{"Bare", "Firebird", "Sqlite"}));
+  EXPECT_EQ(w.lbAlias->currentRow(), -1);
+  EXPECT_EQ(Application().HelpFile(), Folder() + "../tools/help/KZQAdmin.chm");
+  EXPECT_EQ(w.size(), QSize(1024, 768));
+  EXPECT_EQ(w.pcDatabases->currentWidget(), w.tsDatabases);
+  EXPECT_TRUE(TabShown(w.tsRiepilogo));
+  EXPECT_FALSE(TabShown(w.tsStrutture));
+  EXPECT_FALSE(TabShown(w.tsDriverValues));
+
+  prompts().AnswerMessage(mrYes);
+  EXPECT_TRUE(w.close());
+  ASSERT_EQ(prompts().Calls.size(), 1u);
+  EXPECT_EQ(prompts().Calls[0].text, Question(AliasFile()));
+  EXPECT_EQ(prompts().Calls[0].type, mtWarning);
+  EXPECT_EQ(prompts().Calls[0].buttons, mbYesNo);
+  EXPECT_EQ(Registered(), AliasFile());
+
+  W.reset();
+  Open();
+  EXPECT_TRUE(W->close());
+  EXPECT_EQ(prompts().Calls.size(), 1u);
+}
+
+TEST_F(AdminTest, ClosingQuestions) {
+  struct Case {
+    const char *name;
+    std::function<std::string(const AdminTest &)> registered;
+    bool pending;
+    std::vector<TModalResult> answers;
+    bool closes;
+    size_t questions;
+    std::function<std::string(const AdminTest &)> afterwards;
+  };
+  auto same = [](const AdminTest &t) { return t.AliasFile(); };
+  auto upper = [](const AdminTest &t) { return t.Folder() + UpperCase(Build::DefaultAliasFileName); };
+  const std::vector<Case> cases = {
+      {"registered file shown", same, false, {}, true, 0, same},
+      {"case differs, No", upper, false, {mrNo}, true, 1, upper},
+      {"case differs, Yes", upper, false, {mrYes}, true, 1, same},
+      {"pending, keep the window", same, true, {mrNo}, false, 1, same},
+      {"pending, discard", upper, true, {mrYes, mrNo}, true, 2, upper},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts().Calls.clear();
+    Register(c.registered(*this));
+    auto &w = Open();
+    w.actnOpenAccept(AliasFile());  // shown: the file beside the program
+    if (c.pending) {
+      Pick(w.lbAlias, "Shop");
+      SetValue(w.vlEditor, 0, "Other");
+      ASSERT_TRUE(w.HasChanges());
+    }
+    for (TModalResult answer : c.answers) prompts().AnswerMessage(answer);
+    EXPECT_EQ(w.close(), c.closes);
+    EXPECT_EQ(Messages().size(), c.questions);
+    EXPECT_EQ(Registered(), c.afterwards(*this));
+    if (c.questions > 0 && !c.pending) {
+      EXPECT_EQ(Messages()[0], Question(AliasFile()));
+    }
+    W.reset();
+  }
+}
+
+TEST_F(AdminTest, ARegistryFailureAtCloseIsShownAndTheWindowCloses) {
+  Register(Dir.File("elsewhere.ini"));
+  auto &w = Open();
+  Dir.Write("registry.ini", "");  // the key is gone
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(Messages().size(), 0u);
+  ASSERT_EQ(prompts().Errors().size(), 1u);
+  EXPECT_NE(prompts().Errors()[0].find("Cannot read Windows registry parameter"), std::string::npos);
+}
+
+// Enabled states of the window by state, as the actions' rules and the list's update set them.
+TEST_F(AdminTest, StateMatrix) {
+  struct Expect {
+    bool lbAlias, lbDrivers, vlEditor, vlDriver, editAlias, newAlias, close, applyCancel, exit;
+  };
+  struct Case {
+    const char *name;
+    std::function<void(AdminTest &, TfmQuorvane &)> setup;
+    Expect expect;
+  };
+  const std::vector<Case> cases = {
+      {"nothing pending, Databases",
+       [](AdminTest &t, TfmQuorvane &w) {
+         t.Pick(w.lbDrivers, "Sqlite");
+         t.Pick(w.lbAlias, "Shop");
+       },
+       {true, true, true, true, true, true, false, false, true}},
+      {"nothing pending, Databases, nothing selected", [](AdminTest &, TfmQuorvane &) {},
+       {true, true, false, false, false, true, false, false, true}},
+      {"nothing pending, Configuration",
+       [](AdminTest &t, TfmQuorvane &w) {
+         t.Pick(w.lbAlias, "Shop");
+         w.pcDatabases->setCurrentWidget(w.tsDrivers);
+         t.Pick(w.lbDrivers, "Sqlite");
+       },
+       {true, true, true, true, false, true, false, false, true}},
+      {"alias changes pending",
+       [](AdminTest &t, TfmQuorvane &w) {
+         t.Pick(w.lbAlias, "Shop");
+         t.SetValue(w.vlEditor, 0, "X");
+       },
+       {false, true, true, false, false, false, false, true, false}},
+      {"driver changes pending",
+       [](AdminTest &t, TfmQuorvane &w) {
+         w.pcDatabases->setCurrentWidget(w.tsDrivers);
+         t.Pick(w.lbDrivers, "Sqlite");
+         t.SetValue(w.vlDriver, 1, "X");
+       },
+       {true, false, false, true, false, false, false, true, false}},
+      {"connected",
+       [](AdminTest &t, TfmQuorvane &w) {
+         t.Pick(w.lbDrivers, "Sqlite");
+         t.Pick(w.lbAlias, "Shop");
+         t.Run(w.acOpenDB);
+       },
+       {false, false, false, false, false, false, true, false, true}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto &w = Open();
+    c.setup(*this, w);
+    Update();
+    const Expect &e = c.expect;
+    EXPECT_EQ(w.lbAlias->isEnabled(), e.lbAlias);
+    EXPECT_EQ(w.lbDrivers->isEnabled(), e.lbDrivers);
+    EXPECT_EQ(w.vlEditor->isEnabled(), e.vlEditor);
+    EXPECT_EQ(w.vlDriver->isEnabled(), e.vlDriver);
+    for (QAction *a : {w.acOpenDB, w.actnRename, w.actnDelete, w.acClone})
+      EXPECT_EQ(a->isEnabled(), e.editAlias) << a->objectName().toStdString();
+    EXPECT_EQ(w.actnNew->isEnabled(), e.newAlias);
+    EXPECT_EQ(w.acCloseDB->isEnabled(), e.close);
+    EXPECT_EQ(w.acApply->isEnabled(), e.applyCancel);
+    EXPECT_EQ(w.acCancel->isEnabled(), e.applyCancel);
+    EXPECT_EQ(w.acWindowClose->isEnabled(), e.exit);
+    EXPECT_EQ(w.actnOpen->isEnabled(), !e.applyCancel);
+    EXPECT_EQ(w.vlEditor->font().bold(), e.close);
+    EXPECT_EQ(TabShown(w.tsStrutture), e.close);
+    if (e.close) {
+      // Connected: the page change stays allowed and the Data structure tab shows on both pages.
+      w.pcDatabases->setCurrentWidget(w.tsDrivers);
+      Update();
+      EXPECT_EQ(w.pcDatabases->currentWidget(), w.tsDrivers);
+      EXPECT_TRUE(TabShown(w.tsStrutture));
+      EXPECT_TRUE(TabShown(w.tsDriverValues));
+      EXPECT_FALSE(TabShown(w.tsRiepilogo));
+      Run(w.acCloseDB);
+      EXPECT_FALSE(TabShown(w.tsStrutture));
+      EXPECT_FALSE(w.vlEditor->font().bold());
+    }
+    prompts().AnswerMessage(mrYes);
+    W.reset();
+  }
+}
+
+TEST_F(AdminTest, TheLeftPageStaysWhileChangesArePending) {
+  auto &w = Open();
+  Pick(w.lbAlias, "Shop");
+  SetValue(w.vlEditor, 1, "other.db");
+  w.pcDatabases->setCurrentWidget(w.tsDrivers);
+  EXPECT_EQ(w.pcDatabases->currentWidget(), w.tsDatabases);
+  Run(w.acCancel);
+  w.pcDatabases->setCurrentWidget(w.tsDrivers);
+  EXPECT_EQ(w.pcDatabases->currentWidget(), w.tsDrivers);
+  EXPECT_EQ(w.windowTitle().toStdString(), Title() + " " + DriversFile());
+  Pick(w.lbDrivers, "Sqlite");
+  SetValue(w.vlDriver, 1, "x");
+  w.pcDatabases->setCurrentWidget(w.tsDatabases);
+  EXPECT_EQ(w.pcDatabases->currentWidget(), w.tsDrivers);
+}
+
+TEST_F(AdminTest, HeaderTexts) {
+  auto &w = Open();
+  auto texts = [&] { return Strings{w.stDatabases->text().toStdString(), w.stConfiguration->text().toStdString()}; };
+  EXPECT_EQ(texts(), (Strings{"All Database Aliases", ""}));
+  Pick(w.lbAlias, "Sales");
+  EXPECT_EQ(texts(), (Strings{"All Database Aliases", "Configuration Parameters of Connection \"Sales\""}));
+  Run(w.acOpenDB);
+  w.pcConfiguration->setCurrentWidget(w.tsStrutture);
+  EXPECT_EQ(texts(), (Strings{"All Database Aliases", "Data structure of \"Sales\". Connected User: \"main\""}));
+  Run(w.acCloseDB);
+  w.pcDatabases->setCurrentWidget(w.tsDrivers);
+  EXPECT_EQ(texts(), (Strings{"Configuration parameters", ""}));
+  Pick(w.lbDrivers, "Firebird");
+  EXPECT_EQ(texts(), (Strings{"Configuration parameters", "Configuration Parameters of Driver \"Firebird\""}));
+}
+
+TEST_F(AdminTest, PopupsAreBuiltFromTheToolBars) {
+  auto &w = Open();
+  auto entries = [](QMenu *menu, bool enabledOnly) {
+    Strings names;
+    for (QAction *a : menu->actions())
+      if (!a->isSeparator() && (!enabledOnly || a->isEnabled())) names.push_back(a->text().toStdString());
+    return names;
+  };
+  w.pmActionsPopup();
+  EXPECT_EQ(entries(w.pmActions, false), (Strings{"New"}));
+  Pick(w.lbAlias, "Shop");
+  w.pmActionsPopup();
+  EXPECT_EQ(entries(w.pmActions, false), (Strings{"Open", "New", "Rename", "Delete", "Clone as..."}));
+  Run(w.acOpenDB);
+  w.pmActionsPopup();
+  EXPECT_EQ(entries(w.pmActions, false), (Strings{"Close"}));
+  w.pmEditorPopup();
+  w.pmEditorPopup();  // rebuilt, not appended
+  EXPECT_EQ(entries(w.pmEditor, false), (Strings{"Cut", "Copy", "Paste"}));
+  EXPECT_EQ(entries(w.pmEditor, true), Strings{});
+}
+
+TEST_F(AdminTest, HelpContexts) {
+  auto &w = Open();
+  Pick(w.lbAlias, "Shop");
+  auto f1 = [&](QWidget *widget) {
+    widget->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(widget, Qt::Key_F1);
+    return help().Requests.empty() ? -1 : help().Requests.back().context;
+  };
+  EXPECT_EQ(f1(w.vlEditor), 50);
+  EXPECT_EQ(f1(w.lbAlias), 20);
+  EXPECT_EQ(help().Requests.back().helpFile, Folder() + "../tools/help/KZQAdmin.chm");
+  Run(w.acOpenDB);
+  w.pcConfiguration->setCurrentWidget(w.tsStrutture);
+  EXPECT_EQ(f1(w.edSchemaName), 60);
+  Run(w.acCloseDB);
+  w.pcDatabases->setCurrentWidget(w.tsDrivers);
+  Pick(w.lbDrivers, "Sqlite");
+  EXPECT_EQ(f1(w.vlDriver), 65);
+  Run(w.actnContents);
+  EXPECT_EQ(help().Requests.back().context, 10);
+}
+
+TEST_F(AdminTest, ApplyWritesBothFilesWhole) {
+  auto &w = Open();
+  Pick(w.lbAlias, "Shop");
+  EXPECT_EQ(Rows(w.vlEditor), (Strings{"DriverName=Sqlite", "Database=" + Dir.File("shop.db"), "User_Name=main"}));
+  SetValue(w.vlEditor, 2, "other");
+  w.vlEditor->Rows()->DeleteRow(1);
+  w.vlEditor->Rows()->InsertRow("BusyTimeout", "100", true);
+  Run(w.acApply);
+  EXPECT_FALSE(w.HasChanges());
+  const std::string db = Dir.File("shop.db");
+  EXPECT_EQ(Read(AliasFile()), "[Shop]\nDriverName=Sqlite\nUser_Name=other\nBusyTimeout=100\n\n"
+                               "[Sales]\nDriverName=Sqlite\nDatabase=" + db + "\nUser_Name=main\nMetaDataVersion=3.0\n\n"
+                               "[Firebird]\nDriverName=Firebird\nPassword=pw\n\n");
+  // The drivers file is written on every Apply: comments go, a blank line follows each section.
+  EXPECT_EQ(Read(DriversFile()).find(';'), std::string::npos);
+  EXPECT_EQ(Read(DriversFile()).substr(0, 40), "[Installed Drivers]\nSqlite=1\nFirebird=1\n");
+  // A section whose rows are all deleted stays, empty, and listed.
+  Pick(w.lbAlias, "Firebird");
+  while (w.vlEditor->RowCount()) w.vlEditor->Rows()->DeleteRow(0);
+  Run(w.acApply);
+  EXPECT_NE(Read(AliasFile()).find("[Firebird]\n\n"), std::string::npos);
+  EXPECT_EQ(Items(w.lbAlias), (Strings{"Firebird", "Sales", "Shop"}));
+}
+
+TEST_F(AdminTest, NewCloneRenameDeleteAndCancel) {
+  auto &w = Open();
+  // New: the driver's defaults, then DriverName; the name question follows at once.
+  prompts().AnswerOption(1);  // Firebird, in the list's sorted order
+  prompts().AnswerInput(true, "Orders");
+  Run(w.actnNew);
+  ASSERT_GE(prompts().Calls.size(), 2u);
+  EXPECT_EQ(prompts().Calls[0].caption, "Select Driver for new Alias");
+  EXPECT_EQ(prompts().Calls[0].text, "Bare\nFirebird\nSqlite\n");
+  EXPECT_EQ(prompts().Calls[1].caption, "Rename Alias Firebird_2");
+  EXPECT_EQ(prompts().Calls[1].text, "Alias Name:");
+  EXPECT_EQ(w.GetSelectedAlias(), "Orders");
+  EXPECT_EQ(Rows(w.vlEditor), (Strings{"LibraryName=plexaro_driver_firebird.so", "Database=", "User_Name=SYSDBA",
+                                       "Password=secret", "Firebird TransIsolation=readcommitted",
+                                       "Trim Char=False", "Prepared TransIsolation=x", "BlobSize=-1",
+                                       "DriverName=Firebird"}));
+  EXPECT_TRUE(w.AliasChanged());
+  // The alias that had the driver's name is untouched.
+  EXPECT_EQ(Items(w.lbAlias), (Strings{"Firebird", "Orders", "Sales", "Shop"}));
+  Run(w.acApply);
+  prompts().Calls.clear();
+
+  // A driver without a section of its own; the name question declined keeps the driver's name.
+  prompts().AnswerOption(0);
+  Run(w.actnNew);
+  EXPECT_EQ(w.GetSelectedAlias(), "Bare");
+  EXPECT_EQ(Rows(w.vlEditor), (Strings{"DriverName=Bare"}));
+  Run(w.acCancel);
+  EXPECT_EQ(Items(w.lbAlias), (Strings{"Firebird", "Orders", "Sales", "Shop"}));
+
+  // Clone as...: a copy under the new name; the unchanged name does nothing.
+  Pick(w.lbAlias, "Shop");
+  prompts().AnswerInput(true, "Shop");
+  Run(w.acClone);
+  EXPECT_FALSE(w.HasChanges());
+  prompts().AnswerInput(true, "Shop copy");
+  Run(w.acClone);
+  EXPECT_EQ(prompts().Calls.back().caption, "Save Shop as");
+  EXPECT_EQ(prompts().Calls.back().text, "New Name");
+  EXPECT_EQ(w.GetSelectedAlias(), "Shop copy");
+  Run(w.acApply);
+
+  // Rename to the unchanged name moves the section to the end; to another case renames it.
+  Pick(w.lbAlias, "Sales");
+  prompts().AnswerInput(true, "SALES");
+  Run(w.actnRename);
+  Run(w.acApply);
+  const std::string text = Read(AliasFile());
+  EXPECT_GT(text.find("[SALES]"), text.find("[Shop copy]"));
+  EXPECT_EQ(text.find("[Sales]"), std::string::npos);
+
+  // Delete asks nothing; Cancel brings the alias back.
+  Pick(w.lbAlias, "Orders");
+  Run(w.actnDelete);
+  EXPECT_EQ(Items(w.lbAlias), (Strings{"Firebird", "SALES", "Shop", "Shop copy"}));
+  EXPECT_EQ(w.vlEditor->RowCount(), 0);
+  EXPECT_TRUE(w.acCancel->isEnabled());
+  Run(w.acCancel);
+  EXPECT_EQ(Items(w.lbAlias), (Strings{"Firebird", "Orders", "SALES", "Shop", "Shop copy"}));
+  EXPECT_EQ(w.lbAlias->currentRow(), -1);
+  EXPECT_EQ(Read(AliasFile()), text);
+}
+
+TEST_F(AdminTest, RenameAndCloneRefuseNamesThatWouldLoseAnAlias) {
+  auto &w = Open();
+  const std::string before = Read(AliasFile());
+  const Strings bad = {"", " Shop", "Shop ", "Two\nLines", "shop", "FIREBIRD"};
+  for (QAction *action : {w.actnRename, w.acClone})
+    for (const std::string &name : bad) {
+      SCOPED_TRACE(action->objectName().toStdString() + " '" + name + "'");
+      Pick(w.lbAlias, "Sales");
+      const size_t errors = prompts().Errors().size();
+      prompts().AnswerInput(true, name);
+      Run(action);
+      EXPECT_EQ(prompts().Errors().size(), errors + 1);
+      EXPECT_FALSE(w.HasChanges());
+      EXPECT_EQ(Items(w.lbAlias), (Strings{"Firebird", "Sales", "Shop"}));
+    }
+  // A change of letter case of the alias itself stays allowed.
+  Pick(w.lbAlias, "Sales");
+  prompts().AnswerInput(true, "sales");
+  Run(w.actnRename);
+  EXPECT_EQ(Items(w.lbAlias), (Strings{"Firebird", "sales", "Shop"}));
+  Run(w.acCancel);
+  EXPECT_EQ(Read(AliasFile()), before);
+}
+
+TEST_F(AdminTest, PickListsReadOnlyKeysAndMasking) {
+  auto &w = Open();
+  w.pcDatabases->setCurrentWidget(w.tsDrivers);
+  Pick(w.lbDrivers, "Firebird");
+  auto row = [&](const std::string &key) {
+    for (int i = 0; i < w.vlDriver->RowCount(); ++i)
+      if (w.vlDriver->Keys(i) == key) return i;
+    return -1;
+  };
+  TValueListModel &m = *w.vlDriver->Rows();
+  auto picks = [&](const std::string &key) { return w.vlDriver->ItemProps(row(key)).PickList; };
+  const std::string committed = Build::ReadCommittedName;
+  EXPECT_EQ(picks("Firebird TransIsolation"), (Strings{"dirtyread", committed, "repeatableread"}));
+  EXPECT_EQ(picks("Trim Char"), (Strings{"False", "True"}));
+  EXPECT_EQ(picks("Prepared TransIsolation"), (Strings{"dirtyread", committed, "repeatableread", "False", "True"}));
+  EXPECT_TRUE(picks("BlobSize").empty());
+  EXPECT_TRUE(w.vlDriver->ItemProps(row("LibraryName")).ReadOnly);
+  EXPECT_FALSE(m.flags(m.index(row("LibraryName"), 1)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(w.vlDriver->ItemProps(row("Database")).ReadOnly);
+
+  // The password never leaves the model in clear; a typed one is stored as typed.
+  const QModelIndex password = m.index(row("Password"), 1);
+  for (int role : {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole, Qt::AccessibleTextRole})
+    EXPECT_EQ(m.data(password, role).toString().indexOf("secret"), -1) << role;
+  EXPECT_EQ(m.data(password, Qt::DisplayRole).toString(), QString(TValueListModel::Mask));
+  EXPECT_TRUE(m.setData(password, QString("n3w")));
+  EXPECT_EQ(m.Value(password.row()), "n3w");
+  // Keys stay unique without regard to case.
+  EXPECT_FALSE(m.setData(m.index(row("BlobSize"), 0), QString("database")));
+  EXPECT_EQ(w.vlDriver->Keys(row("BlobSize")), "BlobSize");
+  Run(w.acApply);
+  EXPECT_NE(Read(DriversFile()).find("Password=n3w\n"), std::string::npos);
+}
+
+TEST_F(AdminTest, TypedValueIsAppliedByAToolBarClick) {
+  auto &w = Open();
+  Pick(w.lbAlias, "Shop");
+  const QModelIndex user = w.vlEditor->model()->index(2, 1);
+  w.vlEditor->setCurrentIndex(user);
+  w.vlEditor->edit(user);
+  QApplication::processEvents();
+  auto *editor = qobject_cast<QLineEdit *>(w.vlEditor->indexWidget(user));
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "typed");
+  Update();
+  ASSERT_TRUE(w.acApply->isEnabled());
+  QTest::mouseClick(w.toMain->widgetForAction(w.acApply), Qt::LeftButton);
+  Update();
+  EXPECT_FALSE(w.HasChanges());
+  EXPECT_NE(Read(AliasFile()).find("User_Name=typed\n"), std::string::npos);
+}
+
+TEST_F(AdminTest, OpenAndSaveConfigurationAs) {
+  auto &w = Open();
+  // Save As stores the editors first, so nothing typed is dropped.
+  Pick(w.lbAlias, "Shop");
+  SetValue(w.vlEditor, 2, "saved");
+  EXPECT_FALSE(w.actnOpen->isEnabled());
+  const std::string copy = Dir.File("copy.ini");
+  prompts().AnswerInput(true, copy);
+  Run(w.actnSaveAs);
+  EXPECT_EQ(prompts().Calls.back().kind, "save");
+  EXPECT_EQ(prompts().Calls.back().caption, "Configuration File for Plexaro Administrator|*.ini");
+  EXPECT_FALSE(w.HasChanges());
+  EXPECT_EQ(w.windowTitle().toStdString(), Title() + " " + copy);
+  EXPECT_NE(Read(copy).find("User_Name=saved\n"), std::string::npos);
+  EXPECT_EQ(Read(AliasFile()).find("saved"), std::string::npos);
+
+  // Open of a file that does not exist: an empty list and its name in the caption.
+  const std::string none = Dir.File("none.ini");
+  prompts().AnswerInput(true, none);
+  Run(w.actnOpen);
+  EXPECT_EQ(prompts().Calls.back().kind, "open");
+  EXPECT_EQ(Items(w.lbAlias), Strings{});
+  EXPECT_EQ(w.windowTitle().toStdString(), Title() + " " + none);
+  // A failed save keeps the shown file and the pending changes.
+  prompts().AnswerInput(true, Dir.File("no/such/folder/x.ini"));
+  Run(w.actnSaveAs);
+  EXPECT_EQ(prompts().Errors().size(), 1u);
+  EXPECT_EQ(w.windowTitle().toStdString(), Title() + " " + none);
+  EXPECT_TRUE(w.AliasChanged());
+  prompts().AnswerMessage(mrYes);
+}
+
+TEST_F(AdminTest, SchemaBrowserOnSqlite) {
+  auto &w = Open();
+  struct Binding {
+    const char *alias;
+    std::unique_ptr<TKZQMetadataNames> names;
+  };
+  std::vector<Binding> bindings;
+  bindings.push_back({"Shop", Build::IsOldestBuild ? std::unique_ptr<TKZQMetadataNames>(new TKZQDBX3MetadataNames)
+                                                   : std::unique_ptr<TKZQMetadataNames>(new TKZQDBX4MetadataNames)});
+  bindings.push_back({"Sales", std::make_unique<TKZQDBX3MetadataNames>()});
+  for (const Binding &b : bindings) {
+    SCOPED_TRACE(b.alias);
+    Pick(w.lbAlias, b.alias);
+    Run(w.acOpenDB);
+    EXPECT_TRUE(TabShown(w.tsStrutture));
+    EXPECT_EQ(w.edSchemaName->text(), "main");
+    const TKZQMetadataNames &m = *b.names;
+    EXPECT_EQ(w.dgTabelle->GridModel()->ColumnFieldName(0), m.META_TABLE_NAME());
+    EXPECT_EQ(w.dgTabelle->GridModel()->ColumnFieldName(3), m.META_TABLE_TYPE());
+    EXPECT_EQ(w.dgCampiTabella->GridModel()->ColumnFieldName(7), m.META_COLUMN_NULLABLE());
+    EXPECT_EQ(w.dgIndiciTabella->GridModel()->ColumnFieldName(6), m.META_SORT_ORDER());
+    EXPECT_EQ(w.dgTabelle->model()->headerData(0, Qt::Horizontal).toString(), "Table Name");
+    EXPECT_EQ(w.dgCampiTabella->columnWidth(1), 33);
+    EXPECT_EQ(w.dgTabelle->model()->rowCount(), 2);
+    EXPECT_EQ(w.dgTabelle->model()->index(0, 0).data().toString(), "ORDERS");
+    // Details off: the column, index and data grids stay empty; on: they follow the table list.
+    EXPECT_EQ(w.dgCampiTabella->model()->rowCount(), 0);
+    w.cbShowDetails->setChecked(true);
+    EXPECT_TRUE(w.dmMetaData->ShowMetaDetails());
+    EXPECT_EQ(w.dgCampiTabella->model()->rowCount(), 3);
+    EXPECT_EQ(w.dgIndiciTabella->model()->rowCount(), 2);
+    EXPECT_EQ(w.dgData->model()->rowCount(), 3);
+    EXPECT_EQ(w.dgData->model()->index(1, 1).data().toString(), "Müller");
+    guarded([&] { w.dgTabelle->GridModel()->SetCurrentRow(1); });  // "Order Lines"
+    EXPECT_EQ(w.dgCampiTabella->model()->rowCount(), 2);
+    EXPECT_EQ(w.dgIndiciTabella->model()->rowCount(), 2);  // the key's two columns
+    prompts().Calls.clear();
+    w.cbShowDetails->setChecked(false);
+    EXPECT_EQ(w.dgCampiTabella->model()->rowCount(), 0);
+    // A schema name typed and entered lists that schema; leaving with the same text changes nothing.
+    w.edSchemaName->setText("temp");
+    QTest::keyClick(w.edSchemaName, Qt::Key_Return);
+    EXPECT_EQ(w.dmMetaData->SchemaName(), "temp");
+    EXPECT_EQ(w.dgTabelle->model()->rowCount(), 0);
+    w.edSchemaName->setText("main");
+    w.edSchemaNameExit();
+    EXPECT_EQ(w.dgTabelle->model()->rowCount(), 2);
+    Run(w.acCloseDB);
+    EXPECT_FALSE(TabShown(w.tsStrutture));
+    EXPECT_EQ(w.dgTabelle->model()->rowCount(), 0);
+    EXPECT_EQ(w.edSchemaName->text(), "main");
+  }
+}
+
+TEST_F(AdminTest, SchemaBrowserFailuresReachTheDefaultHandler) {
+  WriteAliases("[Nowhere]\nDriverName=Sqlite\nDatabase=" + Dir.File("missing/x.db") +
+               "\nFailIfMissing=True\nUser_Name=main\n[NoUser]\nDriverName=Sqlite\nDatabase=" + Dir.File("shop.db") +
+               "\n");
+  auto &w = Open();
+  Pick(w.lbAlias, "Nowhere");
+  Run(w.acOpenDB);
+  ASSERT_EQ(prompts().Errors().size(), 1u);
+  EXPECT_FALSE(w.IsConnected());
+  // The empty part of the list, with nothing selected: the database wants an alias name.
+  w.lbAlias->setCurrentRow(-1);
+  guarded([&] { w.lbAliasDblClick(); });
+  ASSERT_EQ(prompts().Errors().size(), 2u);
+  EXPECT_NE(prompts().Errors()[1].find("Alias name required"), std::string::npos);
+  // No user name: an empty schema and an empty list; details then find no table list.
+  Pick(w.lbAlias, "NoUser");
+  Run(w.acOpenDB);
+  EXPECT_TRUE(w.IsConnected());
+  EXPECT_EQ(w.edSchemaName->text(), "");
+  EXPECT_EQ(w.dgTabelle->model()->rowCount(), 0);
+  w.edSchemaName->setText("main");
+  QTest::keyClick(w.edSchemaName, Qt::Key_Return);
+  EXPECT_EQ(w.dgTabelle->model()->rowCount(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// The administrator's main routine: the application object with its title, the driver-choice
+// dialog behind the prompts' option choice, the main window, and the message loop. The program
+// reads no command line.
+#include <memory>
+
+#include <QApplication>
+
+#include "platform/gui/Application.h"
+#include "plexaro_build.h"
+#include "tools/src/FQuorvane.h"
+#include "tools/src/FSelectOption.h"
+#if PLEXARO_OLDEST_BUILD
+#include "tools/src/D6OnHelpFix.h"
+#include "tools/src/conHTMLHelp.h"
+#endif
+
+using namespace Plexaro;
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+#if PLEXARO_OLDEST_BUILD
+  // The oldest builds route every help request through their own bridge.
+  conHTMLHelpInitialize();
+  D6OnHelpFixInitialize();
+#endif
+  Application().SetTitle(std::string("Plexaro Administrator ") + Build::Tag);
+  auto prompts = std::make_unique<QtPrompts>();
+  prompts->OptionChooser = [](const std::string &caption, const std::string &options) {
+    return SelectOption(options, fmQuorvane ? fmQuorvane->font() : QApplication::font(), caption);
+  };
+  Application().SetPrompts(std::move(prompts));
+  auto window = std::make_unique<TfmQuorvane>();
+  window->show();
+  const int result = app.exec();
+  window.reset();
+#if PLEXARO_OLDEST_BUILD
+  D6OnHelpFixFinalize();
+  conHTMLHelpFinalize();
+#endif
+  return result;
+}
