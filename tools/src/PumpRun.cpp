@@ -1,0 +1,140 @@
+// The per-table copy of a data pump run: the mover's two ends, the keyed lookup of the update
+// modes and the counts that show whether every source row was either written or reported.
+#include "tools/src/PumpRun.h"
+
+#include "platform/db/SqlTokenizer.h"
+#include "platform/rtl/SysUtils.h"
+#include "src/KZQDbTables.h"
+#include "src/KZQMetadata.h"
+
+namespace Plexaro {
+
+namespace {
+
+constexpr const char *SNoPrimaryKey = "Table %s has no primary key: its rows cannot be matched in the target";
+constexpr const char *SNoMatchingRow = "No row of the target table has this primary key";
+constexpr const char *SCountsDiffer =
+    "Rows read: %d, written: %d, reported: %d. Some rows were neither written nor reported.";
+constexpr const char *SSummary = "Rows read: %d, written: %d, reported: %d";
+
+std::string NameSQL(const std::string &name) { return DoubleQuoted(name); }
+
+}  // namespace
+
+std::string PumpSourceSQL(const std::string &tableName) { return "select * from " + NameSQL(tableName); }
+
+TPumpRun::TPumpRun(TKZQBatchMove *mover, std::string sourceDatabaseName, std::string targetDatabaseName,
+                   TReportLine report)
+    : FMover(mover),
+      FSourceDatabaseName(std::move(sourceDatabaseName)),
+      FTargetDatabaseName(std::move(targetDatabaseName)),
+      FReport(std::move(report)),
+      FMappings(std::make_unique<TStringList>()) {
+  FSource = Make<TKZQQuery>();
+  FSource->SetDatabaseName(FSourceDatabaseName);
+  FSource->AfterScroll = [this](TDataSet *) { ++FReadNow; };
+  FTable = Make<TKZQTable>();
+  FTable->SetDatabaseName(FTargetDatabaseName);
+  FTable->SetUpdateMode(upWhereKeyOnly);
+}
+
+TPumpRun::~TPumpRun() {
+  // The mover outlives the run: it must not keep pointing at what the run frees.
+  FMover->SetSource(nullptr);
+  FMover->SetDestination(nullptr);
+  FMover->OnFindKey = nullptr;
+  FMover->Mappings()->Clear();
+}
+
+std::string TPumpRun::SourceNameOf(const std::string &destinationName) const {
+  std::string name = FMappings->Values(destinationName);
+  return name.empty() ? destinationName : name;
+}
+
+// Positions the keyed destination on the target row whose primary key equals that of the
+// source record: one keyed query, which finds at most one row.
+void TPumpRun::FindKey(bool &found) {
+  found = false;
+  TDataSet *source = FMover->Source();
+  FKeyed->Close();
+  for (size_t i = 0; i < FKeyFields.size(); ++i) {
+    TField *field = source ? source->FindField(SourceNameOf(FKeyFields[i])) : nullptr;
+    if (!field || field->IsNull()) {
+      // No key, no row to match; the record is appended or reported as not found.
+      FKeyed->Params().Items(static_cast<int>(i))->Clear();
+      continue;
+    }
+    FKeyed->Params().Items(static_cast<int>(i))->AssignFieldValue(field, field->Value());
+  }
+  FKeyed->Open();
+  found = !FKeyed->IsEmpty();
+  if (found || FMode != batUpdate) return;
+  ++FNotFound;
+  std::string values;
+  for (const std::string &key : FKeyFields) {
+    TField *field = source ? source->FindField(SourceNameOf(key)) : nullptr;
+    values += key + ": " + (field ? field->AsString() : std::string()) + "\r\n";
+  }
+  FReport(FCurrent, "UPDATE", std::string(SNoMatchingRow) + "\r\n" + values);
+}
+
+void TPumpRun::CopyTable(const TPumpTableJob &job) {
+  FCurrent = job.TableName;
+  FMode = job.Mode;
+  FReadNow = 0;
+  FNotFound = 0;
+  struct TClearCurrent {
+    std::string &Name;
+    ~TClearCurrent() { Name.clear(); }
+  } clearCurrent{FCurrent};
+
+  FMappings->SetText(job.FieldsMapping);
+  FMover->SetMappings(FMappings.get());
+  FMover->OnFindKey = nullptr;
+
+  FSource->Close();
+  FSource->SQL()->SetText(PumpSourceSQL(job.TableName));
+  FMover->SetSource(FSource.get());
+
+  TKZQDBDataSet *destination = FTable.get();
+  if (job.Mode == batAppend) {
+    FTable->Close();
+    FTable->SetTableName(DoubleQuoted(job.TableName));
+    FTable->SetPacketRecords(0);
+    FTable->Open();
+  } else {
+    TStringList keys;
+    GetKeyFieldNames(FTable->Database(), job.TableName, &keys);
+    FKeyFields.clear();
+    for (int i = 0; i < keys.Count(); ++i) FKeyFields.push_back(keys[i]);
+    if (FKeyFields.empty()) {
+      FReport(FCurrent, "BATCH", Format(SNoPrimaryKey, {job.TableName}));
+      FCounts.push_back({job.TableName, 0, 0, 0});
+      return;
+    }
+    std::string sql = PumpSourceSQL(job.TableName) + " where ";
+    for (size_t i = 0; i < FKeyFields.size(); ++i) {
+      if (i > 0) sql += " and ";
+      sql += NameSQL(FKeyFields[i]) + " = :K" + IntToStr(int64_t(i));
+    }
+    FKeyed = Make<TKZQQuery>();
+    FKeyed->SetDatabaseName(FTargetDatabaseName);
+    FKeyed->SQL()->SetText(sql);
+    FKeyed->SetRequestLive(true);
+    FKeyed->SetUpdateMode(upWhereKeyOnly);
+    FKeyed->SetPacketRecords(-1);
+    destination = FKeyed.get();
+    FMover->OnFindKey = [this](TKZQBatchMove *, bool &found) { FindKey(found); };
+  }
+  FMover->SetDestination(destination);
+  FMover->SetMode(job.Mode);
+  FMover->Execute();
+
+  const int written = FMover->MovedCount();
+  const int reported = FMover->ProblemCount() + FNotFound;
+  FCounts.push_back({job.TableName, FReadNow, written, reported});
+  if (FReadNow != written + reported) FReport(FCurrent, "BATCH", Format(SCountsDiffer, {FReadNow, written, reported}));
+  FReport(FCurrent, SummaryOperation, Format(SSummary, {FReadNow, written, reported}));
+}
+
+}  // namespace Plexaro
