@@ -242,6 +242,7 @@ void TfmWizardPump::FormDestroy() {
 void TfmWizardPump::keyPressEvent(QKeyEvent *event) {
   const int key = event->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    ActionList->UpdateAll();
     // A focused button takes Enter; otherwise Next and Upsize are the default buttons, of
     // which at most one is enabled.
     if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
@@ -442,12 +443,15 @@ void TfmWizardPump::CreateMappings() {
   }
 }
 
+// The column list is opened by hand on each located table rather than through the data
+// module's details, which would also open its row table on every table: that table is not
+// used here, and it cannot open a name that needs quoting under a schema name.
 void TfmWizardPump::BuildMappings() {
   CreateMappings();
   cdsMappings->DisableControls();
   auto restore = [this] {
     try {
-      dmMetaData->SetShowMetaDetails(false);
+      dmMetaData->tbFields->Close();
     } catch (...) {
     }
     dmMetaData->tbTables->Close();
@@ -456,7 +460,6 @@ void TfmWizardPump::BuildMappings() {
   try {
     TWaitCursor wait;
     dmMetaData->tbTables->Open();
-    dmMetaData->SetShowMetaDetails(true);
     for (int i = 0; i < lbTargetTables->count(); ++i) AddTableMapping(ListText(lbTargetTables, i));
     cdsMappings->First();
   } catch (...) {
@@ -470,6 +473,9 @@ void TfmWizardPump::AddTableMapping(const std::string &tableName) {
   TKZQSQLMetadata *tables = dmMetaData->tbTables;
   if (!tables->Locate(tables->MetadataNames()->META_TABLE_NAME(), Variant(tableName), TLocateOptions{})) return;
   TKZQSQLMetadata *fields = dmMetaData->tbFields;
+  fields->Close();
+  fields->SetSchemaInfoObjectName(tableName);
+  fields->Open();
   TField *column = fields->FieldByName(fields->MetadataNames()->META_COLUMN_NAME());
   cdsMappings->Append();
   try {

@@ -32,7 +32,15 @@ TPumpRun::TPumpRun(TKZQBatchMove *mover, std::string sourceDatabaseName, std::st
       FMappings(std::make_unique<TStringList>()) {
   FSource = Make<TKZQQuery>();
   FSource->SetDatabaseName(FSourceDatabaseName);
-  FSource->AfterScroll = [this](TDataSet *) { ++FReadNow; };
+  // Opening and going to the first record both land on record 1: records are counted by their
+  // number, and one by one only where the source has no numbers.
+  FSource->AfterScroll = [this](TDataSet *ds) {
+    const int recNo = ds->RecNo();
+    if (recNo <= 0)
+      ++FReadNow;
+    else if (recNo > FReadNow)
+      FReadNow = recNo;
+  };
   FTable = Make<TKZQTable>();
   FTable->SetDatabaseName(FTargetDatabaseName);
   FTable->SetUpdateMode(upWhereKeyOnly);
@@ -96,13 +104,15 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   FSource->SQL()->SetText(PumpSourceSQL(job.TableName));
   FMover->SetSource(FSource.get());
 
+  // The table is opened in every mode, structure only: a missing target table fails here
+  // with the table's own error, which names it.
   TKZQDBDataSet *destination = FTable.get();
-  if (job.Mode == batAppend) {
+  FTable->Close();
+  FTable->SetTableName(DoubleQuoted(job.TableName));
+  FTable->SetPacketRecords(0);
+  FTable->Open();
+  if (job.Mode != batAppend) {
     FTable->Close();
-    FTable->SetTableName(DoubleQuoted(job.TableName));
-    FTable->SetPacketRecords(0);
-    FTable->Open();
-  } else {
     TStringList keys;
     GetKeyFieldNames(FTable->Database(), job.TableName, &keys);
     FKeyFields.clear();
@@ -123,6 +133,8 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
     FKeyed->SetRequestLive(true);
     FKeyed->SetUpdateMode(upWhereKeyOnly);
     FKeyed->SetPacketRecords(-1);
+    // Null keys find nothing: the destination opens empty until the first lookup.
+    for (int i = 0; i < FKeyed->Params().Count(); ++i) FKeyed->Params().Items(i)->Clear();
     destination = FKeyed.get();
     FMover->OnFindKey = [this](TKZQBatchMove *, bool &found) { FindKey(found); };
   }
