@@ -76,14 +76,15 @@ void TPumpRun::FindKey(bool &found) {
   }
   FKeyed->Open();
   found = !FKeyed->IsEmpty();
-  if (found || FMode != batUpdate) return;
+  // Update/Append appends what it does not find; the other two modes have nothing to write.
+  if (found || FMode == batAppendUpdate) return;
   ++FNotFound;
   std::string values;
   for (const std::string &key : FKeyFields) {
     TField *field = source ? source->FindField(SourceNameOf(key)) : nullptr;
     values += key + ": " + (field ? field->AsString() : std::string()) + "\r\n";
   }
-  FReport(FCurrent, "UPDATE", std::string(SNoMatchingRow) + "\r\n" + values);
+  FReport(FCurrent, FMode == batDelete ? "DELETE" : "UPDATE", std::string(SNoMatchingRow) + "\r\n" + values);
 }
 
 void TPumpRun::CopyTable(const TPumpTableJob &job) {
