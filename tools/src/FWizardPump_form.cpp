@@ -52,7 +52,7 @@ QPlainTextEdit *HeaderMemo(const char *name, const QStringList &lines) {
 QWidget *HeaderPanel(const char *name, QLabel *&image, const char *imageName, QStyle::StandardPixmap picture,
                      QPlainTextEdit *memo) {
   auto *panel = Named<QWidget>(name);
-  panel->setFixedHeight(64);
+  panel->setFixedHeight(80);
   auto *layout = new QHBoxLayout(panel);
   layout->setContentsMargins(6, 6, 6, 6);
   image = Named<QLabel>(imageName);
@@ -70,6 +70,7 @@ QTableWidget *AliasGrid(const char *name) {
   grid->setColumnWidth(0, 150);
   grid->setColumnWidth(1, 299);
   grid->horizontalHeader()->setStretchLastSection(true);
+  grid->verticalHeader()->setDefaultSectionSize(22);
   grid->setEnabled(false);
   grid->setToolTip("Alias parameters");
   grid->setProperty("HelpContext", 50);
@@ -91,6 +92,7 @@ QTableView *Grid(const char *name) {
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->verticalHeader()->setDefaultSectionSize(20);
   grid->verticalHeader()->setFixedWidth(14);
+  grid->horizontalHeader()->setStretchLastSection(true);
   return grid;
 }
 
@@ -169,7 +171,7 @@ void TfmWizardPump::CreateComponents() {
                             {"Select an Alias from the Source Alias Names list for the source of the data to move, "
                              "then click 'Next' to continue.",
                              "Click 'Help' for an overview of how the Data Pump works."});
-    paSourceTop = HeaderPanel("paSourceTop", ImageSource, "ImageSource", QStyle::SP_DriveHDIcon, MemoSource);
+    paSourceTop = HeaderPanel("paSourceTop", ImageSource, "ImageSource", QStyle::SP_FileDialogInfoView, MemoSource);
     layout->addWidget(paSourceTop);
     gbSource = Named<QGroupBox>("gbSource", "Source Alias Names");
     auto *box = new QHBoxLayout(gbSource);
@@ -192,7 +194,7 @@ void TfmWizardPump::CreateComponents() {
     auto *layout = new QVBoxLayout(tsTargetAlias);
     MemoDest = HeaderMemo("MemoDest", {"Select an Alias from the Taget Alias Names list for the target to move the data.",
                                        "Click 'Back' to return to the previous screen, or 'Next' to continue."});
-    paTargetTop = HeaderPanel("paTargetTop", ImageTarget, "ImageTarget", QStyle::SP_DriveNetIcon, MemoDest);
+    paTargetTop = HeaderPanel("paTargetTop", ImageTarget, "ImageTarget", QStyle::SP_FileDialogListView, MemoDest);
     layout->addWidget(paTargetTop);
     gbDest = Named<QGroupBox>("gbDest", "Target Alias Names");
     auto *box = new QHBoxLayout(gbDest);
