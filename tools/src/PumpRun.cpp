@@ -3,6 +3,8 @@
 #include "tools/src/PumpRun.h"
 
 #include "platform/db/SqlTokenizer.h"
+#include "platform/dbx/DriverApi.h"
+#include "platform/dbx/SqlConnection.h"
 #include "platform/rtl/SysUtils.h"
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
@@ -19,7 +21,38 @@ constexpr const char *SSummary = "Rows read: %d, written: %d, reported: %d";
 
 std::string NameSQL(const std::string &name) { return DoubleQuoted(name); }
 
+// The primary key's columns in key order, asked of the target's connection for the table in
+// the connection's own database or schema: the schema name the data module gives a database
+// (its user name) is no schema on every server.
+std::vector<std::string> PrimaryKeyOf(TKZQDatabase *database, const std::string &tableName) {
+  std::vector<std::string> keys;
+  Dbx::Connection *connection = database->SQLConnection() ? database->SQLConnection()->DriverConnection() : nullptr;
+  if (!connection) {
+    TStringList list;
+    GetKeyFieldNames(database, tableName, &list);
+    for (int i = 0; i < list.Count(); ++i) keys.push_back(list[i]);
+    return keys;
+  }
+  for (const Dbx::IndexInfo &index : connection->GetIndexes("", tableName)) {
+    if (!index.Primary) continue;
+    for (const Dbx::IndexColumnInfo &column : index.Columns) keys.push_back(column.Name);
+    break;
+  }
+  return keys;
+}
+
 }  // namespace
+
+// The destination of the update modes: a live query that is given its key columns, so its
+// generated statements match rows on exactly those.
+class TPumpKeyedQuery : public TKZQQuery {
+ public:
+  using TKZQQuery::TKZQQuery;
+  void SetKeys(const std::vector<std::string> &keys) {
+    KeyFieldNames()->Clear();
+    for (const std::string &key : keys) KeyFieldNames()->Add(key);
+  }
+};
 
 std::string PumpSourceSQL(const std::string &tableName) { return "select * from " + NameSQL(tableName); }
 
@@ -114,25 +147,26 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   FTable->Open();
   if (job.Mode != batAppend) {
     FTable->Close();
-    TStringList keys;
-    GetKeyFieldNames(FTable->Database(), job.TableName, &keys);
-    FKeyFields.clear();
-    for (int i = 0; i < keys.Count(); ++i) FKeyFields.push_back(keys[i]);
+    // The target's name as the table component reads it (upper-cased), so the keyed lookup
+    // reads the same table as the one just opened.
+    const std::string targetName = UpperCase(job.TableName);
+    FKeyFields = PrimaryKeyOf(FTable->Database(), targetName);
     if (FKeyFields.empty()) {
       FReport(FCurrent, "BATCH", Format(SNoPrimaryKey, {job.TableName}));
       FCounts.push_back({job.TableName, 0, 0, 0});
       return;
     }
-    std::string sql = PumpSourceSQL(job.TableName) + " where ";
+    std::string sql = PumpSourceSQL(targetName) + " where ";
     for (size_t i = 0; i < FKeyFields.size(); ++i) {
       if (i > 0) sql += " and ";
       sql += NameSQL(FKeyFields[i]) + " = :K" + IntToStr(int64_t(i));
     }
-    FKeyed = Make<TKZQQuery>();
+    FKeyed = Make<TPumpKeyedQuery>();
     FKeyed->SetDatabaseName(FTargetDatabaseName);
     FKeyed->SQL()->SetText(sql);
     FKeyed->SetRequestLive(true);
     FKeyed->SetUpdateMode(upWhereKeyOnly);
+    FKeyed->SetKeys(FKeyFields);
     FKeyed->SetPacketRecords(-1);
     // Null keys find nothing: the destination opens empty until the first lookup.
     for (int i = 0; i < FKeyed->Params().Count(); ++i) FKeyed->Params().Items(i)->Clear();

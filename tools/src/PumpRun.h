@@ -14,6 +14,7 @@
 namespace Plexaro {
 
 class TKZQQuery;
+class TPumpKeyedQuery;
 class TKZQTable;
 class TStringList;
 
@@ -71,7 +72,7 @@ class TPumpRun {
   TReportLine FReport;
   TComponentPtr<TKZQQuery> FSource;     // Q
   TComponentPtr<TKZQTable> FTable;      // T, the destination of Only Append
-  TComponentPtr<TKZQQuery> FKeyed;      // the destination of the update modes
+  TComponentPtr<TPumpKeyedQuery> FKeyed;  // the destination of the update modes
   std::unique_ptr<TStringList> FMappings;
   std::vector<std::string> FKeyFields;    // the target's primary key, for the keyed lookup
   std::string FCurrent;
