@@ -71,4 +71,10 @@ TFieldClass KZQDefaultFieldClasses[KZQFieldClassCount] = {
 #endif
 };
 
+#if !PLEXARO_OLDEST_BUILD
+// Not in the table, yet a class of this library: its class reference is made here, so a program
+// and a package that load the library share this one rather than each making its own.
+[[maybe_unused]] const TFieldClass KZQFMTBCDFieldClass = TKZQFMTBCDField::ClassRef();
+#endif
+
 }  // namespace Plexaro

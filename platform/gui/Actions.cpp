@@ -1,0 +1,189 @@
+// Action lists and their idle update. A trigger first runs the action's rule again: the state
+// shown may be stale (a shortcut pressed before the next idle moment), and a disabled action
+// must do nothing.
+#include "platform/gui/Actions.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "platform/gui/Application.h"
+
+namespace Plexaro {
+
+namespace {
+
+std::vector<TActionList *> &Lists() {
+  static std::vector<TActionList *> lists;
+  return lists;
+}
+
+long gUpdateCount = 0;
+
+}  // namespace
+
+TActionList::TActionList(QObject *parent) : QObject(parent) {
+  Application();  // installs the idle and menu hooks
+  Lists().push_back(this);
+}
+
+TActionList::~TActionList() {
+  auto &lists = Lists();
+  lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
+}
+
+QAction *TActionList::Add(QAction *action, TActionRule rule, TActionHandler handler) {
+  FItems.push_back(Item{action, std::move(rule)});
+  connect(action, &QAction::triggered, this, [this, action, handler] {
+    guarded([&] {
+      Update(action);
+      if (!action->isEnabled() || !handler) return;
+      handler(*action);
+    });
+  });
+  return action;
+}
+
+void TActionList::Update(QAction *action) {
+  for (auto &item : FItems)
+    if (item.action == action && item.rule) {
+      ++gUpdateCount;
+      item.rule(*action);
+    }
+}
+
+void TActionList::UpdateNow() {
+  if (FUpdating) return;
+  FUpdating = true;
+  struct Reset {
+    bool &flag;
+    ~Reset() { flag = false; }
+  } reset{FUpdating};
+  FItems.erase(std::remove_if(FItems.begin(), FItems.end(), [](const Item &i) { return i.action.isNull(); }),
+               FItems.end());
+  if (OnUpdate) OnUpdate();
+  // A rule may add actions; walk by index over a copy of the rules.
+  std::vector<Item> items = FItems;
+  for (auto &item : items)
+    if (item.action && item.rule) {
+      ++gUpdateCount;
+      item.rule(*item.action);
+    }
+}
+
+void TActionList::UpdateAll() {
+  std::vector<TActionList *> lists = Lists();
+  for (TActionList *list : lists)
+    if (std::find(Lists().begin(), Lists().end(), list) != Lists().end()) list->UpdateNow();
+}
+
+long TActionList::UpdateCount() {
+  return gUpdateCount;
+}
+
+void SetEnabled(QAction &action, bool value) {
+  if (action.isEnabled() != value) action.setEnabled(value);
+}
+
+void SetChecked(QAction &action, bool value) {
+  if (action.isChecked() != value) action.setChecked(value);
+}
+
+void SetVisible(QAction &action, bool value) {
+  if (action.isVisible() != value) action.setVisible(value);
+}
+
+void SetEnabled(QWidget *widget, bool value) {
+  if (widget && widget->isEnabledTo(widget->parentWidget() ? widget->parentWidget() : widget) != value)
+    widget->setEnabled(value);
+}
+
+void SetVisible(QWidget *widget, bool value) {
+  if (widget && widget->isVisibleTo(widget->parentWidget() ? widget->parentWidget() : widget) != value)
+    widget->setVisible(value);
+}
+
+namespace {
+
+// The focused edit control: a line edit (also the cell editor of a view) or a text edit.
+struct EditTarget {
+  QLineEdit *line = nullptr;
+  QTextEdit *text = nullptr;
+  QPlainTextEdit *plain = nullptr;
+};
+
+EditTarget FocusedEdit() {
+  EditTarget t;
+  QWidget *w = QApplication::focusWidget();
+  if (!w) return t;
+  t.line = qobject_cast<QLineEdit *>(w);
+  t.text = qobject_cast<QTextEdit *>(w);
+  t.plain = qobject_cast<QPlainTextEdit *>(w);
+  if (!t.text && !t.plain && w->parentWidget()) {  // the viewport of a text edit has the focus proxy
+    t.text = qobject_cast<QTextEdit *>(w->parentWidget());
+    t.plain = qobject_cast<QPlainTextEdit *>(w->parentWidget());
+  }
+  return t;
+}
+
+bool CanDo(TEditActionKind kind) {
+  EditTarget t = FocusedEdit();
+  if (t.line) {
+    bool secret = t.line->echoMode() != QLineEdit::Normal;
+    switch (kind) {
+      case eaCut: return t.line->hasSelectedText() && !t.line->isReadOnly() && !secret;
+      case eaCopy: return t.line->hasSelectedText() && !secret;
+      case eaPaste: return !t.line->isReadOnly();
+      case eaSelectAll: return !t.line->text().isEmpty();
+      case eaUndo: return t.line->isUndoAvailable();
+    }
+  }
+  if (t.text || t.plain) {
+    bool readOnly = t.text ? t.text->isReadOnly() : t.plain->isReadOnly();
+    bool selected = t.text ? t.text->textCursor().hasSelection() : t.plain->textCursor().hasSelection();
+    bool empty = t.text ? t.text->document()->isEmpty() : t.plain->document()->isEmpty();
+    bool undo = t.text ? t.text->document()->isUndoAvailable() : t.plain->document()->isUndoAvailable();
+    switch (kind) {
+      case eaCut: return selected && !readOnly;
+      case eaCopy: return selected;
+      case eaPaste: return !readOnly;
+      case eaSelectAll: return !empty;
+      case eaUndo: return undo && !readOnly;
+    }
+  }
+  return false;
+}
+
+template <typename W>
+void Do(W *w, TEditActionKind kind) {
+  switch (kind) {
+    case eaCut: w->cut(); break;
+    case eaCopy: w->copy(); break;
+    case eaPaste: w->paste(); break;
+    case eaSelectAll: w->selectAll(); break;
+    case eaUndo: w->undo(); break;
+  }
+}
+
+}  // namespace
+
+TActionRule EditActionRule(TEditActionKind kind) {
+  return [kind](QAction &action) { SetEnabled(action, CanDo(kind)); };
+}
+
+TActionHandler EditActionHandler(TEditActionKind kind) {
+  return [kind](QAction &) {
+    EditTarget t = FocusedEdit();
+    if (t.line) Do(t.line, kind);
+    else if (t.text) Do(t.text, kind);
+    else if (t.plain) Do(t.plain, kind);
+  };
+}
+
+}  // namespace Plexaro

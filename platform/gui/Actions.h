@@ -1,0 +1,67 @@
+// Action lists: each QAction has an update rule that sets its state; all rules run when the
+// event loop goes idle, when a menu opens and right before an action executes, so a disabled
+// action never runs its handler. Rules must change only what differs (the setters below do),
+// or the idle moment would wake the loop again and again.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QWidget;
+
+namespace Plexaro {
+
+using TActionRule = std::function<void(QAction &action)>;
+using TActionHandler = std::function<void(QAction &action)>;
+
+class TActionList : public QObject {
+ public:
+  explicit TActionList(QObject *parent = nullptr);
+  ~TActionList() override;
+
+  // Registers action with its rule (none: the state changes only when set by hand) and its
+  // handler, which runs guarded on every trigger that the rule allows. The list does not own
+  // the action; an action that dies leaves the list.
+  QAction *Add(QAction *action, TActionRule rule, TActionHandler handler);
+  // Runs OnUpdate, then every action's rule.
+  void UpdateNow();
+  int Count() const { return static_cast<int>(FItems.size()); }
+  QAction *Actions(int index) const { return FItems.at(static_cast<size_t>(index)).action; }
+
+  // Runs first at every update (the list's own update event).
+  std::function<void()> OnUpdate;
+
+  // Every list alive, for the idle update.
+  static void UpdateAll();
+  // How many times any rule ran; tests see that an idle moment does not loop.
+  static long UpdateCount();
+
+ private:
+  struct Item {
+    QPointer<QAction> action;
+    TActionRule rule;
+  };
+  void Update(QAction *action);
+  std::vector<Item> FItems;
+  bool FUpdating = false;
+};
+
+// Setters that change only what differs.
+void SetEnabled(QAction &action, bool value);
+void SetChecked(QAction &action, bool value);
+void SetVisible(QAction &action, bool value);
+void SetEnabled(QWidget *widget, bool value);
+void SetVisible(QWidget *widget, bool value);
+
+// The standard edit actions over the focused edit control (a line edit, a text edit or the cell
+// editor of a view): the rule enables while the control can carry the action out.
+enum TEditActionKind { eaCut, eaCopy, eaPaste, eaSelectAll, eaUndo };
+TActionRule EditActionRule(TEditActionKind kind);
+TActionHandler EditActionHandler(TEditActionKind kind);
+
+}  // namespace Plexaro
