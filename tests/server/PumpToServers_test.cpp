@@ -16,6 +16,9 @@
 #include "src/KZQDbTables.h"
 #include "tests/dbx/FirebirdContext.h"
 #include "tests/dbx/MySqlContext.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Help.h"
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/SuiteFixture.h"
 #include "tools/src/FWizardPump.h"
 
@@ -24,25 +27,21 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-QApplication &App() {
-  static int argc = 1;
-  static char name[] = "PumpToServers_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication *app = new QApplication(argc, argv);
-  return *app;
-}
 
-class TQuietPrompts : public PumpGui::TPrompts {
+// Keeps what was shown and declines every question.
+class TQuietPrompts : public Prompts {
  public:
-  std::vector<std::string> Shown;
-  bool AskYesNo(QWidget *, const std::string &text) override {
-    Shown.push_back(text);
-    return false;
+  std::vector<std::string> *Shown;
+  explicit TQuietPrompts(std::vector<std::string> *shown) : Shown(shown) {}
+  TModalResult MessageDlg(const std::string &text, TMsgDlgType, TMsgDlgButtons, int) override {
+    Shown->push_back(text);
+    return mrNo;
   }
-  void Inform(QWidget *, const std::string &text) override { Shown.push_back(text); }
-  void ShowError(QWidget *, const std::string &text) override { Shown.push_back(text); }
-  std::string SaveFileName(QWidget *, const PumpGui::TSaveOptions &) override { return {}; }
-  void ShowHelp(QWidget *, const std::string &, int) override {}
+  void ShowError(const std::string &text) override { Shown->push_back(text); }
+  bool InputQuery(const std::string &, const std::string &, std::string &) override { return false; }
+  bool OpenFileName(const std::string &, const std::string &, std::string &) override { return false; }
+  bool SaveFileName(const std::string &, const std::string &, const std::string &, std::string &) override { return false; }
+  int ChooseOption(const std::string &, const std::string &) override { return -1; }
 };
 
 // One target server: how to reach it, its alias lines, and its dialect for the test's DDL.
@@ -64,8 +63,9 @@ class PumpToServerTest : public SuiteTest {
     const std::string reason = FTarget.SkipReason();
     if (!reason.empty()) GTEST_SKIP() << reason;
     FTarget.Empty();
-    App();
-    QApplication::setApplicationName("Plexaro Data pump tool D10.4");
+    EnsureQApplication();
+    FOldTitle = Application().Title();
+    Application().SetTitle("Plexaro Data pump tool D10.4");
     for (const char *sql : {
              "create table CUSTOMERS (ID int primary key, NAME varchar(40), NOTE text)",
              "insert into CUSTOMERS values (5, 'Ann', null), (17, 'Bob', 'line1\r\nline2\t\"q\" é€'), "
@@ -84,14 +84,15 @@ class PumpToServerTest : public SuiteTest {
     for (const auto &[name, value] : params.Items())
       if (!value.empty()) alias += name + "=" + value + "\n";
     WriteAliases(SqliteAlias("Local", "src.db", "User_Name=main\n") + alias);
-    PumpGui::SetPrompts(&Prompts);
+    FOldPrompts = Application().SetPrompts(std::make_unique<TQuietPrompts>(&Shown));
     W = std::make_unique<TfmWizardPump>();
     W->show();
     QApplication::processEvents();
   }
   void TearDown() override {
     W.reset();
-    PumpGui::SetPrompts(nullptr);
+    if (FOldPrompts) Application().SetPrompts(std::move(FOldPrompts));
+    if (!FOldTitle.empty()) Application().SetTitle(FOldTitle);
     SuiteTest::TearDown();
   }
 
@@ -110,7 +111,7 @@ class PumpToServerTest : public SuiteTest {
     return rows;
   }
   void Trigger(QAction *action) {
-    W->ActionList->UpdateAll();
+    W->ActionList->UpdateNow();
     action->trigger();
     QApplication::processEvents();
   }
@@ -126,17 +127,17 @@ class PumpToServerTest : public SuiteTest {
     Trigger(W->NextAction);
     Choose(W->lbDest, "Server");
     Trigger(W->NextAction);
-    ASSERT_EQ(W->PageControl->currentIndex(), 2) << ::testing::PrintToString(Prompts.Shown);
+    ASSERT_EQ(W->PageControl->currentIndex(), 2) << ::testing::PrintToString(Shown);
     Trigger(W->AddAllAction);
     Trigger(W->NextAction);
-    ASSERT_EQ(W->PageControl->currentIndex(), 3) << ::testing::PrintToString(Prompts.Shown);
+    ASSERT_EQ(W->PageControl->currentIndex(), 3) << ::testing::PrintToString(Shown);
     // CUSTOMERS only appends; Order Lines keeps Update/Append and updates the row (2, 1).
     W->DBGrid1->selectRow(0);
     QApplication::processEvents();
     W->rgBatchModeItems[0]->click();
     Trigger(W->UpsizeAction);
-    ASSERT_EQ(W->PageControl->currentIndex(), 4) << ::testing::PrintToString(Prompts.Shown);
-    EXPECT_TRUE(Prompts.Shown.empty()) << ::testing::PrintToString(Prompts.Shown);
+    ASSERT_EQ(W->PageControl->currentIndex(), 4) << ::testing::PrintToString(Shown);
+    EXPECT_TRUE(Shown.empty()) << ::testing::PrintToString(Shown);
 
     EXPECT_EQ(Select("select ID, NAME, NOTE from CUSTOMERS order by ID"),
               (Rows{{"5", "Ann", "<null>"}, {"17", "Bob", "line1\r\nline2\t\"q\" é€"}, {"1000", "<null>", "x"}}));
@@ -155,7 +156,9 @@ class PumpToServerTest : public SuiteTest {
   }
 
   TTarget FTarget;
-  TQuietPrompts Prompts;
+  std::vector<std::string> Shown;
+  std::unique_ptr<Prompts> FOldPrompts;
+  std::string FOldTitle;
   std::unique_ptr<TfmWizardPump> W;
 };
 

@@ -28,6 +28,8 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
 #include "platform/dbclient/ClientDataSet.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Prompts.h"
 #include "platform/rtl/SysUtils.h"
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
@@ -86,35 +88,38 @@ TfmWizardPump::~TfmWizardPump() {
 // ---- Frame
 
 void TfmWizardPump::BindHandlers() {
-  auto idle = [this] { return Idle(); };
-  ActionList->Add(ExitAction, idle, [this] { close(); });
-  ActionList->Add(HelpAction, idle, [this] { PumpGui::Prompts().ShowHelp(this, FHelpFile, 10); });
-  ActionList->Add(NextAction, [this] { return Idle() && CanGoNext(); }, [this] { NextPage(); });
-  ActionList->Add(BackAction, [this] { return Idle() && !IsFirstPage(); }, [this] { PriorPage(); });
-  ActionList->Add(UpsizeAction, [this] { return Idle() && CanUpsize(); }, [this] { Upsize(); });
-  ActionList->Add(HomeAction, [this] { return Idle() && !IsFirstPage(); }, [this] {
-    CloseDatabases();
-    GoFirstPage();
-  });
-  ActionList->Add(AddTableAction, [this] { return Idle() && !lbSourceTables->selectedItems().isEmpty(); },
-                  [this] { AddTables(); });
-  ActionList->Add(RemoveTableAction, [this] { return Idle() && !lbTargetTables->selectedItems().isEmpty(); },
-                  [this] { RemoveTables(); });
-  ActionList->Add(AddAllAction, [this] { return Idle() && lbSourceTables->count() > 0; }, [this] {
-    while (lbSourceTables->count() > 0) MoveToSelected(0);
-  });
-  ActionList->Add(RemoveAllAction, [this] { return Idle() && lbTargetTables->count() > 0; }, [this] {
-    while (lbTargetTables->count() > 0) MoveToAvailable(0);
-  });
-  ActionList->Add(AboutAction, idle, [this] { ShowAbout(); });
-  ActionList->Add(SaveReportAction, [this] { return Idle() && PageControl->currentWidget() == tsReport; },
-                  [this] { SaveReport(); });
-  ActionList->Add(StopAction, [this] { return FInProcess; }, [this] { SetInProcess(false); });
-  ActionList->Add(LoadConnAction, [this] { return Idle() && IsFirstPage(); }, [this] {
-    // The file as it is now, not the copy the session read on its first alias query.
-    DropConfigIniFileCache();
-    LoadAliases();
-  });
+  // Every rule but Stop's also requires that no run is under way.
+  auto rule = [](std::function<bool()> when) { return [when](QAction &a) { SetEnabled(a, when()); }; };
+  auto run = [](std::function<void()> body) { return [body](QAction &) { body(); }; };
+  auto idle = rule([this] { return Idle(); });
+  ActionList->Add(ExitAction, idle, run([this] { close(); }));
+  ActionList->Add(HelpAction, idle, run([] { Application().HelpContext(10); }));
+  ActionList->Add(NextAction, rule([this] { return Idle() && CanGoNext(); }), run([this] { NextPage(); }));
+  ActionList->Add(BackAction, rule([this] { return Idle() && !IsFirstPage(); }), run([this] { PriorPage(); }));
+  ActionList->Add(UpsizeAction, rule([this] { return Idle() && CanUpsize(); }), run([this] { Upsize(); }));
+  ActionList->Add(HomeAction, rule([this] { return Idle() && !IsFirstPage(); }), run([this] {
+                    CloseDatabases();
+                    GoFirstPage();
+                  }));
+  ActionList->Add(AddTableAction, rule([this] { return Idle() && !lbSourceTables->selectedItems().isEmpty(); }),
+                  run([this] { AddTables(); }));
+  ActionList->Add(RemoveTableAction, rule([this] { return Idle() && !lbTargetTables->selectedItems().isEmpty(); }),
+                  run([this] { RemoveTables(); }));
+  ActionList->Add(AddAllAction, rule([this] { return Idle() && lbSourceTables->count() > 0; }), run([this] {
+                    while (lbSourceTables->count() > 0) MoveToSelected(0);
+                  }));
+  ActionList->Add(RemoveAllAction, rule([this] { return Idle() && lbTargetTables->count() > 0; }), run([this] {
+                    while (lbTargetTables->count() > 0) MoveToAvailable(0);
+                  }));
+  ActionList->Add(AboutAction, idle, run([this] { ShowAbout(); }));
+  ActionList->Add(SaveReportAction, rule([this] { return Idle() && PageControl->currentWidget() == tsReport; }),
+                  run([this] { SaveReport(); }));
+  ActionList->Add(StopAction, rule([this] { return FInProcess; }), run([this] { SetInProcess(false); }));
+  ActionList->Add(LoadConnAction, rule([this] { return Idle() && IsFirstPage(); }), run([this] {
+                    // The file as it is now, not the copy the session read on its first alias query.
+                    DropConfigIniFileCache();
+                    LoadAliases();
+                  }));
 
   PumpGui::BindButton(StopButton, StopAction);
   PumpGui::BindButton(BackButton, BackAction);
@@ -127,14 +132,14 @@ void TfmWizardPump::BindHandlers() {
   PumpGui::BindButton(BitBtn3, RemoveTableAction);
   PumpGui::BindButton(BitBtn4, RemoveAllAction);
 
-  connect(lbAlias, &QListWidget::currentRowChanged, this, [this] { PumpGui::Guarded(this, [&] { lbAliasClick(); }); });
+  connect(lbAlias, &QListWidget::currentRowChanged, this, [this] { guarded([&] { lbAliasClick(); }); });
   connect(lbDest, &QListWidget::currentRowChanged, this,
-          [this] { PumpGui::Guarded(this, [&] { ShowTargetAliasParams(); }); });
+          [this] { guarded([&] { ShowTargetAliasParams(); }); });
   connect(lbAlias, &QListWidget::itemDoubleClicked, this, [this] {
-    if (Idle()) PumpGui::Guarded(this, [&] { NextPage(); });
+    if (Idle()) guarded([&] { NextPage(); });
   });
   connect(lbDest, &QListWidget::itemDoubleClicked, this, [this] {
-    if (Idle()) PumpGui::Guarded(this, [&] { NextPage(); });
+    if (Idle()) guarded([&] { NextPage(); });
   });
   connect(lbSourceTables, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
     if (Idle() && item) MoveToSelected(lbSourceTables->row(item));
@@ -152,11 +157,11 @@ void TfmWizardPump::BindHandlers() {
   DBGrid1->setColumnWidth(1, 117);
   DBGrid1->setColumnWidth(2, 87);
   connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this] { PumpGui::Guarded(this, [&] { MappingsRowChanged(); }); });
+          [this] { guarded([&] { MappingsRowChanged(); }); });
   connect(MemoFieldMappings, &QPlainTextEdit::textChanged, this,
-          [this] { PumpGui::Guarded(this, [&] { FieldMappingsEdited(); }); });
+          [this] { guarded([&] { FieldMappingsEdited(); }); });
   connect(rgBatchModeButtons, &QButtonGroup::idClicked, this,
-          [this](int id) { PumpGui::Guarded(this, [&] { BatchModeClicked(id); }); });
+          [this](int id) { guarded([&] { BatchModeClicked(id); }); });
 
   FReportModel = new PumpGui::TDataSetModel(cdsReport, {{"OBJECT", "Object"}, {"OPERATION", "Operation"}}, this);
   DBGrid2->setModel(FReportModel);
@@ -164,7 +169,7 @@ void TfmWizardPump::BindHandlers() {
   DBGrid2->setColumnWidth(1, 315);
   connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex &current) {
-            PumpGui::Guarded(this, [&] {
+            guarded([&] {
               if (current.isValid() && cdsReport->Active()) cdsReport->SetRecNo(current.row() + 1);
               ShowReportRecord();
             });
@@ -184,23 +189,24 @@ bool TfmWizardPump::eventFilter(QObject *watched, QEvent *event) {
 
 void TfmWizardPump::FormCreate() {
   dmMetaData = Make<TdmMetaData>();
-  FCaption = QCoreApplication::applicationName().toStdString();
+  FCaption = Application().Title();
   PageControl->setCurrentIndex(0);
   RefreshCaption();
   QFont bold = MemoSource->font();
   bold.setBold(true);
   for (QPlainTextEdit *memo : {MemoSource, MemoDest, MemoTables, MemoMappings, MemoResult}) memo->setFont(bold);
-  const std::string folder = QCoreApplication::applicationDirPath().toStdString() + "/";
-  FHelpFile = folder + "KZQDataPump.chm";
-  if (!QFileInfo::exists(Q(FHelpFile))) FHelpFile = folder + "../tools/help/KZQDataPump.chm";
+  const std::string folder = Application().ExeFolder();
+  std::string helpFile = folder + "KZQDataPump.chm";
+  if (!QFileInfo::exists(Q(helpFile))) helpFile = folder + "../tools/help/KZQDataPump.chm";
+  Application().SetHelpFile(helpFile);
   SetMappingControlsEnabled(true);
-  ActionList->UpdateAll();
+  ActionList->UpdateNow();
 }
 
 void TfmWizardPump::showEvent(QShowEvent *event) {
   QMainWindow::showEvent(event);
   if (event->spontaneous()) return;
-  PumpGui::Guarded(this, [&] { FormShow(); });
+  guarded([&] { FormShow(); });
 }
 
 void TfmWizardPump::FormShow() {
@@ -217,7 +223,7 @@ void TfmWizardPump::FormShow() {
 
 void TfmWizardPump::closeEvent(QCloseEvent *event) {
   bool allowed = false;
-  PumpGui::Guarded(this, [&] { allowed = FormClose(); });
+  guarded([&] { allowed = FormClose(); });
   if (allowed)
     event->accept();
   else
@@ -225,7 +231,8 @@ void TfmWizardPump::closeEvent(QCloseEvent *event) {
 }
 
 bool TfmWizardPump::FormClose() {
-  if (PageControl->currentWidget() != tsSourceAlias && !PumpGui::Prompts().AskYesNo(this, SExitQuestion))
+  if (PageControl->currentWidget() != tsSourceAlias &&
+      Application().GetPrompts().MessageDlg(SExitQuestion, mtInformation, mbYesNo) != mrYes)
     return false;
   CloseDatabases();
   return true;
@@ -242,7 +249,7 @@ void TfmWizardPump::FormDestroy() {
 void TfmWizardPump::keyPressEvent(QKeyEvent *event) {
   const int key = event->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    ActionList->UpdateAll();
+    ActionList->UpdateNow();
     // A focused button takes Enter; otherwise Next and Upsize are the default buttons, of
     // which at most one is enabled.
     if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
@@ -319,9 +326,9 @@ void TfmWizardPump::GoFirstPage() {
 
 void TfmWizardPump::SetInProcess(bool value) {
   FInProcess = value;
-  for (QAction *action : ActionList->Actions()) {
-    const bool enabled = value ? action == StopAction : action != StopAction;
-    if (action->isEnabled() != enabled) action->setEnabled(enabled);
+  for (int i = 0; i < ActionList->Count(); ++i) {
+    QAction *action = ActionList->Actions(i);
+    SetEnabled(*action, value ? action == StopAction : action != StopAction);
   }
 }
 
@@ -607,9 +614,9 @@ void TfmWizardPump::Upsize() {
     SetInProcess(true);
     for (const TPumpTableJob &job : jobs) {
       ProgressBar->setValue(ProgressBar->value() + 1);
-      QCoreApplication::processEvents();
+      Application().ProcessMessages();
       if (!FInProcess) {
-        PumpGui::Prompts().Inform(this, SUpsizeStopped);
+        Application().GetPrompts().MessageDlg(SUpsizeStopped, mtInformation, {mbOK});
         break;
       }
       FRun = run.get();
@@ -642,15 +649,16 @@ void TfmWizardPump::ShowReportRecord() {
 }
 
 void TfmWizardPump::SaveReport() {
-  std::string name = PumpGui::Prompts().SaveFileName(this, SaveDialog);
-  if (name.empty()) return;
-  if (QFileInfo(Q(name)).suffix().isEmpty()) name += "." + SaveDialog.DefaultExtension;
+  std::string name;
+  if (!Application().GetPrompts().SaveFileName("", SaveDialogFilter, SaveDialogDefaultExt, name) || name.empty())
+    return;
+  if (QFileInfo(Q(name)).suffix().isEmpty()) name += "." + SaveDialogDefaultExt;
   if (!cdsReport->Active()) ClearReport();
   cdsReport->SaveToFile(name);
 }
 
 void TfmWizardPump::ShowAbout() {
-  PumpGui::Prompts().Inform(this, FCaption);
+  Application().GetPrompts().MessageDlg(FCaption, mtInformation, {mbOK});
 }
 
 }  // namespace Plexaro

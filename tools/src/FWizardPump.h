@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/gui/Actions.h"
 #include "tools/src/PumpGui.h"
 #include "tools/src/PumpRun.h"
 
@@ -46,8 +47,6 @@ class TfmWizardPump : public QMainWindow {
 
   bool InProcess() const { return FInProcess; }
   void SetInProcess(bool value);
-  // The help file the window set for the application.
-  const std::string &HelpFile() const { return FHelpFile; }
   // The rows of the last run per table.
   const std::vector<TPumpTableCounts> &LastRunCounts() const { return FLastCounts; }
 
@@ -85,7 +84,7 @@ class TfmWizardPump : public QMainWindow {
           *UpsizeAction = nullptr, *HomeAction = nullptr, *AddTableAction = nullptr, *RemoveTableAction = nullptr,
           *AddAllAction = nullptr, *RemoveAllAction = nullptr, *AboutAction = nullptr, *SaveReportAction = nullptr,
           *StopAction = nullptr, *LoadConnAction = nullptr;
-  PumpGui::TActionRules *ActionList = nullptr;
+  TActionList *ActionList = nullptr;
   QMenu *FileMenu = nullptr, *Help1 = nullptr;
 
   // Not visual, owned by FComponents.
@@ -97,7 +96,8 @@ class TfmWizardPump : public QMainWindow {
   TField *cdsReportOBJECT = nullptr, *cdsReportOPERATION = nullptr, *cdsReportERROR = nullptr;
   TDataSource *dsReports = nullptr;
   TKZQBatchMove *QJWBatchMove = nullptr;
-  PumpGui::TSaveOptions SaveDialog;
+  // The save dialog's settings; the dialog asks before overwriting an existing file.
+  std::string SaveDialogFilter, SaveDialogDefaultExt;
 
  protected:
   void closeEvent(QCloseEvent *event) override;
@@ -165,7 +165,6 @@ class TfmWizardPump : public QMainWindow {
   bool FInProcess = false;
   bool FRunning = false;  // Upsize is on the stack, from its first step to its last
   std::string FCaption;
-  std::string FHelpFile;
   TComponentPtr<TdmMetaData> dmMetaData;
   TComponentPtr<TComponent> FComponents;  // owner of the data sets and the batch mover
   TPumpRun *FRun = nullptr;

@@ -23,6 +23,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Fields.h"
 #include "platform/dbclient/ClientDataSet.h"
+#include "platform/gui/Application.h"
 #include "src/KZQDbTables/BatchMove.h"
 #include "tools/src/FWizardPump.h"
 
@@ -73,7 +74,7 @@ QTableWidget *AliasGrid(const char *name) {
   grid->verticalHeader()->setDefaultSectionSize(22);
   grid->setEnabled(false);
   grid->setToolTip("Alias parameters");
-  grid->setProperty("HelpContext", 50);
+  TApplication::SetHelpContext(grid, 50);
   return grid;
 }
 
@@ -106,7 +107,7 @@ void TfmWizardPump::CreateComponents() {
   QFont font("Segoe UI");
   font.setPointSize(8);
   setFont(font);
-  setProperty("HelpContext", 10);
+  TApplication::SetHelpContext(this, 10);
   QStyle *st = style();
 
   // ---- Actions, in list order
@@ -133,7 +134,7 @@ void TfmWizardPump::CreateComponents() {
   action(SaveReportAction, "SaveReportAction", "Save Report", "Save report file", QStyle::SP_DialogSaveButton);
   action(StopAction, "StopAction", "Stop", "Stop Upsize", QStyle::SP_BrowserStop);
   action(LoadConnAction, "LoadConnAction", "Load Connection File", "Load Connection File", QStyle::SP_DialogOpenButton);
-  ActionList = new PumpGui::TActionRules(this);
+  ActionList = new TActionList(this);
   ActionList->setObjectName("ActionList");
 
   // ---- Main menu
@@ -398,9 +399,8 @@ void TfmWizardPump::CreateComponents() {
   QJWBatchMove = Create<TKZQBatchMove>(FComponents.get());
   QJWBatchMove->SetName("QJWBatchMove");
 
-  SaveDialog.Filter = "ClientDataSet xml file (*.xml)|*.xml";
-  SaveDialog.DefaultExtension = "xml";
-  SaveDialog.OverwritePrompt = true;
+  SaveDialogFilter = "ClientDataSet xml file (*.xml)|*.xml";
+  SaveDialogDefaultExt = "xml";
 }
 
 }  // namespace Plexaro

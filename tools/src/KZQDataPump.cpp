@@ -2,6 +2,7 @@
 // wizard window as its main window. The program reads no command line.
 #include <QApplication>
 
+#include "platform/gui/Application.h"
 #include "plexaro_build.h"
 #include "tools/src/FWizardPump.h"
 
@@ -9,7 +10,7 @@ using namespace Plexaro;
 
 int main(int argc, char *argv[]) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QString("Plexaro Data pump tool ") + Build::Tag);
+  Application().SetTitle(std::string("Plexaro Data pump tool ") + Build::Tag);
   TfmWizardPump fmWizardPump;
   fmWizardPump.show();
   return QApplication::exec();

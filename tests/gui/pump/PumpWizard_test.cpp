@@ -32,6 +32,9 @@
 #include "platform/dbclient/DataPacket.h"
 #include "platform/dbx/DriverRegistry.h"
 #include "src/KZQDbTables.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Help.h"
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/SuiteFixture.h"
 
 using namespace Plexaro;
@@ -41,43 +44,67 @@ namespace {
 using Row = std::vector<std::string>;
 using Rows = std::vector<Row>;
 
-QApplication &App() {
-  static int argc = 1;
-  static char name[] = "PumpWizard_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication *app = new QApplication(argc, argv);
-  return *app;
-}
 
 // Answers every dialog and keeps what was shown.
-class TScriptedPrompts : public PumpGui::TPrompts {
+class TScriptedPrompts : public Prompts {
  public:
   std::vector<std::string> Shown;          // "info: ...", "error: ...", "ask: ..."
-  std::deque<bool> Answers;                // for AskYesNo; No when empty
+  std::deque<bool> Answers;                // for the Yes/No questions; No when empty
   std::string SaveName;                    // "" cancels
   std::function<void()> DuringQuestion;    // runs while a question is open, as its modal loop would
-  std::vector<std::pair<std::string, int>> Help;
 
-  bool AskYesNo(QWidget *, const std::string &text) override {
+  TModalResult MessageDlg(const std::string &text, TMsgDlgType, TMsgDlgButtons buttons, int) override {
+    if (!(buttons == mbYesNo)) {
+      Shown.push_back("info: " + text);
+      return mrOk;
+    }
     Shown.push_back("ask: " + text);
     if (DuringQuestion) DuringQuestion();
-    if (Answers.empty()) return false;
-    bool answer = Answers.front();
+    if (Answers.empty()) return mrNo;
+    const bool answer = Answers.front();
     Answers.pop_front();
-    return answer;
+    return answer ? mrYes : mrNo;
   }
-  void Inform(QWidget *, const std::string &text) override { Shown.push_back("info: " + text); }
-  void ShowError(QWidget *, const std::string &text) override { Shown.push_back("error: " + text); }
-  std::string SaveFileName(QWidget *, const PumpGui::TSaveOptions &) override { return SaveName; }
-  void ShowHelp(QWidget *, const std::string &file, int context) override { Help.emplace_back(file, context); }
+  void ShowError(const std::string &text) override { Shown.push_back("error: " + text); }
+  bool InputQuery(const std::string &, const std::string &, std::string &) override { return false; }
+  bool OpenFileName(const std::string &, const std::string &, std::string &) override { return false; }
+  bool SaveFileName(const std::string &, const std::string &filter, const std::string &ext, std::string &name) override {
+    Shown.push_back("save: " + filter + " " + ext);
+    if (SaveName.empty()) return false;
+    name = SaveName;
+    return true;
+  }
+  int ChooseOption(const std::string &, const std::string &) override { return -1; }
+};
+
+// The application owns its prompts; the test keeps its own and lends them through this.
+class TLentPrompts : public Prompts {
+ public:
+  explicit TLentPrompts(Prompts *to) : FTo(to) {}
+  TModalResult MessageDlg(const std::string &t, TMsgDlgType y, TMsgDlgButtons b, int h) override {
+    return FTo->MessageDlg(t, y, b, h);
+  }
+  void ShowError(const std::string &t) override { FTo->ShowError(t); }
+  bool InputQuery(const std::string &c, const std::string &p, std::string &v) override { return FTo->InputQuery(c, p, v); }
+  bool OpenFileName(const std::string &t, const std::string &f, std::string &n) override {
+    return FTo->OpenFileName(t, f, n);
+  }
+  bool SaveFileName(const std::string &t, const std::string &f, const std::string &e, std::string &n) override {
+    return FTo->SaveFileName(t, f, e, n);
+  }
+  int ChooseOption(const std::string &c, const std::string &o) override { return FTo->ChooseOption(c, o); }
+
+ private:
+  Prompts *FTo;
 };
 
 class PumpWizardTest : public Testing::SuiteTest {
  protected:
   void SetUp() override {
     SuiteTest::SetUp();
-    App();
-    QApplication::setApplicationName("Plexaro Data pump tool D10.4");
+    Testing::EnsureQApplication();
+    FOldTitle = Application().Title();
+    Application().SetTitle("Plexaro Data pump tool D10.4");
     for (const char *sql : {
              "create table CUSTOMERS (ID int primary key, NAME varchar(40), NOTE text)",
              "insert into CUSTOMERS values (5, 'Ann', null), (17, 'Bob', 'line1\r\nline2\ttab \"q\" <&> é€'), "
@@ -98,14 +125,19 @@ class PumpWizardTest : public Testing::SuiteTest {
       SqliteExec("tgt.db", sql);
     WriteAliases(SqliteAlias("Source", "src.db", "User_Name=main\nPassword=secret\n") +
                  SqliteAlias("Target", "tgt.db", "User_Name=main\n"));
-    PumpGui::SetPrompts(&Prompts);
+    FOldPrompts = Application().SetPrompts(std::make_unique<TLentPrompts>(&Prompts));
+    auto help = std::make_unique<RecordingHelpViewer>();
+    Help = help.get();
+    FOldHelp = Application().SetHelpViewer(std::move(help));
     W = std::make_unique<TfmWizardPump>();
     W->show();
     QApplication::processEvents();
   }
   void TearDown() override {
     W.reset();
-    PumpGui::SetPrompts(nullptr);
+    Application().SetPrompts(std::move(FOldPrompts));
+    Application().SetHelpViewer(std::move(FOldHelp));
+    Application().SetTitle(FOldTitle);
     SuiteTest::TearDown();
   }
 
@@ -138,7 +170,7 @@ class PumpWizardTest : public Testing::SuiteTest {
     found[0]->setSelected(true);
   }
   void Trigger(QAction *action) {
-    W->ActionList->UpdateAll();
+    W->ActionList->UpdateNow();
     action->trigger();
     QApplication::processEvents();
   }
@@ -192,13 +224,18 @@ class PumpWizardTest : public Testing::SuiteTest {
     };
   }
   std::map<std::string, bool> EnabledActions() {
-    W->ActionList->UpdateAll();
+    W->ActionList->UpdateNow();
     std::map<std::string, bool> result;
-    for (QAction *a : W->ActionList->Actions()) result[a->objectName().toStdString()] = a->isEnabled();
+    for (int i = 0; i < W->ActionList->Count(); ++i)
+      result[W->ActionList->Actions(i)->objectName().toStdString()] = W->ActionList->Actions(i)->isEnabled();
     return result;
   }
 
   TScriptedPrompts Prompts;
+  RecordingHelpViewer *Help = nullptr;
+  std::unique_ptr<Plexaro::Prompts> FOldPrompts;
+  std::unique_ptr<HelpViewer> FOldHelp;
+  std::string FOldTitle;
   std::unique_ptr<TfmWizardPump> W;
 };
 
@@ -227,7 +264,7 @@ TEST_F(PumpWizardTest, WalksThePagesAndCopiesEveryRowAsItIs) {
   Trigger(W->NextAction);
   EXPECT_EQ(Page(), 1);
   ASSERT_FALSE(Prompts.Shown.empty());
-  EXPECT_EQ(Prompts.Shown.back(), "error: Cannot select the same alias for source and target");
+  EXPECT_EQ(Prompts.Shown.back(), "error: Cannot select the same alias for source and target.");
   Select(W->lbDest, "Target");
   Trigger(W->NextAction);
   ASSERT_EQ(Page(), 2);
@@ -508,9 +545,9 @@ TEST_F(PumpWizardTest, ActionsFollowThePageAndTheRunState) {
   EXPECT_EQ(EnabledActions(), expected({"ExitAction", "HelpAction", "BackAction", "HomeAction", "AddAllAction",
                                         "RemoveAllAction", "AboutAction", "SaveReportAction"}));
   Trigger(W->HelpAction);
-  ASSERT_EQ(Prompts.Help.size(), 1u);
-  EXPECT_EQ(Prompts.Help[0].second, 10);
-  EXPECT_NE(Prompts.Help[0].first.find("KZQDataPump.chm"), std::string::npos);
+  ASSERT_EQ(Help->Requests.size(), 1u);
+  EXPECT_EQ(Help->Requests[0].context, 10);
+  EXPECT_NE(Help->Requests[0].helpFile.find("KZQDataPump.chm"), std::string::npos);
   // An action whose rule no longer holds does nothing, even when triggered directly.
   W->PageControl->setCurrentIndex(0);
   W->UpsizeAction->setEnabled(true);
