@@ -108,7 +108,6 @@ void TfmWizardPump::CreateComponents() {
   font.setPointSize(8);
   setFont(font);
   TApplication::SetHelpContext(this, 10);
-  QStyle *st = style();
 
   // ---- Actions, in list order
   auto action = [this](QAction *&field, const char *name, const char *caption, const char *hint,
