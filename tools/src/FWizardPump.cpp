@@ -517,14 +517,14 @@ void TfmWizardPump::ShowMappingsRecord() {
 }
 
 void TfmWizardPump::MappingsRowChanged() {
-  if (FShowingRecord || !cdsMappings->Active()) return;
+  if (FShowingRecord || !Idle() || !cdsMappings->Active()) return;
   const int row = DBGrid1->currentIndex().row();
   if (row >= 0 && row + 1 != cdsMappings->RecNo()) cdsMappings->SetRecNo(row + 1);
   ShowMappingsRecord();
 }
 
 void TfmWizardPump::FieldMappingsEdited() {
-  if (FShowingRecord || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
+  if (FShowingRecord || !Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
   const std::string text = FromMemo(MemoFieldMappings->toPlainText());
   if (text == cdsMappingsFIELDSMAPPING->AsString()) return;
   if (cdsMappings->State() == dsBrowse) cdsMappings->Edit();
@@ -532,7 +532,7 @@ void TfmWizardPump::FieldMappingsEdited() {
 }
 
 void TfmWizardPump::BatchModeClicked(int mode) {
-  if (FShowingRecord || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
+  if (FShowingRecord || !Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
   if (cdsMappings->State() == dsBrowse) cdsMappings->Edit();
   cdsMappingsBATCHMODE->SetAsInteger(mode);
   cdsMappings->Post();
