@@ -8,6 +8,7 @@
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataSource.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/UnicodeText.h"
 
 namespace Plexaro {
 
@@ -42,9 +43,15 @@ bool FieldMatches(TField *field, const Variant &key, TLocateOptions options) {
   if (value.VarType() == varString) {
     const std::string text = value.AsString();
     const std::string wanted = field->ConvertValue(key).AsString();
+    if (options.Contains(loCaseInsensitive)) {
+      // Data values fold Unicode case; folding may change lengths, so the prefix is cut after it.
+      const std::string folded = FoldCase(text), foldedWanted = FoldCase(wanted);
+      if (options.Contains(loPartialKey)) return folded.compare(0, foldedWanted.size(), foldedWanted) == 0;
+      return folded == foldedWanted;
+    }
     std::string_view part = text;
     if (options.Contains(loPartialKey) && part.size() > wanted.size()) part = part.substr(0, wanted.size());
-    return options.Contains(loCaseInsensitive) ? SameText(part, wanted) : part == wanted;
+    return part == wanted;
   }
   return value == field->ConvertValue(key);
 }

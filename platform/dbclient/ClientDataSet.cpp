@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tuple>
 
 #include "platform/db/DBConsts.h"
 #include "platform/dbclient/DBClientConsts.h"
@@ -33,37 +32,6 @@ bool ContainsName(const std::vector<std::string> &names, const std::string &name
   return false;
 }
 
-template <typename T>
-int Cmp(const T &a, const T &b) {
-  return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-// Null first; values of one field have one kind, numbers of mixed kinds compare as numbers.
-int CompareValues(const Variant &a, const Variant &b, bool caseInsensitive) {
-  const bool nullA = a.IsEmptyOrNull(), nullB = b.IsEmptyOrNull();
-  if (nullA || nullB) return nullA == nullB ? 0 : (nullA ? -1 : 1);
-  const TVarType ta = a.VarType(), tb = b.VarType();
-  if (ta == varString && tb == varString) {
-    const int c = caseInsensitive ? CompareText(a.AsString(), b.AsString()) : CompareStr(a.AsString(), b.AsString());
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
-  if (ta == varFMTBcd || tb == varFMTBcd) {
-    const int c = CompareBcd(a.AsBcd(), b.AsBcd());
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-  }
-  if ((ta == varInteger || ta == varInt64 || ta == varBoolean) && (tb == varInteger || tb == varInt64 || tb == varBoolean))
-    return Cmp(a.AsInt64(), b.AsInt64());
-  if (ta == varSQLTimeStamp && tb == varSQLTimeStamp) {
-    const TSQLTimeStamp x = a.AsSQLTimeStamp(), y = b.AsSQLTimeStamp();
-    return Cmp(std::tie(x.Year, x.Month, x.Day, x.Hour, x.Minute, x.Second, x.Fractions),
-               std::tie(y.Year, y.Month, y.Day, y.Hour, y.Minute, y.Second, y.Fractions));
-  }
-  if (ta == varBytes && tb == varBytes) return Cmp(a.AsBytes(), b.AsBytes());
-  if (a.IsNumeric() || ta == varDate || ta == varSQLTimeStamp) return Cmp(a.AsDouble(), b.AsDouble());
-  const int c = CompareStr(a.AsString(), b.AsString());
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 TBookmark IdBookmark(int64_t id) {
   TBookmark b(sizeof id);
   std::memcpy(b.data(), &id, sizeof id);
@@ -79,6 +47,10 @@ bool BookmarkId(const TBookmark &b, int64_t &id) {
 }  // namespace
 
 // ---- Aggregates
+
+Variant TAggregate::Value() const {
+  return FDataSet ? FDataSet->AggregateValue(*this) : Variant::Null();
+}
 
 void TAggregate::Assign(const TPersistent *source) {
   if (auto *a = dynamic_cast<const TAggregate *>(source)) {
@@ -100,6 +72,7 @@ TAggregate *TAggregates::Items(int index) const {
 
 TAggregate *TAggregates::Add() {
   FItems.push_back(std::make_unique<TAggregate>());
+  FItems.back()->FDataSet = FDataSet;
   return FItems.back().get();
 }
 
@@ -130,9 +103,18 @@ void TAggregates::Assign(const TPersistent *source) {
 
 // ---- Construction and the provider link
 
-TCustomClientDataSet::TCustomClientDataSet(TComponent *owner) : TDataSet(owner) {}
+TCustomClientDataSet::TCustomClientDataSet(TComponent *owner)
+    : TDataSet(owner), FMasterLink(std::make_unique<TMasterDataLink>(this)) {
+  SetObjectView(true);
+  FMasterLink->OnMasterChange = [this](TObject *) { MasterChanged(); };
+  FMasterLink->OnMasterDisable = [this](TObject *) { MasterChanged(); };
+}
 
-TCustomClientDataSet::~TCustomClientDataSet() = default;
+TCustomClientDataSet::~TCustomClientDataSet() {
+  FMasterLink->OnMasterChange = nullptr;
+  FMasterLink->OnMasterDisable = nullptr;
+  FMasterLink->SetDataSource(nullptr);
+}
 
 void TCustomClientDataSet::SetProvider(TDataSetProvider *provider) {
   if (provider == FProvider) return;
@@ -166,6 +148,40 @@ void TCustomClientDataSet::DoAfterGetRecords(Variant &ownerData) {
   if (AfterGetRecords) AfterGetRecords(this, ownerData);
 }
 
+void TCustomClientDataSet::DoBeforeExecute(Variant &ownerData) {
+  if (BeforeExecute) BeforeExecute(this, ownerData);
+}
+
+void TCustomClientDataSet::DoAfterExecute(Variant &ownerData) {
+  if (AfterExecute) AfterExecute(this, ownerData);
+}
+
+void TCustomClientDataSet::DoBeforeGetParams(Variant &ownerData) {
+  if (BeforeGetParams) BeforeGetParams(this, ownerData);
+}
+
+void TCustomClientDataSet::DoAfterGetParams(Variant &ownerData) {
+  if (AfterGetParams) AfterGetParams(this, ownerData);
+}
+
+void TCustomClientDataSet::Execute() {
+  if (!FProvider) DatabaseError(DBClientConsts::SNoDataProvider, this);
+  Variant ownerData;
+  DoBeforeExecute(ownerData);
+  FProvider->Execute(FCommandText, &FParams, ownerData);
+  DoAfterExecute(ownerData);
+}
+
+void TCustomClientDataSet::FetchParams() {
+  if (!FProvider) DatabaseError(DBClientConsts::SNoDataProvider, this);
+  // The provider closes its source for the command text: an open set takes its rows first.
+  if (Active() && FMoreRecords && !FCommandText.empty()) FetchAll();
+  Variant ownerData;
+  DoBeforeGetParams(ownerData);
+  FProvider->GetParams(FParams, FCommandText, ownerData);
+  DoAfterGetParams(ownerData);
+}
+
 void TCustomClientDataSet::Changed() {
   if (!FStore) return;
   FStore->Touch();
@@ -194,6 +210,7 @@ void TCustomClientDataSet::FetchPacket(int count, TGetRecordOptions options) {
     auto store = std::make_shared<TRecordStore>();
     store->Columns = packet->Fields;
     store->FromPacket = true;
+    store->Properties = packet->Properties;
     FStore = std::move(store);
   }
   FStore->AppendRows(*packet);
@@ -255,6 +272,7 @@ void TCustomClientDataSet::InternalOpen() {
       auto store = std::make_shared<TRecordStore>();
       store->Columns = packet.Fields;
       store->FromPacket = true;
+      store->Properties = packet.Properties;
       store->AppendRows(packet);
       FStore = std::move(store);
     } else {
@@ -263,6 +281,8 @@ void TCustomClientDataSet::InternalOpen() {
     FDataChanged = false;
   }
   ApplyIndexSettings(false);
+  FFilterExpr = ParseFilter(Filter(), Filtered());
+  ReadMasterValues();
   // The view is built at the first move, once the fields are bound for OnFilterRecord.
   FView.clear();
   FViewVersion = 0;
@@ -283,6 +303,8 @@ void TCustomClientDataSet::InternalClose() {
     FMoreRecords = false;
     FIndexKeys.clear();
     FDataChanged = false;
+    FFilterExpr.reset();
+    FMasterRange = false;
   };
   try {
     if (FStore && !FSkipSave && !FFileName.empty() && (FDataChanged || !FileExists(FFileName)))
@@ -335,6 +357,14 @@ void TCustomClientDataSet::BindFields(bool binding) {
 bool TCustomClientDataSet::IsVisible(const TClientRecordPtr &record) {
   if (FStatusFilter.Empty() ? record->Status == usDeleted : !FStatusFilter.Contains(record->Status))
     return false;
+  if (FMasterRange)
+    for (size_t i = 0; i < FDetailColumns.size(); ++i)
+      if (CompareFieldValues(ReadValue(record->Values, FDetailColumns[i]), FMasterValues[i], false) != 0) return false;
+  if (FFilterExpr && !FFilterExpr->Matches(record->Values, FilterOptions(),
+                                           [this](const std::vector<Variant> &values, int column) {
+                                             return ReadValue(values, column);
+                                           }))
+    return false;
   if (!Filtered() || !OnFilterRecord) return true;
   FFilterRecord = record;
   bool accept = true;
@@ -356,7 +386,7 @@ void TCustomClientDataSet::RebuildView() {
   if (!FIndexKeys.empty()) {
     std::stable_sort(FView.begin(), FView.end(), [this](const TClientRecordPtr &a, const TClientRecordPtr &b) {
       for (const TIndexKey &k : FIndexKeys) {
-        int c = CompareValues(a->Values[static_cast<size_t>(k.Column)], b->Values[static_cast<size_t>(k.Column)],
+        int c = CompareFieldValues(a->Values[static_cast<size_t>(k.Column)], b->Values[static_cast<size_t>(k.Column)],
                               k.CaseInsensitive);
         if (k.Descending) c = -c;
         if (c != 0) return c < 0;
@@ -472,14 +502,147 @@ void TCustomClientDataSet::SetStatusFilter(TUpdateStatusSet value) {
   First();
 }
 
-void TCustomClientDataSet::SetFiltered(bool value) {
-  if (value == Filtered()) return;
-  if (Active()) CheckBrowseMode();
-  TDataSet::SetFiltered(value);
+std::unique_ptr<TExpression> TCustomClientDataSet::ParseFilter(const std::string &text, bool filtered) const {
+  if (!filtered || !FStore || Trim(text).empty()) return nullptr;
+  return std::make_unique<TExpression>(text, FStore->Columns, TExpression::ekFilter);
+}
+
+void TCustomClientDataSet::FilterChanged() {
   if (!Active()) return;
   RebuildView();
   FCursor = -1;
   First();
+}
+
+void TCustomClientDataSet::SetFiltered(bool value) {
+  if (value == Filtered()) return;
+  if (Active()) CheckBrowseMode();
+  std::unique_ptr<TExpression> expr = ParseFilter(Filter(), value);
+  TDataSet::SetFiltered(value);
+  FFilterExpr = std::move(expr);
+  FilterChanged();
+}
+
+void TCustomClientDataSet::SetFilterText(const std::string &value) {
+  if (value == Filter()) return;
+  if (Active()) CheckBrowseMode();
+  std::unique_ptr<TExpression> expr = ParseFilter(value, Filtered());
+  TDataSet::SetFilterText(value);
+  FFilterExpr = std::move(expr);
+  if (Filtered()) FilterChanged();
+}
+
+void TCustomClientDataSet::SetFilterOptions(TFilterOptions value) {
+  if (value == FilterOptions()) return;
+  if (Active()) CheckBrowseMode();
+  TDataSet::SetFilterOptions(value);
+  if (Filtered() && FFilterExpr) FilterChanged();
+}
+
+// ---- Master and detail
+
+void TCustomClientDataSet::SetMasterSource(TDataSource *value) {
+  if (value && value->IsLinkedTo(this)) DatabaseError(DBConsts::SCircularDataLink, this);
+  FMasterLink->SetDataSource(value);
+  if (Active() && !FMasterLink->Active()) MasterChanged();
+}
+
+void TCustomClientDataSet::SetMasterFields(const std::string &value) {
+  FMasterLink->SetFieldNames(value);
+  if (Active() && !FMasterLink->Active()) MasterChanged();
+}
+
+std::vector<int> TCustomClientDataSet::DetailColumns() const {
+  std::vector<int> columns;
+  const size_t wanted = FMasterLink->Fields().size();
+  if (!FIndexKeys.empty()) {
+    for (size_t i = 0; i < FIndexKeys.size() && columns.size() < wanted; ++i) columns.push_back(FIndexKeys[i].Column);
+  } else {
+    for (const TField *master : FMasterLink->Fields()) {
+      int column = -1;
+      for (size_t i = 0; i < FStore->Columns.size() && column < 0; ++i)
+        if (SameText(FStore->Columns[i].Name, master->FieldName())) column = static_cast<int>(i);
+      if (column < 0) DatabaseErrorFmt(DBConsts::SFieldNotFound, {master->FieldName()}, this);
+      columns.push_back(column);
+    }
+  }
+  if (columns.size() < wanted) DatabaseError(DBClientConsts::SMasterDetailFields, this);
+  return columns;
+}
+
+// The master's current values, or no range while it is closed or has no record.
+void TCustomClientDataSet::ReadMasterValues() {
+  FMasterRange = false;
+  FDetailColumns.clear();
+  FMasterValues.clear();
+  if (!FStore || !FMasterLink->Active() || FMasterLink->Fields().empty()) return;
+  FDetailColumns = DetailColumns();
+  for (TField *master : FMasterLink->Fields()) {
+    Variant v = master->Value();
+    FMasterValues.push_back(v.IsEmpty() ? Variant::Null() : v);
+  }
+  FMasterRange = true;
+  // A range over part of the rows would miss the master's records not fetched yet.
+  if (CanFetchOnDemand()) FetchPacket(-1, {});
+}
+
+void TCustomClientDataSet::MasterChanged() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  ReadMasterValues();
+  RebuildView();
+  FCursor = -1;
+  First();
+}
+
+void TCustomClientDataSet::DoOnNewRecord() {
+  if (FMasterRange)
+    for (size_t i = 0; i < FDetailColumns.size() && i < FMasterValues.size(); ++i)
+      for (TField *f : Fields())
+        if (f->FieldNo() == FDetailColumns[i] + 1) f->SetValue(FMasterValues[i]);
+  TDataSet::DoOnNewRecord();
+}
+
+// ---- Aggregates
+
+Variant TCustomClientDataSet::AggregateValue(const TAggregate &aggregate) {
+  if (!Active() || !FStore || !FAggregatesActive || !aggregate.Active()) return Variant::Null();
+  const TExpression expr(aggregate.Expression(), FStore->Columns, TExpression::ekAggregate);
+  EnsureView();
+  std::vector<const std::vector<Variant> *> records;
+  const int level = aggregate.GroupingLevel();
+  if (level > 0) {
+    if (!SameText(aggregate.IndexName(), FIndexName) || FIndexName.empty() ||
+        static_cast<int>(FIndexKeys.size()) < level)
+      return Variant::Null();
+    const TClientRecordPtr current = CurrentRecord();
+    if (!current) return Variant::Null();
+    for (const TClientRecordPtr &r : FView) {
+      bool same = true;
+      for (int k = 0; k < level && same; ++k) {
+        const TIndexKey &key = FIndexKeys[static_cast<size_t>(k)];
+        same = CompareFieldValues(ReadValue(r->Values, key.Column), ReadValue(current->Values, key.Column),
+                                  key.CaseInsensitive) == 0;
+      }
+      if (same) records.push_back(&r->Values);
+    }
+  } else {
+    for (const TClientRecordPtr &r : FView) records.push_back(&r->Values);
+  }
+  return expr.Aggregate(records, [this](const std::vector<Variant> &values, int column) {
+    return ReadValue(values, column);
+  });
+}
+
+Variant TCustomClientDataSet::ReadValue(const std::vector<Variant> &values, int column) const {
+  const Variant &v = values[static_cast<size_t>(column)];
+  if (FDisableStringTrim || v.VarType() != varString) return v;
+  const TFieldType type = FStore->Columns[static_cast<size_t>(column)].DataType;
+  if (type != ftFixedChar && type != ftFixedWideChar) return v;
+  const std::string &s = v.AsString();
+  size_t end = s.size();
+  while (end > 0 && s[end - 1] == ' ') --end;
+  return end == s.size() ? v : Variant(s.substr(0, end));
 }
 
 // ---- Cursor steps
@@ -691,26 +854,26 @@ bool TCustomClientDataSet::GetFieldData(TField *field, Variant &value) {
   switch (state) {
     case dsFilter:
       if (!FFilterRecord) return false;
-      value = FFilterRecord->Values[c];
+      value = ReadValue(FFilterRecord->Values, col);
       break;
     case dsOldValue:
       r = FEditing ? FEditRecord : CurrentRecord();
       if (!r || r->Status == usInserted) return false;
-      value = r->OldValues()[c];
+      value = ReadValue(r->OldValues(), col);
       break;
     case dsCurValue:
       r = FEditing ? FEditRecord : CurrentRecord();
       if (!r) return false;
-      value = r->Values[c];
+      value = ReadValue(r->Values, col);
       break;
     default:
       if (FEditing) {
-        value = FBuffer[c];
+        value = ReadValue(FBuffer, col);
       } else {
         r = CurrentRecord();
         if (!r) return false;
         if (r->Values[c].IsEmpty()) FetchBlobs(r);
-        value = r->Values[c];
+        value = ReadValue(r->Values, col);
       }
       break;
   }
@@ -784,7 +947,10 @@ TDataPacketPtr TCustomClientDataSet::Delta() {
 
 TDataPacketPtr TCustomClientDataSet::Data() {
   auto packet = std::make_shared<TDataPacket>(PacketFields());
-  if (FStore) FStore->AppendToPacket(*packet, false);
+  if (FStore) {
+    packet->Properties = FStore->Properties;
+    FStore->AppendToPacket(*packet, false);
+  }
   return packet;
 }
 
@@ -890,6 +1056,7 @@ void TCustomClientDataSet::SetData(const TDataPacket &packet) {
   auto store = std::make_shared<TRecordStore>();
   store->Columns = packet.Fields;
   store->FromPacket = true;
+  store->Properties = packet.Properties;
   store->AppendRows(packet);
   FStore = std::move(store);
   FDataChanged = false;

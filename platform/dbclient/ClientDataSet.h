@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Params.h"
 #include "platform/dbclient/DataPacket.h"
+#include "platform/dbclient/Expression.h"
 #include "platform/dbclient/Provider.h"
 #include "platform/dbclient/RecordStore.h"
 
@@ -32,7 +34,12 @@ class EReconcileError : public EDatabaseError {
 using TReconcileErrorEvent = std::function<void(TCustomClientDataSet *dataSet, EReconcileError &e,
                                                 TUpdateKind updateKind, TReconcileAction &action)>;
 
-// A maintained aggregate of a client data set; stored with it, not computed.
+class TAggregates;
+
+// An aggregate of a client data set's visible records. Value is Null while the data set is
+// closed, its AggregatesActive is off or the aggregate is not Active; with a GroupingLevel it
+// covers the records that share the current record's first GroupingLevel fields of the index
+// IndexName, and is Null while the data set uses another index.
 class TAggregate : public TPersistent {
  public:
   const std::string &AggregateName() const { return FAggregateName; }
@@ -47,9 +54,13 @@ class TAggregate : public TPersistent {
   void SetActive(bool value) { FActive = value; }
   bool Visible() const { return FVisible; }
   void SetVisible(bool value) { FVisible = value; }
+  // Raises EDatabaseError when the expression does not read.
+  Variant Value() const;
   void Assign(const TPersistent *source) override;
 
  private:
+  friend class TAggregates;
+  TCustomClientDataSet *FDataSet = nullptr;
   std::string FAggregateName, FExpression, FIndexName;
   int FGroupingLevel = 0;
   bool FActive = false;
@@ -58,7 +69,7 @@ class TAggregate : public TPersistent {
 
 class TAggregates : public TPersistent {
  public:
-  TAggregates() = default;
+  explicit TAggregates(TCustomClientDataSet *dataSet = nullptr) : FDataSet(dataSet) {}
   TAggregates(const TAggregates &) = delete;
   TAggregates &operator=(const TAggregates &) = delete;
   int Count() const { return static_cast<int>(FItems.size()); }
@@ -70,6 +81,7 @@ class TAggregates : public TPersistent {
   void Assign(const TPersistent *source) override;
 
  private:
+  TCustomClientDataSet *FDataSet;
   std::vector<std::unique_ptr<TAggregate>> FItems;
 };
 
@@ -147,6 +159,18 @@ class TCustomClientDataSet : public TDataSet {
   virtual void SetAggregates(const TAggregates *value) { FAggregates.Assign(value); }
   bool AggregatesActive() const { return FAggregatesActive; }
   void SetAggregatesActive(bool value) { FAggregatesActive = value; }
+  // The value of one of this data set's aggregates (see TAggregate).
+  Variant AggregateValue(const TAggregate &aggregate);
+
+  // Off: trailing blanks of fixed-width string values are trimmed when read; on: kept.
+  bool DisableStringTrim() const { return FDisableStringTrim; }
+  void SetDisableStringTrim(bool value) { FDisableStringTrim = value; }
+
+  // ---- Commands through the provider
+  // The provider runs CommandText without a result set, with Params; output values return.
+  void Execute();
+  // The provider fills Params from its data set's parameters.
+  void FetchParams();
 
   // ---- TDataSet
   bool GetFieldData(TField *field, Variant &value) override;
@@ -157,13 +181,33 @@ class TCustomClientDataSet : public TDataSet {
   bool BookmarkValid(const TBookmark &bookmark) override;
   int CompareBookmarks(const TBookmark &bookmark1, const TBookmark &bookmark2) override;
   void SetRecNo(int value) override;
+  // A filter text is read when the filter applies; one that does not read raises and the
+  // data set stays as it was.
   void SetFiltered(bool value) override;
+  void SetFilterText(const std::string &value) override;
+  void SetFilterOptions(TFilterOptions value) override;
+  TDataSource *GetDataSource() const override { return FMasterLink->DataSource(); }
 
   TRemoteEvent BeforeApplyUpdates, AfterApplyUpdates, BeforeGetRecords, AfterGetRecords;
   TRemoteEvent BeforeRowRequest, AfterRowRequest;
+  TRemoteEvent BeforeExecute, AfterExecute, BeforeGetParams, AfterGetParams;
   TReconcileErrorEvent OnReconcileError;
 
  protected:
+  // A detail shows the records whose fields (the current index's, else those of the master's
+  // names) equal the master's fields named in MasterFields, follows the master's moves and
+  // gives new records the master's values. Records of other master values stay, with their
+  // pending changes.
+  TDataSource *MasterSource() const { return FMasterLink->DataSource(); }
+  void SetMasterSource(TDataSource *value);
+  const std::string &MasterFields() const { return FMasterLink->FieldNames(); }
+  void SetMasterFields(const std::string &value);
+  void DoOnNewRecord() override;
+
+  virtual void DoBeforeExecute(Variant &ownerData);
+  virtual void DoAfterExecute(Variant &ownerData);
+  virtual void DoBeforeGetParams(Variant &ownerData);
+  virtual void DoAfterGetParams(Variant &ownerData);
   virtual void DoBeforeApplyUpdates(Variant &ownerData);
   virtual void DoAfterApplyUpdates(Variant &ownerData);
   virtual void DoBeforeGetRecords(Variant &ownerData);
@@ -219,6 +263,14 @@ class TCustomClientDataSet : public TDataSet {
   // After a change this cursor made: the store's new version is already in its view.
   void Changed();
   void WriteFile(const std::string &fileName);
+  // The value of a column as the data set shows it (fixed-width strings trimmed).
+  Variant ReadValue(const std::vector<Variant> &values, int column) const;
+  // Reads the filter text when the filter applies; nullptr otherwise.
+  std::unique_ptr<TExpression> ParseFilter(const std::string &text, bool filtered) const;
+  void FilterChanged();
+  void MasterChanged();
+  void ReadMasterValues();
+  std::vector<int> DetailColumns() const;
 
   TDataSetProvider *FProvider = nullptr;
   std::string FCommandText;
@@ -235,8 +287,14 @@ class TCustomClientDataSet : public TDataSet {
   TUpdateStatusSet FStatusFilter;
   std::string FIndexName, FIndexFieldNames;
   std::vector<TIndexKey> FIndexKeys;
-  TAggregates FAggregates;
+  TAggregates FAggregates{this};
   bool FAggregatesActive = false;
+  bool FDisableStringTrim = false;
+  std::unique_ptr<TExpression> FFilterExpr;
+  std::unique_ptr<TMasterDataLink> FMasterLink;
+  bool FMasterRange = false;            // the view holds one master's records
+  std::vector<int> FDetailColumns;      // the columns matched against FMasterValues
+  std::vector<Variant> FMasterValues;
 
   std::shared_ptr<TRecordStore> FStore;
   std::vector<TClientRecordPtr> FView;  // the records this cursor shows, in its order
@@ -256,6 +314,10 @@ class TCustomClientDataSet : public TDataSet {
 class TClientDataSet : public TCustomClientDataSet {
  public:
   using TCustomClientDataSet::TCustomClientDataSet;
+  using TCustomClientDataSet::MasterFields;
+  using TCustomClientDataSet::MasterSource;
+  using TCustomClientDataSet::SetMasterFields;
+  using TCustomClientDataSet::SetMasterSource;
 };
 
 }  // namespace Plexaro

@@ -14,6 +14,8 @@ inline constexpr const char *SCloneConnectionInvalid =
 inline constexpr const char *SNoFileName = "Missing FileName";
 inline constexpr const char *SNoDeltaRecord = "No delta record";
 inline constexpr const char *SApplyUpdatesFirst = "Must apply updates before refreshing data";
+inline constexpr const char *SNoSQLStatement = "No SQL statement available";
+inline constexpr const char *SMasterDetailFields = "The detail index has fewer fields than MasterFields";
 
 // Provider and resolver.
 inline constexpr const char *SNoDataSet = "Missing DataSet property";
@@ -31,5 +33,17 @@ inline constexpr const char *SInvalidPacketXml = "Invalid data packet: %s";
 inline constexpr const char *SUnknownPacketFieldType = "Field '%s' has an unsupported type '%s'";
 inline constexpr const char *SUnmappedFieldType = "Field '%s' of type %s cannot be stored in a data packet";
 inline constexpr const char *SInvalidPacketValue = "Invalid value '%s' for field '%s'";
+
+// Filter and aggregate expressions.
+inline constexpr const char *SExprError = "Invalid expression '%s': %s near %s at position %d";
+inline constexpr const char *SExprEmpty = "the expression is empty";
+inline constexpr const char *SExprUnexpected = "unexpected text";
+inline constexpr const char *SExprUnterminatedName = "field name without closing bracket";
+inline constexpr const char *SExprUnterminatedString = "string without closing quote";
+inline constexpr const char *SExprNestedAggregate = "aggregate inside an aggregate";
+inline constexpr const char *SExprFieldOutsideAggregate = "field outside an aggregate function";
+inline constexpr const char *SExprFieldNotFound = "Field '%s' not found in expression '%s'";
+inline constexpr const char *SExprNotNumeric = "Cannot sum or average the value '%s'";
+inline constexpr const char *SExprNotBoolean = "Expression '%s' is not a condition";
 
 }  // namespace Plexaro::DBClientConsts

@@ -195,14 +195,18 @@ bool ParseTime(std::string_view &s, int &h, int &n, int &sec, int &ms) {
   ms = 0;
   if (!s.empty() && s[0] == '.') s.remove_prefix(1);
   if (!s.empty()) {
+    // One to three digits are tenths to milliseconds; finer digits are cut off.
     size_t count = 0;
-    int v = 0;
-    while (count < s.size() && s[count] >= '0' && s[count] <= '9') v = v * 10 + (s[count++] - '0');
+    int v = 0, used = 0;
+    for (; count < s.size() && s[count] >= '0' && s[count] <= '9'; ++count)
+      if (used < 3) {
+        v = v * 10 + (s[count] - '0');
+        ++used;
+      }
     if (count == 0) return false;
-    while (count > 3) { v /= 10; --count; }  // finer fractions are cut to milliseconds
-    while (count < 3) { v *= 10; ++count; }
+    for (; used < 3; ++used) v *= 10;
     ms = v;
-    s = {};
+    s.remove_prefix(count);
   }
   return true;
 }
@@ -286,6 +290,7 @@ Variant TextToValue(const TPacketField &f, TFieldType type, const std::string &t
         }
         if (!IsValidDate(y, m, d)) return bad();
       }
+      if (!s.empty()) return bad();
       if (h > 23 || n > 59 || sec > 59) return bad();
       if (type == ftTimeStamp) {
         TSQLTimeStamp ts;
@@ -325,6 +330,62 @@ bool IsXmlName(const std::string &s) {
 }
 
 const char RowStateAttr[] = "RowState";
+const char ChangeLogParam[] = "CHANGE_LOG";
+
+// Other writers spell the format's attribute names in other letter cases.
+pugi::xml_attribute Attr(const pugi::xml_node &node, const char *name) {
+  if (auto a = node.attribute(name)) return a;
+  for (auto a : node.attributes())
+    if (SameText(a.name(), name)) return a;
+  return {};
+}
+
+// CHANGE_LOG: one triple per change in the order made: the changed row, the row of its
+// original values (0: none) and the row state; rows count from 1.
+std::string ChangeLogText(const TDataPacket &packet) {
+  std::vector<int> order = packet.ChangeLog;
+  if (order.empty())
+    for (size_t i = 0; i < packet.Rows.size(); ++i)
+      if (packet.Rows[i].RowState != rowUnmodified && packet.Rows[i].RowState != rowOriginal)
+        order.push_back(static_cast<int>(i));
+  std::string text;
+  for (int i : order) {
+    if (i < 0 || static_cast<size_t>(i) >= packet.Rows.size()) continue;
+    const int state = packet.Rows[static_cast<size_t>(i)].RowState;
+    const bool hasOriginal = (state & rowModified) && i > 0 && packet.Rows[static_cast<size_t>(i - 1)].RowState == rowOriginal;
+    if (!text.empty()) text += ' ';
+    text += IntToStr(i + 1) + ' ' + IntToStr(hasOriginal ? i : 0) + ' ' + IntToStr(state);
+  }
+  return text;
+}
+
+// Reads CHANGE_LOG into the packet's change order; rows without a state of their own take
+// the log's. A malformed log is an invalid packet.
+void ReadChangeLog(const std::string &text, TDataPacket &packet, const std::vector<bool> &hasState) {
+  std::vector<int64_t> numbers;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const size_t start = rest.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const size_t end = std::min(rest.find_first_of(" \t\r\n"), rest.size());
+    int64_t n;
+    if (!TryStrToInt64(rest.substr(0, end), n)) DatabaseError(DBClientConsts::SInvalidDataPacket);
+    numbers.push_back(n);
+    rest.remove_prefix(end);
+  }
+  if (numbers.size() % 3 != 0) DatabaseError(DBClientConsts::SInvalidDataPacket);
+  const int64_t rows = static_cast<int64_t>(packet.Rows.size());
+  for (size_t k = 0; k < numbers.size(); k += 3) {
+    const int64_t row = numbers[k], original = numbers[k + 1], state = numbers[k + 2];
+    if (row < 1 || row > rows || original < 0 || original > rows || state < 0 || state > 0xFF)
+      DatabaseError(DBClientConsts::SInvalidDataPacket);
+    if (!hasState[static_cast<size_t>(row - 1)]) packet.Rows[static_cast<size_t>(row - 1)].RowState = static_cast<int>(state);
+    if (original > 0 && !hasState[static_cast<size_t>(original - 1)])
+      packet.Rows[static_cast<size_t>(original - 1)].RowState = rowOriginal;
+    packet.ChangeLog.push_back(static_cast<int>(row - 1));
+  }
+}
 
 }  // namespace
 
@@ -434,7 +495,10 @@ std::string DataPacketToXml(const TDataPacket &packet) {
   }
   auto params = root.child("METADATA").append_child("PARAMS");
   for (const auto &[name, value] : packet.Properties)
-    params.append_attribute(name.c_str()) = XmlSafeText(value).c_str();
+    if (!SameText(name, ChangeLogParam) && IsXmlName(name))
+      params.append_attribute(name.c_str()) = XmlSafeText(value).c_str();
+  const std::string changeLog = ChangeLogText(packet);
+  if (!changeLog.empty()) params.append_attribute(ChangeLogParam) = changeLog.c_str();
 
   auto rows = root.append_child("ROWDATA");
   for (const TPacketRow &row : packet.Rows) {
@@ -466,47 +530,58 @@ TDataPacket DataPacketFromXml(const std::string &xml) {
   std::vector<std::string> attrNames;
   for (auto node : metadata.child("FIELDS").children("FIELD")) {
     TPacketField f;
-    std::string attr = node.attribute("attrname").as_string();
-    f.Name = node.attribute("fieldname") ? node.attribute("fieldname").as_string() : attr;
+    std::string attr = Attr(node, "attrname").as_string();
+    f.Name = Attr(node, "fieldname") ? Attr(node, "fieldname").as_string() : attr;
     if (attr.empty()) DatabaseError(DBClientConsts::SInvalidDataPacket);
-    std::string type = node.attribute("fieldtype").as_string();
-    std::string subtype = node.attribute("SUBTYPE").as_string();
-    int width = node.attribute("WIDTH").as_int();
+    std::string type = Attr(node, "fieldtype").as_string();
+    std::string subtype = Attr(node, "SUBTYPE").as_string();
+    int width = Attr(node, "WIDTH").as_int();
     f.DataType = ftUnknown;
     for (const auto &t : XmlTypes) {
-      if (type != t.FieldType) continue;
+      if (!SameText(type, t.FieldType)) continue;
       bool same = t.SubType ? SameText(subtype, t.SubType) : subtype.empty();
       if (same) { f.DataType = t.Type; break; }
     }
     // Sub-types this format knows but that change nothing here.
-    if (f.DataType == ftUnknown && type == "bin.hex" && subtype.empty())
+    if (f.DataType == ftUnknown && SameText(type, "bin.hex") && subtype.empty())
       f.DataType = width > 0 ? ftBytes : ftBlob;
     if (f.DataType == ftUnknown) {
       for (const auto &t : XmlTypes)
-        if (type == t.FieldType && !t.SubType) { f.DataType = t.Type; break; }
+        if (SameText(type, t.FieldType) && !t.SubType) { f.DataType = t.Type; break; }
     }
     if (f.DataType == ftUnknown)
       DatabaseErrorFmt(DBClientConsts::SUnknownPacketFieldType,
                        {f.Name, subtype.empty() ? type : type + "/" + subtype});
     if (IsBcdType(f.DataType)) {
       f.Precision = width;
-      f.Size = node.attribute("DECIMALS").as_int();
+      f.Size = Attr(node, "DECIMALS").as_int();
     } else if (HasWidth(f.DataType)) {
       f.Size = IsWideType(f.DataType) ? width / 2 : width;
     }
-    f.Required = node.attribute("required").as_bool();
-    f.ReadOnly = node.attribute("readonly").as_bool();
-    auto flags = node.attribute("PROVFLAGS");
+    f.Required = Attr(node, "required").as_bool();
+    f.ReadOnly = Attr(node, "readonly").as_bool();
+    auto flags = Attr(node, "PROVFLAGS");
     f.ProviderFlags = flags ? TProviderFlags::FromBits(flags.as_uint() & 0x3F) : DefaultProviderFlags;
     attrNames.push_back(attr);
     packet.Fields.push_back(std::move(f));
   }
-  for (auto a : metadata.child("PARAMS").attributes())
-    packet.Properties.emplace_back(a.name(), a.value());
+  std::string changeLog;
+  bool hasChangeLog = false;
+  for (auto a : metadata.child("PARAMS").attributes()) {
+    if (SameText(a.name(), ChangeLogParam)) {
+      changeLog = a.value();
+      hasChangeLog = true;
+    } else {
+      packet.Properties.emplace_back(a.name(), a.value());
+    }
+  }
 
+  std::vector<bool> hasState;
   for (auto node : root.child("ROWDATA").children("ROW")) {
     TPacketRow row;
-    row.RowState = node.attribute(RowStateAttr).as_int();
+    auto state = Attr(node, RowStateAttr);
+    hasState.push_back(static_cast<bool>(state));
+    row.RowState = state.as_int();
     row.Values.assign(packet.Fields.size(), Variant::Null());
     for (size_t i = 0; i < packet.Fields.size(); ++i) {
       auto a = node.attribute(attrNames[i].c_str());
@@ -514,6 +589,7 @@ TDataPacket DataPacketFromXml(const std::string &xml) {
     }
     packet.Rows.push_back(std::move(row));
   }
+  if (hasChangeLog) ReadChangeLog(changeLog, packet, hasState);
   return packet;
 }
 

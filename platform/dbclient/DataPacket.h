@@ -43,8 +43,11 @@ struct TPacketRow {
 
 struct TDataPacket {
   std::vector<TPacketField> Fields;
-  std::vector<std::pair<std::string, std::string>> Properties;  // the PARAMS attributes
+  std::vector<std::pair<std::string, std::string>> Properties;  // the other PARAMS attributes
   std::vector<TPacketRow> Rows;
+  // The order of the changes (the format's CHANGE_LOG): indexes into Rows of the changed
+  // rows (a modification by its modified row). Empty: the changes in row order.
+  std::vector<int> ChangeLog;
   bool MoreRecords = false;          // in-process only: the provider has rows left to fetch
 
   int FieldIndex(const std::string &name) const;  // without case; -1 when absent

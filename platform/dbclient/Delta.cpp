@@ -8,6 +8,8 @@ namespace Plexaro {
 
 TDeltaDataSet::TDeltaDataSet(TComponent *owner) : TCustomClientDataSet(owner) {
   SetReadOnly(true);
+  // The resolver's WHERE clauses need the stored values, blanks and all.
+  SetDisableStringTrim(true);
   InitStatusFilter({usModified, usInserted, usDeleted});
 }
 

@@ -163,6 +163,31 @@ TDataPacketPtr TDataSetProvider::GetRecords(int count, int &recsOut, TGetRecordO
   return packet;
 }
 
+// ---- Commands
+
+void TDataSetProvider::Execute(const std::string &commandText, TParams *params, Variant &ownerData) {
+  CheckDataSet();
+  if (BeforeExecute) BeforeExecute(this, ownerData);
+  if (commandText.empty()) DatabaseError(DBClientConsts::SNoSQLStatement, this);
+  if (!FOptions.Contains(poAllowCommandText)) DatabaseError(DBClientConsts::SCommandTextNotAllowed, this);
+  FDataSet->PSExecuteStatement(commandText, params);
+  if (AfterExecute) AfterExecute(this, ownerData);
+}
+
+void TDataSetProvider::GetParams(TParams &params, const std::string &commandText, Variant &ownerData) {
+  CheckDataSet();
+  if (BeforeGetParams) BeforeGetParams(this, ownerData);
+  if (!commandText.empty()) {
+    if (!FOptions.Contains(poAllowCommandText)) DatabaseError(DBClientConsts::SCommandTextNotAllowed, this);
+    // The source may still be open on an earlier command; its parameters are the new text's.
+    if (FDataSet->Active()) FDataSet->Close();
+    FSourceOpened = false;
+    FDataSet->PSSetCommandText(commandText);
+  }
+  if (TParams *source = FDataSet->PSGetParams()) params.Assign(source);
+  if (AfterGetParams) AfterGetParams(this, ownerData);
+}
+
 // ---- Resolving
 
 bool TDataSetProvider::UseInWhere(TField *field, bool changed) const {

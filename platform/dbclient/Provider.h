@@ -100,6 +100,12 @@ class TDataSetProvider : public TComponent {
   // row, or no row when the source has none.
   TDataPacketPtr RefreshRecord(const TDataPacket &record);
 
+  // Runs the command text (which needs poAllowCommandText) on the source without a result
+  // set, with params; output values come back into params.
+  void Execute(const std::string &commandText, TParams *params, Variant &ownerData);
+  // params := the source's parameters; a command text is set on the source first (closing it).
+  void GetParams(TParams &params, const std::string &commandText, Variant &ownerData);
+
   // The packet's field descriptions of the source's fields (the source must be open).
   std::vector<TPacketField> FieldDescriptions();
 
@@ -109,6 +115,7 @@ class TDataSetProvider : public TComponent {
   TProviderDataEvent OnUpdateData;
   TResolverErrorEvent OnUpdateError;
   TRemoteEvent BeforeApplyUpdates, AfterApplyUpdates, BeforeGetRecords, AfterGetRecords;
+  TRemoteEvent BeforeExecute, AfterExecute, BeforeGetParams, AfterGetParams;
 
  protected:
   void Notification(TComponent *component, TOperation operation) override;

@@ -18,7 +18,10 @@ TClientRecordPtr TRecordStore::Add(std::vector<Variant> values, TUpdateStatus st
   auto record = std::make_shared<TClientRecord>();
   record->Id = NextRecordId++;
   record->Status = status;
-  if (status != usUnmodified) FLogged.insert(record->Id);
+  if (status != usUnmodified) {
+    FLogged.insert(record->Id);
+    record->ChangeSeq = ++FChangeSeq;
+  }
   record->Values = std::move(values);
   record->Values.resize(Columns.size(), Variant::Null());
   auto at = FRecords.end();
@@ -56,10 +59,13 @@ TClientRecordPtr TRecordStore::Find(int64_t id) const {
 
 void TRecordStore::SetStatus(const TClientRecordPtr &record, TUpdateStatus status) {
   record->Status = status;
-  if (status == usUnmodified)
+  if (status == usUnmodified) {
     FLogged.erase(record->Id);
-  else if (!record->Removed)
+    record->ChangeSeq = 0;
+  } else if (!record->Removed) {
     FLogged.insert(record->Id);
+    if (record->ChangeSeq == 0) record->ChangeSeq = ++FChangeSeq;
+  }
   Touch();
 }
 
@@ -120,13 +126,31 @@ void TRecordStore::AppendRows(const TDataPacket &packet) {
     return r;
   };
 
+  // The packet's change order, where it has one, orders the logged changes after the ones
+  // already here.
+  std::vector<uint64_t> order(packet.Rows.size(), 0);
+  for (size_t k = 0; k < packet.ChangeLog.size(); ++k) {
+    const int row = packet.ChangeLog[k];
+    if (row >= 0 && static_cast<size_t>(row) < order.size() && order[static_cast<size_t>(row)] == 0)
+      order[static_cast<size_t>(row)] = k + 1;
+  }
+  const uint64_t base = FChangeSeq;
+  uint64_t highest = base;
+  auto sequence = [&](const TClientRecordPtr &r, size_t index) {
+    if (r->Status == usUnmodified || order[index] == 0) return;
+    r->ChangeSeq = base + order[index];
+    highest = std::max(highest, r->ChangeSeq);
+  };
+
   const TPacketRow *original = nullptr;
-  for (const TPacketRow &row : packet.Rows) {
+  for (size_t index = 0; index < packet.Rows.size(); ++index) {
+    const TPacketRow &row = packet.Rows[index];
     const int state = row.RowState;
     if (state & rowModified) {
       TClientRecordPtr r = add(normalized(row), usModified, row.RecordId);
       r->Original = original ? normalized(*original) : r->Values;
       original = nullptr;
+      sequence(r, index);
       continue;
     }
     if (original) add(normalized(*original), usUnmodified, original->RecordId);
@@ -134,8 +158,9 @@ void TRecordStore::AppendRows(const TDataPacket &packet) {
     if (state & rowDeleted) {
       TClientRecordPtr r = add(normalized(row), usDeleted, row.RecordId);
       r->Original = r->Values;
+      sequence(r, index);
     } else if (state & rowInserted) {
-      add(normalized(row), usInserted, row.RecordId);
+      sequence(add(normalized(row), usInserted, row.RecordId), index);
     } else if (state == rowOriginal) {
       original = &row;
     } else {
@@ -143,10 +168,14 @@ void TRecordStore::AppendRows(const TDataPacket &packet) {
     }
   }
   if (original) add(normalized(*original), usUnmodified, original->RecordId);
+  if (!packet.ChangeLog.empty()) FChangeSeq = std::max(FChangeSeq, highest + packet.Rows.size());
 }
 
 void TRecordStore::AppendToPacket(TDataPacket &packet, bool changesOnly) const {
+  std::vector<std::pair<uint64_t, int>> changes;  // (sequence, row index)
   for (const auto &r : FRecords) {
+    if (r->Status != usUnmodified)
+      changes.emplace_back(r->ChangeSeq, static_cast<int>(packet.Rows.size()) + (r->Status == usModified ? 1 : 0));
     switch (r->Status) {
       case usUnmodified:
         if (!changesOnly) packet.Rows.push_back({rowUnmodified, r->Values, r->Id});
@@ -163,6 +192,10 @@ void TRecordStore::AppendToPacket(TDataPacket &packet, bool changesOnly) const {
         break;
     }
   }
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  packet.ChangeLog.clear();
+  for (const auto &change : changes) packet.ChangeLog.push_back(change.second);
 }
 
 }  // namespace Plexaro

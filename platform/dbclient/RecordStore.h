@@ -21,6 +21,7 @@ struct TClientRecord {
   std::vector<Variant> Values;    // current values (Unassigned: a blob not fetched yet)
   std::vector<Variant> Original;  // values before the logged change; empty when none
   bool Removed = false;           // no longer in the store (views drop it on their next rebuild)
+  uint64_t ChangeSeq = 0;         // when the logged change began (0: none), for the change order
 
   const std::vector<Variant> &OldValues() const { return Original.empty() ? Values : Original; }
 };
@@ -30,6 +31,8 @@ class TRecordStore {
  public:
   std::vector<TPacketField> Columns;
   bool FromPacket = false;  // columns came with provider flags and read-only marks
+  // The packet properties this layer does not use, kept so that a saved packet carries them.
+  std::vector<std::pair<std::string, std::string>> Properties;
 
   const std::vector<TClientRecordPtr> &Records() const { return FRecords; }
   // Every change to records or their order; views rebuild when theirs is older.
@@ -66,6 +69,7 @@ class TRecordStore {
   std::unordered_map<int64_t, TClientRecordPtr> FById;
   std::unordered_set<int64_t> FLogged;  // the records whose status is not usUnmodified
   uint64_t FVersion = 1;
+  uint64_t FChangeSeq = 0;
 };
 
 }  // namespace Plexaro

@@ -14,6 +14,7 @@
 #include <climits>
 
 #include "platform/gui/Actions.h"
+#include "platform/gui/ChmViewer.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace Plexaro {
@@ -21,6 +22,8 @@ namespace Plexaro {
 namespace {
 
 const char *const kHelpContextProperty = "plexaroHelpContext";
+const char *const kHelpKeywordProperty = "plexaroHelpKeyword";
+const char *const kHelpTypeProperty = "plexaroHelpType";
 
 std::string ReadExeName() {
   char buffer[PATH_MAX];
@@ -68,7 +71,7 @@ void InstallHooks() {
 TApplication::TApplication()
     : FExeName(ReadExeName()),
       FPrompts(std::make_unique<QtPrompts>()),
-      FHelpViewer(std::make_unique<QtHelpViewer>()),
+      FHelpViewer(std::make_unique<ChmHelpViewer>()),
       FUrlOpener(std::make_unique<QtUrlOpener>()) {
   InstallHooks();
 }
@@ -91,21 +94,26 @@ std::string TApplication::ExeFolder() const {
   return slash == std::string::npos ? std::string("./") : FExeName.substr(0, slash + 1);
 }
 
-bool TApplication::HelpCommand(unsigned command, intptr_t data) {
+bool TApplication::HelpCommand(unsigned command, const THelpData &data) {
   bool callHelp = true;
   bool result = false;
   if (OnHelp) result = OnHelp(command, data, callHelp);
   if (!callHelp) return result;
   switch (command) {
     case HELP_CONTEXT:
-      FHelpViewer->ShowContext(FHelpFile, static_cast<int>(data));
+    case HELP_CONTEXTPOPUP:
+      FHelpViewer->ShowContext(FHelpFile, static_cast<int>(data.Number));
       return true;
     case HELP_KEY:
-      FHelpViewer->ShowKeyword(FHelpFile, data ? std::string(reinterpret_cast<const char *>(data)) : std::string());
+    case HELP_COMMAND:
+      FHelpViewer->ShowKeyword(FHelpFile, data.Text);
       return true;
     case HELP_CONTENTS:
     case HELP_FINDER:
       FHelpViewer->ShowContents(FHelpFile);
+      return true;
+    case HELP_QUIT:
+      FHelpViewer->CloseAll();
       return true;
     default:
       return result;
@@ -117,7 +125,7 @@ bool TApplication::HelpContext(int context) {
 }
 
 bool TApplication::HelpKeyword(const std::string &keyword) {
-  return HelpCommand(HELP_KEY, reinterpret_cast<intptr_t>(keyword.c_str()));
+  return HelpCommand(HELP_COMMAND, THelpData(keyword));
 }
 
 void TApplication::SetHelpContext(QWidget *widget, int context) {
@@ -130,6 +138,27 @@ int TApplication::HelpContextOf(const QWidget *widget) {
     if (context != 0) return context;
   }
   return 0;
+}
+
+int TApplication::OwnHelpContext(const QWidget *widget) {
+  return widget ? widget->property(kHelpContextProperty).toInt() : 0;
+}
+
+void TApplication::SetHelpKeyword(QWidget *widget, const std::string &keyword) {
+  widget->setProperty(kHelpKeywordProperty, QString::fromStdString(keyword));
+}
+
+std::string TApplication::HelpKeywordOf(const QWidget *widget) {
+  return widget ? widget->property(kHelpKeywordProperty).toString().toStdString() : std::string();
+}
+
+void TApplication::SetHelpType(QWidget *widget, THelpType type) {
+  widget->setProperty(kHelpTypeProperty, static_cast<int>(type));
+}
+
+THelpType TApplication::HelpTypeOf(const QWidget *widget) {
+  QVariant type = widget ? widget->property(kHelpTypeProperty) : QVariant();
+  return type.isValid() && type.toInt() == htKeyword ? htKeyword : htContext;
 }
 
 void TApplication::ShowException(const std::exception &e) {

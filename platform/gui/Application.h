@@ -19,7 +19,7 @@ class QWidget;
 namespace Plexaro {
 
 // Answers a help request before the viewer; set callHelp false to keep the viewer out.
-using THelpEvent = std::function<bool(unsigned command, intptr_t data, bool &callHelp)>;
+using THelpEvent = std::function<bool(unsigned command, const THelpData &data, bool &callHelp)>;
 
 class TApplication {
  public:
@@ -44,12 +44,18 @@ class TApplication {
   THelpEvent OnHelp;
   // OnHelp first; unless it says otherwise the viewer shows the request for HelpFile.
   // Returns whether the request was served.
-  bool HelpCommand(unsigned command, intptr_t data);
+  bool HelpCommand(unsigned command, const THelpData &data);
   bool HelpContext(int context);
   bool HelpKeyword(const std::string &keyword);
   // F1: the help context of the focused widget or the nearest parent that has one.
   static void SetHelpContext(QWidget *widget, int context);
   static int HelpContextOf(const QWidget *widget);
+  // A widget's own help settings (HelpType is htContext unless set).
+  static int OwnHelpContext(const QWidget *widget);
+  static void SetHelpKeyword(QWidget *widget, const std::string &keyword);
+  static std::string HelpKeywordOf(const QWidget *widget);
+  static void SetHelpType(QWidget *widget, THelpType type);
+  static THelpType HelpTypeOf(const QWidget *widget);
 
   // The default exception handler: an error box with the message (a period added when it ends
   // in a letter or digit, as the class library does); EAbort is silent.

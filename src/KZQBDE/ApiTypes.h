@@ -77,115 +77,116 @@ using pTRACECat = int32_t *;
 
 // The engine's records and enumerations are declared by name only: their fields and values
 // are the engine's own published definitions, which this suite does not carry. Programs can
-// name them and pass pointers to them, but not build or inspect them.
+// name them and pass pointers to them (each record with its pointer type, pFLDDesc for
+// FLDDesc; a T-prefixed record drops the T), but not build or inspect them.
 
 // Environment and system information.
-struct DBIEnv;
-struct SYSVersion;
-struct SYSConfig;
-struct SYSInfo;
-struct CLIENTInfo;
-struct SESInfo;
+struct DBIEnv;  using pDBIEnv = DBIEnv *;
+struct SYSVersion;  using pSYSVersion = SYSVersion *;
+struct SYSConfig;  using pSYSConfig = SYSConfig *;
+struct SYSInfo;  using pSYSInfo = SYSInfo *;
+struct CLIENTInfo;  using pCLIENTInfo = CLIENTInfo *;
+struct SESInfo;  using pSESInfo = SESInfo *;
 // Field, blob, index, validity-check, referential-integrity and security descriptors.
-struct FLDDesc;
-struct BLOBParamDesc;
-struct IDXDesc;
-struct VCHKDesc;
-struct RINTDesc;
-struct SECDesc;
+struct FLDDesc;  using pFLDDesc = FLDDesc *;
+struct BLOBParamDesc;  using pBLOBParamDesc = BLOBParamDesc *;
+struct IDXDesc;  using pIDXDesc = IDXDesc *;
+struct VCHKDesc;  using pVCHKDesc = VCHKDesc *;
+struct RINTDesc;  using pRINTDesc = RINTDesc *;
+struct SECDesc;  using pSECDesc = SECDesc *;
 // Object descriptors.
-struct ObjAttrDesc;
-struct ObjTypeDesc;
-struct ObjParentDesc;
+struct ObjAttrDesc;  using pObjAttrDesc = ObjAttrDesc *;
+struct ObjTypeDesc;  using pObjTypeDesc = ObjTypeDesc *;
+struct ObjParentDesc;  using pObjParentDesc = ObjParentDesc *;
 // Cursor and record properties.
-struct ServerColDesc;
-struct CURProps;
-struct RECProps;
+struct ServerColDesc;  using pServerColDesc = ServerColDesc *;
+struct CURProps;  using pCURProps = CURProps *;
+struct RECProps;  using pRECProps = RECProps *;
 // Transaction information.
-struct XInfo;
+struct XInfo;  using pXInfo = XInfo *;
 // Table creation and batch descriptors.
-struct CRTblDesc;
-struct BATTblDesc;
+struct CRTblDesc;  using pCRTblDesc = CRTblDesc *;
+struct BATTblDesc;  using pBATTblDesc = BATTblDesc *;
 // Driver, table, index and field type descriptors.
-struct DRVType;
-struct TBLType;
-struct IDXType;
-struct FLDType;
+struct DRVType;  using pDRVType = DRVType *;
+struct TBLType;  using pBLType = TBLType *;
+struct IDXType;  using pIDXType = IDXType *;
+struct FLDType;  using pFLDType = FLDType *;
 // Callback descriptors.
-struct CBPROGRESSDesc;
-struct DELAYUPDCbDesc;
-struct TCBDBLogin;
-struct TRACEDesc;
-struct TuObjDesc;
-struct RESTCbDesc;
-struct CBEntry;
-struct CBInputDesc;
-struct CBLoginDesc;
+struct CBPROGRESSDesc;  using pCBPROGRESSDesc = CBPROGRESSDesc *;
+struct DELAYUPDCbDesc;  using pDELAYUPDCbDesc = DELAYUPDCbDesc *;
+struct TCBDBLogin;  using pCBDBLogin = TCBDBLogin *;
+struct TRACEDesc;  using pRACEDesc = TRACEDesc *;
+struct TuObjDesc;  using pTuObjDesc = TuObjDesc *;
+struct RESTCbDesc;  using pRESTCbDesc = RESTCbDesc *;
+struct CBEntry;  using pCBEntry = CBEntry *;
+struct CBInputDesc;  using pCBInputDesc = CBInputDesc *;
+struct CBLoginDesc;  using pCBLoginDesc = CBLoginDesc *;
 // Formats.
-struct FMTNumber;
-struct FMTDate;
-struct FMTTime;
-struct FMTBcd;
+struct FMTNumber;  using pFMTNumber = FMTNumber *;
+struct FMTDate;  using pFMTDate = FMTDate *;
+struct FMTTime;  using pFMTTime = FMTTime *;
+struct FMTBcd;  using pFMTBcd = FMTBcd *;
 // Error information.
-struct DBIErrInfo;
+struct DBIErrInfo;  using pDBIErrInfo = DBIErrInfo *;
 // Database, user, table, file and stored-procedure descriptors.
-struct DBDesc;
-struct USERDesc;
-struct TBLBaseDesc;
-struct TBLExtDesc;
-struct TBLFullDesc;
-struct FILEDesc;
-struct SPDesc;
-struct SPParamDesc;
+struct DBDesc;  using pDBDesc = DBDesc *;
+struct USERDesc;  using pUSERDesc = USERDesc *;
+struct TBLBaseDesc;  using pBLBaseDesc = TBLBaseDesc *;
+struct TBLExtDesc;  using pBLExtDesc = TBLExtDesc *;
+struct TBLFullDesc;  using pBLFullDesc = TBLFullDesc *;
+struct FILEDesc;  using pFILEDesc = FILEDesc *;
+struct SPDesc;  using pSPDesc = SPDesc *;
+struct SPParamDesc;  using pSPParamDesc = SPParamDesc *;
 // Function descriptors.
-struct DBIFUNCDesc;
-struct DBIFUNCArgDesc;
+struct DBIFUNCDesc;  using pDBIFUNCDesc = DBIFUNCDesc *;
+struct DBIFUNCArgDesc;  using pDBIFUNCArgDesc = DBIFUNCArgDesc *;
 // Configuration.
-struct CFGDesc;
+struct CFGDesc;  using pCFGDesc = CFGDesc *;
 // Family, language-driver and lock descriptors.
-struct FMLDesc;
-struct LDDesc;
-struct LOCKDesc;
+struct FMLDesc;  using pFMLDesc = FMLDesc *;
+struct LDDesc;  using pLDDesc = LDDesc *;
+struct LOCKDesc;  using pLOCKDesc = LOCKDesc *;
 // Filter-expression nodes.
-struct CANHdr;
-struct CANUnary;
-struct CANBinary;
-struct CANField;
-struct CANConst;
-struct CANTuple;
-struct CANContinue;
-struct CANCompare;
-struct CANFunc;
-struct CANListElem;
-struct CANUdf;
-struct CANList;
-struct CANNode;
-struct CANExpr;
-struct FILTERInfo;
+struct CANHdr;  using pCANHdr = CANHdr *;
+struct CANUnary;  using pCANUnary = CANUnary *;
+struct CANBinary;  using pCANBinary = CANBinary *;
+struct CANField;  using pCANField = CANField *;
+struct CANConst;  using pCANConst = CANConst *;
+struct CANTuple;  using pCANTuple = CANTuple *;
+struct CANContinue;  using pCANContinue = CANContinue *;
+struct CANCompare;  using pCANCompare = CANCompare *;
+struct CANFunc;  using pCANFunc = CANFunc *;
+struct CANListElem;  using pCANListElem = CANListElem *;
+struct CANUdf;  using pCANUdf = CANUdf *;
+struct CANList;  using pCANList = CANList *;
+struct CANNode;  using pCANNode = CANNode *;
+struct CANExpr;  using pCANExpr = CANExpr *;
+struct FILTERInfo;  using pFILTERInfo = FILTERInfo *;
 // Query properties.
-struct DBIQryProp;
-struct DBIQryProgress;
-struct QueryLowProps;
+struct DBIQryProp;  using pDBIQryProp = DBIQryProp *;
+struct DBIQryProgress;  using pDBIQryProgress = DBIQryProgress *;
+struct QueryLowProps;  using pQueryLowProps = QueryLowProps *;
 // SQL request structures.
-struct LIST;
-struct SQLRelation;
-struct SQLColumn;
-struct SQLConstant;
-struct SQLExpr;
-struct SQLAggr;
-struct SQLCell;
-struct SQLObject;
-struct TSQLRequest;
-struct STMTBaseDesc;
-struct TOSBLObj;
+struct LIST;  using pLIST = LIST *;
+struct SQLRelation;  using pSQLRelation = SQLRelation *;
+struct SQLColumn;  using pSQLColumn = SQLColumn *;
+struct SQLConstant;  using pSQLConstant = SQLConstant *;
+struct SQLExpr;  using pSQLExpr = SQLExpr *;
+struct SQLAggr;  using pSQLAggr = SQLAggr *;
+struct SQLCell;  using pSQLCell = SQLCell *;
+struct SQLObject;  using pSQLObject = SQLObject *;
+struct TSQLRequest;  using pSQLRequest = TSQLRequest *;
+struct STMTBaseDesc;  using pSTMTBaseDesc = STMTBaseDesc *;
+struct TOSBLObj;  using pOSBLObj = TOSBLObj *;
 // Data-repository structures.
-struct DROBJType;
-struct DBIEnumFld;
-struct DREnumAttrDomain;
-struct DRATTRDesc;
-struct DRRELType;
-struct DRObject;
-struct DataSources;
+struct DROBJType;  using pDROBJType = DROBJType *;
+struct DBIEnumFld;  using pDBIEnumFld = DBIEnumFld *;
+struct DREnumAttrDomain;  using pDREnumAttrDomain = DREnumAttrDomain *;
+struct DRATTRDesc;  using pDRATTRDesc = DRATTRDesc *;
+struct DRRELType;  using pDRRELType = DRRELType *;
+struct DRObject;  using pDRObject = DRObject *;
+struct DataSources;  using pDataSources = DataSources *;
 
 // Enumerations.
 struct LKUPType;

@@ -34,6 +34,11 @@ class TKZQCustomCachedDataSet : public TCustomClientDataSet {
   TResolverErrorEvent OnUpdateError() const { return GetOnUpdateError(); }
   void SetOnUpdateError(TResolverErrorEvent value);
 
+  using TCustomClientDataSet::MasterFields;
+  using TCustomClientDataSet::MasterSource;
+  using TCustomClientDataSet::SetMasterFields;
+  using TCustomClientDataSet::SetMasterSource;
+
   // Refused with "Cannot perform this operation on an open dataset" while open.
   void SetAggregates(const TAggregates *value) override;
   void SetActive(bool value) override;

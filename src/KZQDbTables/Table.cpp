@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/db/SqlTokenizer.h"
+#include "platform/dbclient/DBClientConsts.h"
 #include "src/KZQConsts.h"
 #include "src/KZQDbTables/ConfigFile.h"
 #include "src/KZQDbTables/Database.h"
@@ -366,8 +367,13 @@ void TKZQTable::DoOnNewRecord() {
   TKZQDBDataSet::DoOnNewRecord();
 }
 
+// Reopening drops the change log, so a cached detail with pending changes refuses to follow
+// its master (as Refresh does) before anything of it is touched; a pending edit is posted
+// first and then counts as pending too.
 void TKZQTable::MasterChanged(TObject *) {
+  if (CachedUpdates() && UpdatesPending()) DatabaseError(DBClientConsts::SApplyUpdatesFirst, this);
   CheckBrowseMode();
+  if (CachedUpdates() && UpdatesPending()) DatabaseError(DBClientConsts::SApplyUpdatesFirst, this);
   CloseOpen();
 }
 

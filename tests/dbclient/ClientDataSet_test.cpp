@@ -451,6 +451,69 @@ TEST(ClientDataSetTest, StatusFilterShowsRecordsByUpdateStatus) {
   EXPECT_THROW(t.Client->SetStatusFilter({usDeleted}), EDatabaseError);
 }
 
+TEST(ClientDataSetTest, MergeChangeLogUnderAStatusFilterShowsWhatTheFilterNowSelects) {
+  Items t(4);
+  t.Client->Open();
+  t.EditName(2, "changed");
+  ASSERT_TRUE(t.Find(3));
+  t.Client->Delete();
+  t.Client->SetStatusFilter({usModified, usDeleted});
+  ASSERT_EQ(t.Ids(), (std::vector<int>{2, 3}));
+  t.Client->MergeChangeLog();
+  EXPECT_EQ(t.Client->ChangeCount(), 0);
+  EXPECT_EQ(t.Ids(), (std::vector<int>{}));
+  EXPECT_TRUE(t.Client->Eof());
+  t.Client->SetStatusFilter({usUnmodified});
+  EXPECT_EQ(t.Ids(), (std::vector<int>{1, 2, 4}));
+  ASSERT_TRUE(t.Find(2));
+  EXPECT_EQ(t.Field("NAME")->AsString(), "changed");
+  t.Client->SetStatusFilter({});
+  EXPECT_EQ(t.Ids(), (std::vector<int>{1, 2, 4}));
+}
+
+TEST(ClientDataSetTest, FiltersCompareDateLiteralsAsDates) {
+  auto cds = Make<TClientDataSet>();
+  cds->FieldDefs().Add("ID", ftInteger);
+  cds->FieldDefs().Add("DAY", ftDate);
+  cds->FieldDefs().Add("AT", ftDateTime);
+  cds->FieldDefs().Add("STAMP", ftTimeStamp);
+  cds->FieldDefs().Add("AMOUNT", ftFMTBcd, 2)->SetPrecision(10);
+  cds->CreateDataSet();
+  const struct {
+    int Id, Month, Day, Hour;
+    const char *Amount;
+  } rows[] = {{1, 1, 5, 10, "1.50"}, {2, 1, 31, 0, "20.00"}, {3, 2, 1, 23, "-3.25"}};
+  for (const auto &r : rows) {
+    cds->Append();
+    cds->FieldByName("ID")->SetAsInteger(r.Id);
+    cds->FieldByName("DAY")->SetAsDateTime(EncodeDate(2024, r.Month, r.Day));
+    cds->FieldByName("AT")->SetAsDateTime(EncodeDateTime(2024, r.Month, r.Day, r.Hour, 30, 0, 0));
+    cds->FieldByName("STAMP")->SetValue(Variant(DateTimeToSQLTimeStamp(EncodeDateTime(2024, r.Month, r.Day, r.Hour, 30, 0, 0))));
+    cds->FieldByName("AMOUNT")->SetAsBCD(TBcd::FromString(r.Amount));
+    cds->Post();
+  }
+  const struct {
+    const char *Filter;
+    std::vector<int> Ids;
+  } cases[] = {
+      {"DAY >= '2024-01-05' and DAY < '2024-02-01'", {1, 2}},
+      {"AT = '2024-01-05 10:30:00'", {1}},
+      {"AT > '2024-01-31'", {2, 3}},
+      {"STAMP < '2024-01-31 00:30:01'", {1, 2}},
+      {"AMOUNT > 1.5", {2}},
+      {"AMOUNT >= '1.50' and AMOUNT < 20", {1}},
+      {"AMOUNT < 0 or DAY = '2024-01-05'", {1, 3}},
+  };
+  for (const auto &c : cases) {
+    cds->SetFiltered(false);
+    cds->SetFilter(c.Filter);
+    cds->SetFiltered(true);
+    std::vector<int> ids;
+    for (cds->First(); !cds->Eof(); cds->Next()) ids.push_back(cds->FieldByName("ID")->AsInteger());
+    EXPECT_EQ(ids, c.Ids) << c.Filter;
+  }
+}
+
 TEST(ClientDataSetTest, LocalIndexesSortStablyWithDescendingFields) {
   Items t(0);
   const struct {

@@ -229,6 +229,150 @@ TEST(DataPacketTest, MalformedOrUnknownPacketsAreRefused) {
   }
 }
 
+// A packet of one field of the given type and attributes with one row of the given value.
+std::string OneFieldPacket(const std::string &fieldAttrs, const std::string &value) {
+  return "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"D\" " + fieldAttrs +
+         "/></FIELDS></METADATA><ROWDATA><ROW D=\"" + value + "\"/></ROWDATA></DATAPACKET>";
+}
+
+TEST(DataPacketTest, AttributeAndTypeNamesAreReadWithoutRegardToCase) {
+  const TDataPacket packet = DataPacketFromXml(
+      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+      "<FIELD ATTRNAME=\"Memo\" FieldType=\"BIN.HEX\" subtype=\"text\"/>"
+      "<FIELD attrname=\"Name\" fieldtype=\"String\" width=\"25\" Required=\"TRUE\"/>"
+      "<FIELD attrname=\"When\" fieldtype=\"datetime\"/>"
+      "<FIELD attrname=\"Rate\" fieldtype=\"FIXED\" decimals=\"3\" Width=\"9\"/>"
+      "</FIELDS></METADATA><ROWDATA>"
+      "<ROW rowstate=\"4\" Memo=\"a&#10;b\" Name=\"x\" When=\"20240105T10:00:00000\" Rate=\"1.250\"/>"
+      "</ROWDATA></DATAPACKET>");
+  ASSERT_EQ(packet.Fields.size(), 4u);
+  EXPECT_EQ(packet.Fields[0].DataType, ftMemo);
+  EXPECT_EQ(packet.Fields[1].DataType, ftString);
+  EXPECT_EQ(packet.Fields[1].Size, 25);
+  EXPECT_TRUE(packet.Fields[1].Required);
+  EXPECT_EQ(packet.Fields[2].DataType, ftDateTime);
+  EXPECT_EQ(packet.Fields[3].DataType, ftBCD);
+  EXPECT_EQ(packet.Fields[3].Size, 3);
+  EXPECT_EQ(packet.Fields[3].Precision, 9);
+  ASSERT_EQ(packet.Rows.size(), 1u);
+  EXPECT_EQ(packet.Rows[0].RowState, rowInserted);
+  EXPECT_EQ(packet.Rows[0].Values[0].AsString(), "a\nb");
+  EXPECT_EQ(packet.Rows[0].Values[2].AsDateTime(), EncodeDateTime(2024, 1, 5, 10, 0, 0, 0));
+}
+
+TEST(DataPacketTest, TimeValuesInOtherWritersFormsAndImpossibleOnesRefused) {
+  const struct {
+    const char *Type, *Text;
+    int Year, Month, Day, Hour, Minute, Second, Msec;
+  } good[] = {
+      {"dateTime", "2024-01-05 10:00:00", 2024, 1, 5, 10, 0, 0, 0},
+      {"dateTime", "2024-01-05T10:00:00.5", 2024, 1, 5, 10, 0, 0, 500},
+      {"dateTime", "2024-01-05T10:00:00.25", 2024, 1, 5, 10, 0, 0, 250},
+      {"dateTime", "20240105 23:59:59.999", 2024, 1, 5, 23, 59, 59, 999},
+      {"dateTime", "20240105T10:00:00123", 2024, 1, 5, 10, 0, 0, 123},
+      {"dateTime", "2024-02-29", 2024, 2, 29, 0, 0, 0, 0},
+      // Ten and more fraction digits are cut to milliseconds, never wrapped around.
+      {"dateTime", "2024-01-05T10:00:00.1234567890123", 2024, 1, 5, 10, 0, 0, 123},
+      {"SQLdateTime", "2024-01-05 10:00:00.9999999999", 2024, 1, 5, 10, 0, 0, 999},
+      {"time", "10:00:00.5", 0, 0, 0, 10, 0, 0, 500},
+      {"date", "2024-12-31", 2024, 12, 31, 0, 0, 0, 0},
+  };
+  for (const auto &c : good) {
+    SCOPED_TRACE(c.Text);
+    const std::string xml = OneFieldPacket(std::string("fieldtype=\"") + c.Type + "\"", c.Text);
+    const TDataPacket packet = DataPacketFromXml(xml);
+    const Variant v = packet.Rows.at(0).Values.at(0);
+    if (std::string(c.Type) == "SQLdateTime") {
+      const TSQLTimeStamp ts = v.AsSQLTimeStamp();
+      EXPECT_EQ(ts.Year, c.Year);
+      EXPECT_EQ(ts.Second, c.Second);
+      EXPECT_EQ(ts.Fractions, static_cast<uint32_t>(c.Msec));
+    } else if (std::string(c.Type) == "time") {
+      EXPECT_EQ(v.AsDateTime(), EncodeTime(c.Hour, c.Minute, c.Second, c.Msec));
+    } else {
+      EXPECT_EQ(v.AsDateTime(), EncodeDateTime(c.Year, c.Month, c.Day, c.Hour, c.Minute, c.Second, c.Msec));
+    }
+    // What was read saves and reads back the same.
+    const TDataPacket again = DataPacketFromXml(DataPacketToXml(packet));
+    EXPECT_EQ(again.Rows.at(0).Values.at(0), v);
+  }
+  const struct {
+    const char *Type, *Text;
+  } bad[] = {
+      {"dateTime", "2024-02-30 10:00:00"}, {"date", "2023-02-29"},      {"dateTime", "2024-13-01"},
+      {"dateTime", "2024-01-05 24:00:00"}, {"time", "10:60:00"},        {"dateTime", "2024-01-05 10:00:00.5x"},
+      {"dateTime", "2024-01-05X10:00:00"}, {"SQLdateTime", "2024-00-10"}, {"boolean", "yes"},
+  };
+  for (const auto &c : bad) {
+    SCOPED_TRACE(c.Text);
+    try {
+      DataPacketFromXml(OneFieldPacket(std::string("fieldtype=\"") + c.Type + "\"", c.Text));
+      ADD_FAILURE() << "no error";
+    } catch (const EDatabaseError &e) {
+      EXPECT_EQ(e.Message(), std::string("Invalid value '") + c.Text + "' for field 'D'");
+    }
+  }
+  for (const auto &[text, value] : {std::pair{"1", true}, {"0", false}, {"true", true}, {"FALSE", false}})
+    EXPECT_EQ(DataPacketFromXml(OneFieldPacket("fieldtype=\"boolean\"", text)).Rows.at(0).Values.at(0).AsBoolean(),
+              value)
+        << text;
+}
+
+TEST(DataPacketTest, ChangeLogIsWrittenInTheOrderOfTheChangesAndRead) {
+  auto cds = Make<TClientDataSet>();
+  cds->FieldDefs().Add("ID", ftInteger);
+  cds->FieldDefs().Add("NAME", ftString, 10);
+  cds->CreateDataSet();
+  for (int id = 1; id <= 3; ++id) {
+    cds->Append();
+    cds->FieldByName("ID")->SetAsInteger(id);
+    cds->Post();
+  }
+  cds->MergeChangeLog();
+  // Changes made last-row first: the log keeps that order, the rows keep theirs.
+  cds->Last();
+  cds->Delete();
+  cds->First();
+  cds->Next();
+  cds->Edit();
+  cds->FieldByName("NAME")->SetAsString("two");
+  cds->Post();
+  cds->Append();
+  cds->FieldByName("ID")->SetAsInteger(4);
+  cds->Post();
+  const TDataPacketPtr data = cds->Data();
+  const std::string xml = DataPacketToXml(*data);
+  // Rows: ID 1 unmodified, ID 2 original and modified, ID 3 deleted, ID 4 inserted.
+  EXPECT_NE(xml.find("CHANGE_LOG=\"4 0 2 3 2 8 5 0 4\""), std::string::npos) << xml;
+
+  // A reader that goes by the log alone: rows without states take them from it.
+  const TDataPacket read = DataPacketFromXml(
+      "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/></FIELDS>"
+      "<PARAMS change_log=\"3 0 4 2 1 8\" LCID=\"1033\" ORIGIN=\"elsewhere\"/></METADATA><ROWDATA>"
+      "<ROW ID=\"1\"/><ROW ID=\"2\"/><ROW ID=\"20\"/></ROWDATA></DATAPACKET>");
+  ASSERT_EQ(read.Rows.size(), 3u);
+  EXPECT_EQ(read.Rows[0].RowState, rowOriginal);
+  EXPECT_EQ(read.Rows[1].RowState, rowModified);
+  EXPECT_EQ(read.Rows[2].RowState, rowInserted);
+  EXPECT_EQ(read.ChangeLog, (std::vector<int>{2, 1}));
+  EXPECT_EQ(read.Properties, (std::vector<std::pair<std::string, std::string>>{{"LCID", "1033"}, {"ORIGIN", "elsewhere"}}));
+  auto loaded = Make<TClientDataSet>();
+  loaded->SetData(read);
+  EXPECT_EQ(loaded->ChangeCount(), 2);
+  const std::string saved = DataPacketToXml(*loaded->Data());
+  EXPECT_NE(saved.find("LCID=\"1033\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("ORIGIN=\"elsewhere\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("CHANGE_LOG=\"3 0 4 2 1 8\""), std::string::npos) << saved;
+
+  for (const char *log : {"1 0", "9 0 4", "x 0 4", "1 -1 4"}) {
+    SCOPED_TRACE(log);
+    EXPECT_THROW(DataPacketFromXml(std::string("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                                               "<FIELD attrname=\"ID\" fieldtype=\"i4\"/></FIELDS><PARAMS CHANGE_LOG=\"") +
+                                   log + "\"/></METADATA><ROWDATA><ROW ID=\"1\"/></ROWDATA></DATAPACKET>"),
+                 EDatabaseError);
+  }
+}
+
 // The data pump's failure report: three fields, no change log, saved as UTF-8.
 TEST(DataPacketTest, ReportWithoutChangeLogHoldsPlainRows) {
   TempDir dir;

@@ -130,15 +130,20 @@ TEST_F(ApplicationTest, HelpGoesThroughOnHelpThenTheViewer) {
   EXPECT_EQ(help().Requests[0].context, 10);
   EXPECT_EQ(help().Requests[0].helpFile, "/opt/x/KZQAdmin.chm");
 
-  std::vector<unsigned> seen;
-  Application().OnHelp = [&](unsigned command, intptr_t data, bool &callHelp) {
-    seen.push_back(command);
+  EXPECT_TRUE(Application().HelpKeyword("alias"));
+  ASSERT_EQ(help().Requests.size(), 2u);
+  EXPECT_EQ(help().Requests[1].kind, "keyword");
+  EXPECT_EQ(help().Requests[1].keyword, "alias");
+
+  std::vector<std::pair<unsigned, std::string>> seen;
+  Application().OnHelp = [&](unsigned command, const THelpData &data, bool &callHelp) {
+    seen.emplace_back(command, data.Text);
     callHelp = false;
     return true;
   };
   EXPECT_TRUE(Application().HelpKeyword("alias"));
-  EXPECT_EQ(seen, std::vector<unsigned>{HELP_KEY});
-  EXPECT_EQ(help().Requests.size(), 1u);
+  EXPECT_EQ(seen, (std::vector<std::pair<unsigned, std::string>>{{HELP_COMMAND, "alias"}}));
+  EXPECT_EQ(help().Requests.size(), 2u);
 }
 
 TEST_F(ApplicationTest, F1ShowsTheNearestHelpContext) {

@@ -34,6 +34,7 @@
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
 #include "tools/src/DMetaData.h"
+#include "tools/src/FAboutDataPump.h"
 
 namespace Plexaro {
 
@@ -657,8 +658,6 @@ void TfmWizardPump::SaveReport() {
   cdsReport->SaveToFile(name);
 }
 
-void TfmWizardPump::ShowAbout() {
-  Application().GetPrompts().MessageDlg(FCaption, mtInformation, {mbOK});
-}
+void TfmWizardPump::ShowAbout() { ShowAboutBox<TfmAboutDataPump>(); }
 
 }  // namespace Plexaro

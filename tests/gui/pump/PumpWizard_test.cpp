@@ -610,3 +610,17 @@ TEST_F(PumpWizardTest, TableListsShareTheWidthOfPage2) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PumpWizardTest, AboutShowsTheDataPumpsBox) {
+  std::string caption;
+  Testing::WhenModal([&](QWidget *dialog) {
+    caption = dialog->windowTitle().toStdString();
+    dialog->close();
+  });
+  Trigger(W->AboutAction);
+  EXPECT_EQ(caption, "Information");
+}
+
+}  // namespace

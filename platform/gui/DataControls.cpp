@@ -1,0 +1,674 @@
+// The grid model, the grid and the field bindings. The data set keeps one cursor and no
+// record buffers, so the model keeps its own copy of the rows it has shown (their bookmarks and
+// display texts) and walks the cursor only to read more of them.
+#include "platform/gui/DataControls.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QPointer>
+#include <QRadioButton>
+
+#include <algorithm>
+
+#include "platform/gui/Application.h"
+
+namespace Plexaro {
+
+namespace {
+
+QString Q(const std::string &s) {
+  return QString::fromStdString(s);
+}
+
+bool IsMemo(TFieldType type) {
+  return type == ftMemo || type == ftFmtMemo || type == ftWideMemo;
+}
+
+bool IsBlob(TFieldType type) {
+  return type == ftBlob || type == ftGraphic || type == ftTypedBinary || type == ftParadoxOle ||
+         type == ftDBaseOle;
+}
+
+// What a grid cell shows of a field: the text, empty for Null, a marker for large values.
+QString CellText(const TField *field) {
+  if (!field) return QString();
+  if (IsMemo(field->DataType())) return QStringLiteral("(MEMO)");
+  if (IsBlob(field->DataType())) return QStringLiteral("(BLOB)");
+  if (field->IsNull()) return QString();
+  return Q(field->AsString());
+}
+
+// Holds a data set's walk: controls disabled, scroll events kept back, and the record it
+// started on made current again at the end, also when the walk fails.
+class CursorWalk {
+ public:
+  explicit CursorWalk(TDataSet *dataSet)
+      : FDataSet(dataSet), FBefore(std::move(dataSet->BeforeScroll)), FAfter(std::move(dataSet->AfterScroll)) {
+    FDataSet->BeforeScroll = nullptr;
+    FDataSet->AfterScroll = nullptr;
+    FDataSet->DisableControls();
+    FStart = FDataSet->GetBookmark();
+  }
+  ~CursorWalk() {
+    try {
+      if (!FStart.empty()) FDataSet->GotoBookmark(FStart);
+    } catch (...) {
+      // The start record cannot be reached again; the data set stays where the walk ended.
+    }
+    FDataSet->BeforeScroll = std::move(FBefore);
+    FDataSet->AfterScroll = std::move(FAfter);
+    FDataSet->EnableControls();
+  }
+  const TBookmark &Start() const { return FStart; }
+
+ private:
+  TDataSet *FDataSet;
+  TDataSetNotifyEvent FBefore, FAfter;
+  TBookmark FStart;
+};
+
+struct BusyScope {
+  bool &flag;
+  bool saved;
+  explicit BusyScope(bool &f) : flag(f), saved(f) { flag = true; }
+  ~BusyScope() { flag = saved; }
+};
+
+}  // namespace
+
+class TDBGridModel::Link : public TDataLink {
+ public:
+  explicit Link(TDBGridModel *model) : FModel(model) {}
+
+ protected:
+  void ActiveChanged() override { FModel->Reload(); }
+  void DataSetChanged() override {
+    if (!FModel->FBusy) FModel->Reload();
+  }
+  void LayoutChanged() override {
+    if (!FModel->FBusy) FModel->Reload();
+  }
+  void DataSetScrolled(int distance) override {
+    if (!FModel->FBusy) FModel->FindCurrent(FModel->FCurrentRow + distance);
+  }
+  void RecordChanged(TField *field) override {
+    if (FModel->FBusy) return;
+    int row = FModel->LiveRow();
+    if (row < 0) row = FModel->FCurrentRow;
+    if (row < 0 || row >= FModel->rowCount()) return;
+    if (row < FModel->FetchedRows() && row != FModel->FInsertRow) FModel->ReadRow(FModel->FRows[static_cast<size_t>(row)]);
+    emit FModel->dataChanged(FModel->index(row, 0), FModel->index(row, std::max(0, FModel->columnCount() - 1)));
+  }
+  void EditingChanged() override {
+    if (!FModel->FBusy && FModel->FCurrentRow >= 0)
+      emit FModel->headerDataChanged(Qt::Vertical, FModel->FCurrentRow, FModel->FCurrentRow);
+  }
+
+ private:
+  TDBGridModel *FModel;
+};
+
+TDBGridModel::TDBGridModel(QObject *parent) : QAbstractTableModel(parent), FLink(std::make_unique<Link>(this)) {}
+
+TDBGridModel::~TDBGridModel() {
+  FBusy = true;
+  FLink.reset();
+}
+
+TDataSource *TDBGridModel::DataSource() const {
+  return FLink->DataSource();
+}
+
+void TDBGridModel::SetDataSource(TDataSource *dataSource) {
+  FLink->SetDataSource(dataSource);
+  Reload();
+}
+
+TDataSet *TDBGridModel::DataSet() const {
+  return FLink->DataSet();
+}
+
+void TDBGridModel::SetColumns(std::vector<TDBGridColumn> columns) {
+  beginResetModel();
+  FColumns = std::move(columns);
+  FRows.clear();
+  FAtEnd = false;
+  FInsertRow = -1;
+  FCurrentRow = -1;
+  endResetModel();
+  Reload();
+}
+
+void TDBGridModel::SetColumnFieldName(int column, const std::string &fieldName) {
+  if (column < 0 || column >= static_cast<int>(FColumns.size())) return;
+  FColumns[static_cast<size_t>(column)].FieldName = fieldName;
+  Reload();
+}
+
+int TDBGridModel::ColumnCount() const {
+  if (!FColumns.empty()) return static_cast<int>(FColumns.size());
+  TDataSet *ds = DataSet();
+  if (!ds || !FLink->Active()) return 0;
+  int count = 0;
+  for (int i = 0; i < ds->Fields().Count(); ++i)
+    if (ds->Fields()[i]->Visible()) ++count;
+  return count;
+}
+
+TField *TDBGridModel::ColumnField(int column) const {
+  TDataSet *ds = DataSet();
+  if (!ds || !FLink->Active() || column < 0) return nullptr;
+  if (!FColumns.empty()) {
+    if (column >= static_cast<int>(FColumns.size())) return nullptr;
+    const std::string &name = FColumns[static_cast<size_t>(column)].FieldName;
+    return name.empty() ? nullptr : ds->FindField(name);
+  }
+  for (int i = 0; i < ds->Fields().Count(); ++i) {
+    TField *field = ds->Fields()[i];
+    if (field->Visible() && column-- == 0) return field;
+  }
+  return nullptr;
+}
+
+std::string TDBGridModel::ColumnFieldName(int column) const {
+  if (!FColumns.empty())
+    return column >= 0 && column < static_cast<int>(FColumns.size()) ? FColumns[static_cast<size_t>(column)].FieldName
+                                                                      : std::string();
+  TField *field = ColumnField(column);
+  return field ? field->FieldName() : std::string();
+}
+
+int TDBGridModel::ColumnWidth(int column) const {
+  if (!FColumns.empty() && column >= 0 && column < static_cast<int>(FColumns.size()))
+    return FColumns[static_cast<size_t>(column)].Width;
+  return 0;
+}
+
+bool TDBGridModel::Editing() const {
+  TDataSet *ds = DataSet();
+  return ds && FLink->Active() && dsEditModes.Contains(ds->State());
+}
+
+int TDBGridModel::LiveRow() const {
+  if (!Editing()) return -1;
+  return DataSet()->State() == dsInsert ? FInsertRow : FCurrentRow;
+}
+
+void TDBGridModel::ReadRow(Row &row) const {
+  int columns = ColumnCount();
+  row.text.resize(static_cast<size_t>(columns));
+  for (int c = 0; c < columns; ++c) row.text[static_cast<size_t>(c)] = CellText(ColumnField(c));
+}
+
+int TDBGridModel::Fetch(int count, bool untilCurrent, bool silent) {
+  TDataSet *ds = DataSet();
+  if (!ds || !FLink->Active() || Editing() || FAtEnd) return 0;
+  std::vector<Row> rows;
+  int current = -1;
+  bool atEnd = false;
+  {
+    BusyScope busy(FBusy);
+    CursorWalk walk(ds);
+    bool seen = !untilCurrent || walk.Start().empty();
+    for (size_t i = 0; i < FRows.size() && !seen; ++i)
+      if (ds->CompareBookmarks(FRows[i].bookmark, walk.Start()) == 0) seen = true;
+    if (FRows.empty()) {
+      ds->First();
+    } else {
+      ds->GotoBookmark(FRows.back().bookmark);
+      ds->Next();
+    }
+    while (!ds->Eof() && !ds->IsEmpty() && (static_cast<int>(rows.size()) < count || !seen)) {
+      Row row;
+      row.bookmark = ds->GetBookmark();
+      ReadRow(row);
+      if (!seen && ds->CompareBookmarks(row.bookmark, walk.Start()) == 0) {
+        seen = true;
+        current = static_cast<int>(FRows.size() + rows.size());
+      }
+      rows.push_back(std::move(row));
+      ds->Next();
+    }
+    atEnd = ds->Eof() || ds->IsEmpty();
+  }
+  FAtEnd = atEnd;
+  if (!rows.empty()) {
+    int first = static_cast<int>(FRows.size());
+    BusyScope signalling(FResetting);
+    if (!silent) beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    for (auto &row : rows) FRows.push_back(std::move(row));
+    if (!silent) endInsertRows();
+  }
+  if (current >= 0) {
+    if (silent) FCurrentRow = current;
+    else SetCurrent(current);
+  }
+  return static_cast<int>(rows.size());
+}
+
+void TDBGridModel::Clear() {
+  beginResetModel();
+  FRows.clear();
+  FAtEnd = false;
+  FInsertRow = -1;
+  FCurrentRow = -1;
+  endResetModel();
+}
+
+void TDBGridModel::Reload() {
+  TDataSet *ds = DataSet();
+  if (!ds || !FLink->Active()) {
+    bool had = !FRows.empty() || FCurrentRow >= 0;
+    Clear();
+    if (had && OnCurrentRowChanged) OnCurrentRowChanged(-1);
+    return;
+  }
+  if (Editing()) {
+    if (ds->State() == dsInsert && FInsertRow < 0) {
+      int at = FCurrentRow >= 0 && !ds->Eof() ? FCurrentRow : static_cast<int>(FRows.size());
+      beginInsertRows(QModelIndex(), at, at);
+      FInsertRow = at;
+      FRows.insert(FRows.begin() + at, Row{});
+      endInsertRows();
+      SetCurrent(at);
+    } else if (FCurrentRow >= 0) {
+      emit dataChanged(index(FCurrentRow, 0), index(FCurrentRow, std::max(0, columnCount() - 1)));
+    }
+    return;
+  }
+  // The first rows are read inside the reset, so that no insertion follows while views and
+  // testers still handle the reset (they may ask fetchMore from there).
+  beginResetModel();
+  FRows.clear();
+  FAtEnd = false;
+  FInsertRow = -1;
+  FCurrentRow = -1;
+  guarded([this] { Fetch(FPacketRows, true, true); });
+  {
+    BusyScope resetting(FResetting);
+    endResetModel();
+  }
+  if (OnCurrentRowChanged) OnCurrentRowChanged(FCurrentRow);
+}
+
+void TDBGridModel::SetCurrent(int row) {
+  int old = FCurrentRow;
+  FCurrentRow = row;
+  if (old >= 0 && old < rowCount()) emit headerDataChanged(Qt::Vertical, old, old);
+  if (row >= 0 && row < rowCount()) emit headerDataChanged(Qt::Vertical, row, row);
+  if (OnCurrentRowChanged) OnCurrentRowChanged(row);
+}
+
+void TDBGridModel::FindCurrent(int hint) {
+  TDataSet *ds = DataSet();
+  if (!ds || !FLink->Active()) return;
+  TBookmark here = ds->GetBookmark();
+  if (here.empty()) {
+    SetCurrent(-1);
+    return;
+  }
+  if (hint >= 0 && hint < FetchedRows() && ds->CompareBookmarks(FRows[static_cast<size_t>(hint)].bookmark, here) == 0) {
+    SetCurrent(hint);
+    return;
+  }
+  for (size_t i = 0; i < FRows.size(); ++i)
+    if (!FRows[i].bookmark.empty() && ds->CompareBookmarks(FRows[i].bookmark, here) == 0) {
+      SetCurrent(static_cast<int>(i));
+      return;
+    }
+  int before = FCurrentRow;
+  Fetch(0, true, false);
+  if (FCurrentRow == before) Reload();
+}
+
+void TDBGridModel::SetCurrentRow(int row) {
+  TDataSet *ds = DataSet();
+  if (!ds || !FLink->Active() || row < 0 || row >= rowCount() || row == FCurrentRow) return;
+  if (row == FInsertRow) return;
+  // Leaving the record posts its edit; that change reloads the rows, whose places stay.
+  ds->CheckBrowseMode();
+  if (row >= FetchedRows() || row == FCurrentRow) return;
+  {
+    BusyScope busy(FBusy);
+    ds->GotoBookmark(FRows[static_cast<size_t>(row)].bookmark);
+  }
+  FindCurrent(row);
+}
+
+int TDBGridModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(FRows.size());
+}
+
+int TDBGridModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : ColumnCount();
+}
+
+QVariant TDBGridModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    return QVariant();
+  if (index.row() == LiveRow()) {
+    TField *field = ColumnField(index.column());
+    if (role == Qt::EditRole && field && !field->IsNull() && !IsBlob(field->DataType()))
+      return Q(field->AsString());
+    return CellText(field);
+  }
+  const Row &row = FRows[static_cast<size_t>(index.row())];
+  return index.column() < static_cast<int>(row.text.size()) ? row.text[static_cast<size_t>(index.column())] : QString();
+}
+
+QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return QVariant();
+  if (orientation == Qt::Vertical) {
+    if (section != FCurrentRow) return QString();
+    TDataSet *ds = DataSet();
+    if (ds && ds->State() == dsInsert) return QStringLiteral("*");
+    if (ds && ds->State() == dsEdit) return QStringLiteral("I");
+    return QStringLiteral("\u25B6");
+  }
+  if (!FColumns.empty()) {
+    if (section < 0 || section >= static_cast<int>(FColumns.size())) return QVariant();
+    const TDBGridColumn &column = FColumns[static_cast<size_t>(section)];
+    if (!column.Title.empty()) return Q(column.Title);
+    return Q(column.FieldName);
+  }
+  TField *field = ColumnField(section);
+  return field ? Q(field->DisplayLabel()) : QVariant();
+}
+
+Qt::ItemFlags TDBGridModel::flags(const QModelIndex &index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+  TField *field = ColumnField(index.column());
+  TDataSet *ds = DataSet();
+  if (!FReadOnly && field && !field->ReadOnly() && !IsBlob(field->DataType()) && ds && ds->CanModify() &&
+      (Editing() || (DataSource() && DataSource()->AutoEdit())))
+    flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+  if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+  return guarded([&] {
+    if (index.row() != FCurrentRow) SetCurrentRow(index.row());
+    if (index.row() != FCurrentRow) return;
+    TField *field = ColumnField(index.column());
+    if (!field) return;
+    std::string text = value.toString().toStdString();
+    if (!Editing() && !field->IsNull() && field->AsString() == text) return;
+    if (!Editing() && text.empty() && field->IsNull()) return;
+    if (!FLink->Edit()) return;
+    if (text.empty()) field->Clear();
+    else field->SetAsString(text);
+  });
+}
+
+bool TDBGridModel::canFetchMore(const QModelIndex &parent) const {
+  return !parent.isValid() && !FResetting && DataSet() && FLink->Active() && !FAtEnd && !Editing();
+}
+
+void TDBGridModel::fetchMore(const QModelIndex &parent) {
+  if (!canFetchMore(parent)) return;
+  guarded([this] { Fetch(FPacketRows, false, false); });
+}
+
+// ---- TDBGrid
+
+TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), FModel(new TDBGridModel(this)) {
+  setModel(FModel);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  verticalHeader()->setMinimumWidth(14);
+  FModel->OnCurrentRowChanged = [this](int row) { FollowDataSet(row); };
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex &current, const QModelIndex &) {
+            if (FFollowing || !current.isValid()) return;
+            if (!guarded([&] { FModel->SetCurrentRow(current.row()); })) FollowDataSet(FModel->CurrentRow());
+          });
+  connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ApplyWidths(); });
+}
+
+void TDBGrid::SetColumns(std::vector<TDBGridColumn> columns) {
+  FModel->SetColumns(std::move(columns));
+  ApplyWidths();
+}
+
+void TDBGrid::ApplyWidths() {
+  for (int c = 0; c < FModel->columnCount(); ++c) {
+    int width = FModel->ColumnWidth(c);
+    if (width > 0) setColumnWidth(c, width);
+  }
+}
+
+void TDBGrid::FollowDataSet(int row) {
+  if (FFollowing) return;
+  FFollowing = true;
+  if (row >= 0 && row < FModel->rowCount()) {
+    int column = std::max(0, currentIndex().column());
+    if (column >= FModel->columnCount()) column = 0;
+    QModelIndex target = FModel->index(row, column);
+    if (currentIndex() != target) selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
+  }
+  FFollowing = false;
+}
+
+// ---- TRadioGroup
+
+TRadioGroup::TRadioGroup(QWidget *parent) : QGroupBox(parent), FGroup(new QButtonGroup(this)), FLayout(new QGridLayout(this)) {
+  FGroup->setExclusive(true);
+  connect(FGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+    if (!checked || id == FItemIndex) return;
+    FItemIndex = id;
+    if (OnClick) guarded([&] { OnClick(id); });
+  });
+}
+
+void TRadioGroup::SetItems(const std::vector<std::string> &items) {
+  FItems = items;
+  Rebuild();
+}
+
+void TRadioGroup::SetColumns(int value) {
+  FColumns = std::max(1, value);
+  Rebuild();
+}
+
+void TRadioGroup::Rebuild() {
+  for (QAbstractButton *button : FGroup->buttons()) {
+    FGroup->removeButton(button);
+    delete button;
+  }
+  FItemIndex = -1;
+  int n = static_cast<int>(FItems.size());
+  int rows = (n + FColumns - 1) / FColumns;
+  for (int i = 0; i < n; ++i) {
+    auto *button = new QRadioButton(Q(FItems[static_cast<size_t>(i)]), this);
+    button->setObjectName(QStringLiteral("item%1").arg(i));
+    FGroup->addButton(button, i);
+    FLayout->addWidget(button, i % rows, i / rows);
+  }
+}
+
+void TRadioGroup::SetItemIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(FItems.size())) {
+    FItemIndex = -1;
+    FGroup->setExclusive(false);
+    for (QAbstractButton *button : FGroup->buttons()) button->setChecked(false);
+    FGroup->setExclusive(true);
+    return;
+  }
+  FItemIndex = index;  // set first: the toggle is then no click of the user
+  FGroup->button(index)->setChecked(true);
+}
+
+bool TRadioGroup::FocusChoice() {
+  if (FItems.empty() || !isEnabled()) return false;
+  QAbstractButton *button = FItemIndex >= 0 ? FGroup->button(FItemIndex) : FGroup->button(0);
+  button->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
+// ---- Field bindings
+
+namespace {
+
+// A link to one field of the source's data set; Refresh shows the current value.
+class FieldLink : public TDataLink {
+ public:
+  explicit FieldLink(std::string fieldName) : FFieldName(std::move(fieldName)) {}
+  TField *Field() const {
+    TDataSet *ds = DataSet();
+    return ds && Active() && !FFieldName.empty() ? ds->FindField(FFieldName) : nullptr;
+  }
+  void SetFieldName(const std::string &name) {
+    FFieldName = name;
+    Refresh();
+  }
+  // Whether the user may change the value now (possibly by putting the data set into edit).
+  bool CanChange() const {
+    TField *field = Field();
+    TDataSet *ds = DataSet();
+    if (!field || field->ReadOnly() || !ds->CanModify()) return false;
+    return Editing() || (DataSource() && DataSource()->AutoEdit());
+  }
+  virtual void Refresh() = 0;
+  bool FStoring = false;  // our own write: its echo needs no refresh
+
+ protected:
+  void ActiveChanged() override { Refresh(); }
+  void DataSetChanged() override { Refresh(); }
+  void EditingChanged() override { Refresh(); }
+  void RecordChanged(TField *field) override {
+    if (!FStoring && (!field || field == Field())) Refresh();
+  }
+
+ private:
+  std::string FFieldName;
+};
+
+}  // namespace
+
+class TDBMemoBinding::Link : public FieldLink {
+ public:
+  Link(QPlainTextEdit *edit, const std::string &fieldName) : FieldLink(fieldName), FEdit(edit) {
+    FConnection = QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] {
+      if (!FShowing) guarded([this] { Store(); });
+    });
+  }
+  void Refresh() override {
+    if (!FEdit || FStoring) return;
+    TField *field = Field();
+    QString text = field && !field->IsNull() ? Q(field->AsString()) : QString();
+    FEdit->setReadOnly(!CanChange());
+    if (FEdit->toPlainText() == text) return;
+    FShowing = true;
+    FEdit->setPlainText(text);
+    FShowing = false;
+  }
+
+ private:
+  void Store() {
+    TField *field = Field();
+    if (!field) return;
+    if (!CanChange()) {
+      Refresh();
+      return;
+    }
+    {
+      // Entering edit state must not show the stored value over the text being typed.
+      BusyScope storing(FStoring);
+      if (Edit()) {
+        field->SetAsString(FEdit->toPlainText().toStdString());
+        return;
+      }
+    }
+    Refresh();
+  }
+  QPointer<QPlainTextEdit> FEdit;
+  QMetaObject::Connection FConnection;
+  bool FShowing = false;
+
+ public:
+  ~Link() override { QObject::disconnect(FConnection); }
+};
+
+TDBMemoBinding::TDBMemoBinding(QPlainTextEdit *edit, TDataSource *dataSource, const std::string &fieldName)
+    : FLink(std::make_unique<Link>(edit, fieldName)) {
+  FLink->SetDataSource(dataSource);
+  FLink->Refresh();
+}
+
+TDBMemoBinding::~TDBMemoBinding() = default;
+
+void TDBMemoBinding::SetFieldName(const std::string &fieldName) {
+  FLink->SetFieldName(fieldName);
+}
+
+TField *TDBMemoBinding::Field() const {
+  return FLink->Field();
+}
+
+class TDBRadioGroupBinding::Link : public FieldLink {
+ public:
+  Link(TRadioGroup *group, const std::string &fieldName, std::vector<std::string> values)
+      : FieldLink(fieldName), FGroup(group), FValues(std::move(values)) {
+    group->OnClick = [this](int index) { Store(index); };
+  }
+  std::string ValueOf(int index) const {
+    if (index < 0) return std::string();
+    if (index < static_cast<int>(FValues.size())) return FValues[static_cast<size_t>(index)];
+    auto items = FGroup->Items();
+    return index < static_cast<int>(items.size()) ? items[static_cast<size_t>(index)] : std::string();
+  }
+  void Refresh() override {
+    if (!FGroup || FStoring) return;
+    TField *field = Field();
+    int chosen = -1;
+    if (field && !field->IsNull()) {
+      std::string value = field->AsString();
+      for (int i = 0; i < static_cast<int>(FGroup->Items().size()); ++i)
+        if (ValueOf(i) == value) {
+          chosen = i;
+          break;
+        }
+    }
+    if (chosen != FGroup->ItemIndex()) FGroup->SetItemIndex(chosen);
+    bool enabled = field != nullptr && CanChange();
+    for (QAbstractButton *button : FGroup->Buttons()->buttons()) button->setEnabled(enabled);
+  }
+
+ private:
+  void Store(int index) {
+    TField *field = Field();
+    if (field && CanChange()) {
+      BusyScope storing(FStoring);
+      if (Edit()) {
+        field->SetAsString(ValueOf(index));
+        return;
+      }
+    }
+    Refresh();
+  }
+  QPointer<TRadioGroup> FGroup;
+  std::vector<std::string> FValues;
+
+ public:
+  ~Link() override {
+    if (FGroup) FGroup->OnClick = nullptr;
+  }
+};
+
+TDBRadioGroupBinding::TDBRadioGroupBinding(TRadioGroup *group, TDataSource *dataSource, const std::string &fieldName,
+                                           std::vector<std::string> values)
+    : FLink(std::make_unique<Link>(group, fieldName, std::move(values))) {
+  FLink->SetDataSource(dataSource);
+  FLink->Refresh();
+}
+
+TDBRadioGroupBinding::~TDBRadioGroupBinding() = default;
+
+TField *TDBRadioGroupBinding::Field() const {
+  return FLink->Field();
+}
+
+}  // namespace Plexaro

@@ -1,0 +1,190 @@
+// Data-aware pieces over a TDataSource: a grid model that fetches rows on demand and follows
+// the data set's cursor, the grid view over it, and the memo and radio-group bindings.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include "platform/db/DataSource.h"
+
+class QButtonGroup;
+class QGridLayout;
+
+namespace Plexaro {
+
+// A designed column: the field it shows, its title and its width in pixels (0: the grid's
+// default). An empty or unknown field name shows empty cells.
+struct TDBGridColumn {
+  std::string FieldName;
+  std::string Title;
+  int Width = 0;
+};
+
+// Rows are read by walking the data set's one cursor, with controls disabled and its scroll
+// events held back, and the walk ends on the record it started from. The model reads only
+// the rows a view asks for (rowCount is what was fetched; canFetchMore/fetchMore grow it a
+// packet at a time) and never walks the whole table to count it. A change of the data set
+// (post, delete, refresh, reopen) reloads the rows up to the current record; the record being
+// edited or inserted is read live from its fields. The model holds no pointer to the data
+// set or the source that could dangle: both are reached through its data link, which either
+// side's destruction clears.
+class TDBGridModel : public QAbstractTableModel {
+ public:
+  explicit TDBGridModel(QObject *parent = nullptr);
+  ~TDBGridModel() override;
+
+  TDataSource *DataSource() const;
+  void SetDataSource(TDataSource *dataSource);
+  TDataSet *DataSet() const;
+  // Designed columns; none: every visible field of the data set, titled by its display label.
+  const std::vector<TDBGridColumn> &Columns() const { return FColumns; }
+  void SetColumns(std::vector<TDBGridColumn> columns);
+  void SetColumnFieldName(int column, const std::string &fieldName);
+  int ColumnCount() const;
+  std::string ColumnFieldName(int column) const;
+  int ColumnWidth(int column) const;  // 0: default
+  // Rows read per fetch (default 50).
+  int PacketRows() const { return FPacketRows; }
+  void SetPacketRows(int value) { FPacketRows = value > 0 ? value : 1; }
+  int FetchedRows() const { return static_cast<int>(FRows.size()); }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+
+  // The row of the data set's current record (-1: none); moving the row moves the data set
+  // (posting a pending edit first, as leaving a record does).
+  int CurrentRow() const { return FCurrentRow; }
+  void SetCurrentRow(int row);
+  // Tells the view that the data set's cursor moved to another row.
+  std::function<void(int row)> OnCurrentRowChanged;
+
+  int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex &index) const override;
+  // Edits through the data set: the row becomes current, the source puts the data set into
+  // edit state, the field takes the text. An error is shown and the value refused.
+  bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+  bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
+  void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+
+ private:
+  class Link;
+  struct Row {
+    TBookmark bookmark;
+    std::vector<QString> text;
+  };
+  friend class Link;
+
+  TField *ColumnField(int column) const;
+  bool Editing() const;
+  int LiveRow() const;  // the row read from the fields (edit or insert), -1
+  void ReadRow(Row &row) const;
+  // Reads up to count rows after the last fetched one; with untilCurrent, on until the current
+  // record is among them; silent inside a reset (no insertion signals). Returns the rows read.
+  int Fetch(int count, bool untilCurrent, bool silent);
+  void Reload();
+  void Clear();
+  void FindCurrent(int hint);
+  void SetCurrent(int row);
+
+  std::unique_ptr<Link> FLink;
+  std::vector<TDBGridColumn> FColumns;
+  std::vector<Row> FRows;
+  int FPacketRows = 50;
+  int FCurrentRow = -1;
+  int FInsertRow = -1;  // where the record being inserted shows, -1
+  bool FAtEnd = false;  // the walk met the end of the data set
+  bool FBusy = false;   // our own walk or move: the data set's notifications are ours
+  bool FReadOnly = false;
+  bool FResetting = false;  // a reset or insertion signal is out: no fetch may insert rows now
+};
+
+// A table view over a TDBGridModel that keeps the view's current row and the data set's
+// cursor together and applies the columns' widths.
+class TDBGrid : public QTableView {
+ public:
+  explicit TDBGrid(QWidget *parent = nullptr);
+  TDBGridModel *GridModel() const { return FModel; }
+  TDataSource *DataSource() const { return FModel->DataSource(); }
+  void SetDataSource(TDataSource *dataSource) { FModel->SetDataSource(dataSource); }
+  void SetColumns(std::vector<TDBGridColumn> columns);
+  // Re-applies the columns' widths (after SetColumns or a field-name change).
+  void ApplyWidths();
+
+ private:
+  void FollowDataSet(int row);
+  TDBGridModel *FModel;
+  bool FFollowing = false;
+};
+
+// A group box of radio buttons, one per item, of which at most one is chosen.
+class TRadioGroup : public QGroupBox {
+ public:
+  explicit TRadioGroup(QWidget *parent = nullptr);
+  std::vector<std::string> Items() const { return FItems; }
+  // Rebuilds the buttons; the choice is cleared.
+  void SetItems(const std::vector<std::string> &items);
+  int ItemIndex() const { return FItemIndex; }
+  // An index outside the items clears the choice.
+  void SetItemIndex(int index);
+  int Columns() const { return FColumns; }
+  void SetColumns(int value);
+  QButtonGroup *Buttons() const { return FGroup; }
+  // Moves the focus to the chosen button (else the first); false when there is none.
+  bool FocusChoice();
+  // The user chose another item.
+  std::function<void(int index)> OnClick;
+
+ private:
+  void Rebuild();
+  std::vector<std::string> FItems;
+  int FItemIndex = -1;
+  int FColumns = 1;
+  QButtonGroup *FGroup;
+  QGridLayout *FLayout;
+};
+
+// Binds a plain-text edit to a field: shows the current record's value, and each change the
+// user types puts the data set into edit state (through the source's AutoEdit) and stores the
+// text at once. Read-only while the data set or the field cannot be modified or the source
+// does not edit on its own.
+class TDBMemoBinding {
+ public:
+  TDBMemoBinding(QPlainTextEdit *edit, TDataSource *dataSource, const std::string &fieldName);
+  ~TDBMemoBinding();
+  TDBMemoBinding(const TDBMemoBinding &) = delete;
+  TDBMemoBinding &operator=(const TDBMemoBinding &) = delete;
+  void SetFieldName(const std::string &fieldName);
+  TField *Field() const;
+
+ private:
+  class Link;
+  std::unique_ptr<Link> FLink;
+};
+
+// Binds a radio group to a field: the item whose value equals the field's text is chosen (none
+// when no value matches); choosing an item puts the data set into edit state and stores that
+// item's value. Values default to the items' captions.
+class TDBRadioGroupBinding {
+ public:
+  TDBRadioGroupBinding(TRadioGroup *group, TDataSource *dataSource, const std::string &fieldName,
+                       std::vector<std::string> values = {});
+  ~TDBRadioGroupBinding();
+  TDBRadioGroupBinding(const TDBRadioGroupBinding &) = delete;
+  TDBRadioGroupBinding &operator=(const TDBRadioGroupBinding &) = delete;
+  TField *Field() const;
+
+ private:
+  class Link;
+  std::unique_ptr<Link> FLink;
+};
+
+}  // namespace Plexaro

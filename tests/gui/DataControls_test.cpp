@@ -1,0 +1,226 @@
+// The data-aware grid model, grid and bindings over a client data set that reads a real SQLite
+// table in packets.
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "platform/dbclient/ClientDataSet.h"
+#include "platform/dbx/SqlDataSet.h"
+#include "platform/gui/DataControls.h"
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace Plexaro;
+
+namespace {
+
+class DataControlsTest : public Testing::GuiTest {
+ protected:
+  void Open(int rows, int packet = 100) {
+    Db->SetDriverName("Sqlite");
+    Db->SetLoginPrompt(false);
+    Db->Params()->SetValues("Database", Dir.File("grid.db"));
+    Db->Params()->SetValues("FailIfMissing", "False");
+    Exec("create table ITEMS (ID integer primary key, NAME varchar(40), NOTE text, MODE integer)");
+    Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < " + std::to_string(rows) +
+         ") insert into ITEMS (ID, NAME, NOTE, MODE) select i, 'Item ' || i, 'note ' || i, i % 3 from n");
+    Exec("update ITEMS set NAME = null where ID = 2");
+    Source->SetSQLConnection(Db.get());
+    Source->SQL()->SetText("select * from ITEMS order by ID");
+    Provider->SetDataSet(Source.get());
+    Client->SetProvider(Provider.get());
+    Client->SetPacketRecords(packet);
+    Client->Open();
+    Ds->SetDataSet(Client.get());
+  }
+  int Exec(const std::string &sql) {
+    auto q = Make<TSQLQuery>();
+    q->SetSQLConnection(Db.get());
+    q->SQL()->SetText(sql);
+    return q->ExecSQL();
+  }
+  std::string Stored(const std::string &sql) {
+    auto q = Make<TSQLQuery>();
+    q->SetSQLConnection(Db.get());
+    q->SQL()->SetText(sql);
+    q->Open();
+    return q->IsEmpty() ? "<none>" : VarToStr(q->Fields()[0]->Value());
+  }
+  int CurrentId() { return Client->FieldByName("ID")->AsInteger(); }
+  static std::string Text(const QAbstractItemModel &m, int row, int column, int role = Qt::DisplayRole) {
+    return m.data(m.index(row, column), role).toString().toStdString();
+  }
+
+  Testing::TempDir Dir;
+  TComponentPtr<TSQLConnection> Db = Make<TSQLConnection>();
+  TComponentPtr<TSQLQuery> Source = Make<TSQLQuery>();
+  TComponentPtr<TDataSetProvider> Provider = Make<TDataSetProvider>();
+  TComponentPtr<TClientDataSet> Client = Make<TClientDataSet>();
+  TComponentPtr<TDataSource> Ds = Make<TDataSource>();
+};
+
+TEST_F(DataControlsTest, ModelPassesTheModelTesterThroughFetchEditInsertAndDelete) {
+  Open(130, 20);
+  TDBGridModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  model.SetDataSource(Ds.get());
+  EXPECT_EQ(model.rowCount(), 50);
+  EXPECT_EQ(model.columnCount(), 4);
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString().toStdString(), "NAME");
+  EXPECT_EQ(Text(model, 0, 1), "Item 1");
+  EXPECT_EQ(Text(model, 1, 1), "");  // Null shows empty
+  EXPECT_EQ(Text(model, 0, 2), "(MEMO)");
+  while (model.canFetchMore()) model.fetchMore();
+  EXPECT_EQ(model.rowCount(), 130);
+  EXPECT_EQ(CurrentId(), 1);  // the walks end where they started
+
+  model.SetCurrentRow(4);
+  EXPECT_EQ(CurrentId(), 5);
+  ASSERT_TRUE(model.setData(model.index(4, 1), "Renamed"));
+  EXPECT_EQ(Client->State(), dsEdit);
+  EXPECT_EQ(Text(model, 4, 1), "Renamed");
+  model.SetCurrentRow(7);  // leaving the row posts
+  EXPECT_EQ(Client->State(), dsBrowse);
+  EXPECT_EQ(CurrentId(), 8);
+  EXPECT_EQ(Text(model, 4, 1), "Renamed");
+
+  Client->Insert();
+  EXPECT_EQ(model.rowCount(), 131);
+  EXPECT_EQ(model.CurrentRow(), 7);
+  Client->FieldByName("ID")->SetAsInteger(1000);
+  EXPECT_EQ(Text(model, 7, 0), "1000");
+  Client->Cancel();
+  EXPECT_EQ(model.rowCount() >= 50, true);
+  EXPECT_EQ(Text(model, 7, 0), "8");
+
+  Client->Delete();
+  EXPECT_EQ(Text(model, 7, 0), "9");
+  EXPECT_EQ(model.CurrentRow(), 7);
+  Client->Close();
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(model.columnCount(), 0);
+}
+
+TEST_F(DataControlsTest, GridAndDataSetCursorFollowEachOther) {
+  Open(300);
+  TDBGrid grid;
+  grid.resize(600, 400);
+  grid.SetDataSource(Ds.get());
+  grid.show();
+  int scrolls = 0;
+  Client->AfterScroll = [&](TDataSet *) { ++scrolls; };
+  grid.setCurrentIndex(grid.model()->index(9, 1));
+  EXPECT_EQ(CurrentId(), 10);
+  EXPECT_EQ(scrolls, 1);  // the move is a real scroll, the reads for the view are not
+  ASSERT_TRUE(Client->Locate("ID", 4, {}));
+  EXPECT_EQ(grid.currentIndex().row(), 3);
+  // Moving the data set beyond the rows read so far makes the model read on to it.
+  ASSERT_TRUE(Client->Locate("ID", 170, {}));
+  EXPECT_EQ(grid.currentIndex().row(), 169);
+  EXPECT_GE(grid.GridModel()->FetchedRows(), 170);
+  scrolls = 0;
+  while (grid.GridModel()->canFetchMore()) grid.GridModel()->fetchMore();
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(CurrentId(), 170);
+}
+
+TEST_F(DataControlsTest, DesignedColumnsTitlesWidthsAndEmptyFieldNames) {
+  Open(5);
+  TDBGrid grid;
+  grid.SetDataSource(Ds.get());
+  grid.SetColumns({{"NAME", "Table Name", 160}, {"", "Length", 54}, {"NOSUCH", "", 0}, {"ID", "Pos.", 33}});
+  auto *model = grid.GridModel();
+  ASSERT_EQ(model->columnCount(), 4);
+  EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString().toStdString(), "Table Name");
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString().toStdString(), "NOSUCH");
+  EXPECT_EQ(grid.columnWidth(0), 160);
+  EXPECT_EQ(grid.columnWidth(3), 33);
+  EXPECT_EQ(Text(*model, 0, 0), "Item 1");
+  EXPECT_EQ(Text(*model, 0, 1), "");
+  EXPECT_EQ(Text(*model, 0, 2), "");
+  EXPECT_FALSE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+  model->SetColumnFieldName(1, "MODE");
+  EXPECT_EQ(Text(*model, 0, 1), "1");
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString().toStdString(), "Length");
+  Ds->SetAutoEdit(false);
+  EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+}
+
+TEST_F(DataControlsTest, NoModelOutlivesItsDataSetOrSource) {
+  Open(10);
+  TDBGridModel model;
+  model.SetDataSource(Ds.get());
+  EXPECT_EQ(model.rowCount(), 10);
+  Client.reset();
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(model.DataSet(), nullptr);
+  Ds.reset();
+  EXPECT_EQ(model.DataSource(), nullptr);
+  EXPECT_FALSE(model.canFetchMore());
+}
+
+TEST_F(DataControlsTest, AMillionRowsShowTheirFirstScreenAfterAFewPackets) {
+  Open(1000000, 100);
+  TDBGrid grid;
+  grid.resize(800, 900);
+  grid.SetDataSource(Ds.get());
+  grid.show();
+  QApplication::processEvents();
+  EXPECT_EQ(Text(*grid.model(), 0, 1), "Item 1");
+  EXPECT_LE(Client->RecordCount(), 300);  // records the client data set fetched
+  EXPECT_LE(grid.GridModel()->FetchedRows(), 200);
+  EXPECT_FALSE(Client->ProviderEOF());
+  // Scrolling to the bottom of what is shown reads one more packet of rows, no more.
+  int before = grid.GridModel()->FetchedRows();
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+  QApplication::processEvents();
+  EXPECT_GT(grid.GridModel()->FetchedRows(), before);
+  EXPECT_LE(Client->RecordCount(), 400);
+}
+
+TEST_F(DataControlsTest, MemoBindingShowsAndStoresAsTheUserTypes) {
+  Open(3);
+  QPlainTextEdit memo;
+  TDBMemoBinding binding(&memo, Ds.get(), "NOTE");
+  EXPECT_EQ(memo.toPlainText().toStdString(), "note 1");
+  Client->Next();
+  EXPECT_EQ(memo.toPlainText().toStdString(), "note 2");
+  memo.show();
+  memo.setFocus();
+  memo.moveCursor(QTextCursor::End);
+  QTest::keyClicks(&memo, "!x");
+  EXPECT_EQ(Client->State(), dsEdit);
+  EXPECT_EQ(Client->FieldByName("NOTE")->AsString(), "note 2!x");
+  Client->Post();
+  Client->Cancel();
+  EXPECT_EQ(memo.toPlainText().toStdString(), "note 2!x");
+  Ds->SetAutoEdit(false);
+  Client->Next();
+  EXPECT_TRUE(memo.isReadOnly());
+}
+
+TEST_F(DataControlsTest, RadioGroupBindingChoosesByValueAndStores) {
+  Open(3);
+  TRadioGroup group;
+  group.SetItems({"Only Append", "Only Update", "Update/Append"});
+  TDBRadioGroupBinding binding(&group, Ds.get(), "MODE", {"0", "1", "2"});
+  EXPECT_EQ(group.ItemIndex(), 1);  // ID 1: MODE 1
+  Client->Next();
+  EXPECT_EQ(group.ItemIndex(), 2);
+  EXPECT_EQ(Client->State(), dsBrowse);
+  group.show();
+  group.Buttons()->button(0)->click();
+  EXPECT_EQ(Client->State(), dsEdit);
+  EXPECT_EQ(Client->FieldByName("MODE")->AsString(), "0");
+  Client->Post();
+  Client->FieldByName("MODE");
+  Client->Edit();
+  Client->FieldByName("MODE")->SetAsInteger(7);  // no item has this value
+  EXPECT_EQ(group.ItemIndex(), -1);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// The shared About box routines.
+#include "tools/src/AboutBox.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "platform/gui/Application.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace Plexaro {
+
+void ShowAboutBox(const std::function<std::unique_ptr<TForm>()> &create) {
+  std::unique_ptr<TForm> form = create();
+  form->ShowModal();
+}
+
+std::string AboutVersionLine(const std::string &format, const std::string &fileName) {
+  TDateTime date = GetFileDateTime(fileName);
+  int major = 0, minor = 0, release = 0, build = 0;
+  GetFileVersionNumbers(fileName, major, minor, release, build);
+  return Format(format, {major, minor, release, build, AboutDateText(date)});
+}
+
+std::string AboutDateText(TDateTime value) {
+  int year, month, day, hour, minute, second, msec;
+  DecodeDateTime(value, year, month, day, hour, minute, second, msec);
+  QLocale locale;  // the system locale unless the program chose another
+  // The long time format of Qt ends with the time zone, which a file date does not carry.
+  QString timeFormat = locale.timeFormat(QLocale::LongFormat).remove('t').trimmed();
+  return (locale.toString(QDate(year, month, day), QLocale::ShortFormat) + " " +
+          locale.toString(QTime(hour, minute, second), timeFormat))
+      .toStdString();
+}
+
+void OpenAboutWebAddress() {
+  Application().GetUrlOpener().Open(AboutWebAddress);
+}
+
+}  // namespace Plexaro
