@@ -2,6 +2,7 @@
 // modes and the counts that show whether every source row was either written or reported.
 #include "tools/src/PumpRun.h"
 
+#include "platform/db/DBError.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/dbx/DriverApi.h"
 #include "platform/dbx/SqlConnection.h"
@@ -92,23 +93,34 @@ std::string TPumpRun::SourceNameOf(const std::string &destinationName) const {
   return name.empty() ? destinationName : name;
 }
 
-// Positions the keyed destination on the target row whose primary key equals that of the
-// source record: one keyed query, which finds at most one row.
+// Looks the source record's primary key up in the target with one prepared keyed statement
+// on the target's connection (so rows written earlier in the same batch are seen too); only
+// when a row is there is the keyed destination reopened on it, for the mover to edit or
+// delete. A record whose key has a Null finds nothing.
 void TPumpRun::FindKey(bool &found) {
   found = false;
   TDataSet *source = FMover->Source();
-  FKeyed->Close();
-  for (size_t i = 0; i < FKeyFields.size(); ++i) {
-    TField *field = source ? source->FindField(SourceNameOf(FKeyFields[i])) : nullptr;
-    if (!field || field->IsNull()) {
-      // No key, no row to match; the record is appended or reported as not found.
-      FKeyed->Params().Items(static_cast<int>(i))->Clear();
-      continue;
-    }
-    FKeyed->Params().Items(static_cast<int>(i))->AssignFieldValue(field, field->Value());
+  std::vector<TField *> keys;
+  bool complete = source != nullptr;
+  for (const std::string &key : FKeyFields) {
+    TField *field = source ? source->FindField(SourceNameOf(key)) : nullptr;
+    complete = complete && field && !field->IsNull();
+    keys.push_back(field);
   }
-  FKeyed->Open();
-  found = !FKeyed->IsEmpty();
+  if (complete) {
+    FLookup->ClearBindings();
+    for (size_t i = 0; i < keys.size(); ++i) FLookup->Bind(static_cast<int>(i), keys[i]->Value(), keys[i]->DataType());
+    FLookup->Execute();
+    found = FLookup->Next();
+    FLookup->Close();
+  }
+  if (found) {
+    FKeyed->Close();
+    for (size_t i = 0; i < keys.size(); ++i)
+      FKeyed->Params().Items(static_cast<int>(i))->AssignFieldValue(keys[i], keys[i]->Value());
+    FKeyed->Open();
+    found = !FKeyed->IsEmpty();
+  }
   // Update/Append appends what it does not find; the other two modes have nothing to write.
   if (found || FMode == batAppendUpdate) return;
   ++FNotFound;
@@ -161,6 +173,12 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
       if (i > 0) sql += " and ";
       sql += NameSQL(FKeyFields[i]) + " = :K" + IntToStr(int64_t(i));
     }
+    std::string lookup = "select 1 from " + NameSQL(targetName) + " where ";
+    for (size_t i = 0; i < FKeyFields.size(); ++i)
+      lookup += std::string(i > 0 ? " and " : "") + NameSQL(FKeyFields[i]) + " = ?";
+    Dbx::Connection *connection = FTable->Database()->SQLConnection()->DriverConnection();
+    if (!connection) DatabaseError("The target database has no open connection");
+    FLookup = connection->Prepare(lookup);
     FKeyed = Make<TPumpKeyedQuery>();
     FKeyed->SetDatabaseName(FTargetDatabaseName);
     FKeyed->SQL()->SetText(sql);
@@ -175,6 +193,10 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   }
   FMover->SetDestination(destination);
   FMover->SetMode(job.Mode);
+  struct TDropLookup {
+    std::unique_ptr<Dbx::Statement> &Statement;
+    ~TDropLookup() { Statement.reset(); }
+  } dropLookup{FLookup};
   FMover->Execute();
 
   const int written = FMover->MovedCount();

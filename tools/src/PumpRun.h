@@ -13,6 +13,9 @@
 
 namespace Plexaro {
 
+namespace Dbx {
+class Statement;
+}
 class TKZQQuery;
 class TPumpKeyedQuery;
 class TKZQTable;
@@ -38,9 +41,10 @@ std::string PumpSourceSQL(const std::string &tableName);
 
 // Lives for one run. Each CopyTable points the batch mover at a fresh source query and a
 // destination on the target: the table itself for Only Append, and for the update modes a
-// live query that holds only the target row with the source record's primary key, fetched
-// by one keyed query per record, so the run stays linear in the rows and never holds the
-// target table in memory. The destructor resets the mover's Source and Destination.
+// live query that holds at most the target row with the source record's primary key. Each
+// record costs one keyed query (a prepared existence check; the live query is reopened only
+// when the row exists), so the run stays linear in the rows and never holds the target table
+// in memory. The destructor resets the mover's Source and Destination.
 class TPumpRun {
  public:
   // object, operation word, error text: one report line.
@@ -73,6 +77,7 @@ class TPumpRun {
   TComponentPtr<TKZQQuery> FSource;     // Q
   TComponentPtr<TKZQTable> FTable;      // T, the destination of Only Append
   TComponentPtr<TPumpKeyedQuery> FKeyed;  // the destination of the update modes
+  std::unique_ptr<Dbx::Statement> FLookup;  // the keyed existence check of the update modes
   std::unique_ptr<TStringList> FMappings;
   std::vector<std::string> FKeyFields;    // the target's primary key, for the keyed lookup
   std::string FCurrent;
