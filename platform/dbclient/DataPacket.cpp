@@ -419,6 +419,48 @@ Variant NormalizePacketValue(TFieldType type, const Variant &value) {
   }
 }
 
+namespace {
+
+// XML 1.0 allows no control character but TAB, LF and CR (not even as a character reference),
+// nor U+FFFE and U+FFFF; those, and bytes that are not UTF-8, become U+FFFD, so the document
+// always parses. TAB, LF and CR stay and are written as character references.
+std::string XmlSafeText(const std::string &text) {
+  static constexpr const char *Replacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size());
+  const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') out += Replacement; else out += char(c);
+      ++i;
+      continue;
+    }
+    size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (c > 0xF4) len = 0;
+    uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    bool ok = len > 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) {
+      ok = (p[i + k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates, values past U+10FFFF and the two non-characters.
+    ok = ok && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+         !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
+    if (ok) {
+      out.append(text, i, len);
+      i += len;
+    } else {
+      out += Replacement;
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string DataPacketToXml(const TDataPacket &packet) {
   pugi::xml_document doc;
   auto decl = doc.append_child(pugi::node_declaration);
@@ -447,7 +489,7 @@ std::string DataPacketToXml(const TDataPacket &packet) {
 
     auto node = fields.append_child("FIELD");
     node.append_attribute("attrname") = attr.c_str();
-    if (attr != f.Name) node.append_attribute("fieldname") = f.Name.c_str();
+    if (attr != f.Name) node.append_attribute("fieldname") = XmlSafeText(f.Name).c_str();
     node.append_attribute("fieldtype") = xt->FieldType;
     if (IsBcdType(t)) {
       node.append_attribute("DECIMALS") = f.Size;
@@ -463,7 +505,8 @@ std::string DataPacketToXml(const TDataPacket &packet) {
   }
   auto params = root.child("METADATA").append_child("PARAMS");
   for (const auto &[name, value] : packet.Properties)
-    if (!SameText(name, ChangeLogParam) && IsXmlName(name)) params.append_attribute(name.c_str()) = value.c_str();
+    if (!SameText(name, ChangeLogParam) && IsXmlName(name))
+      params.append_attribute(name.c_str()) = XmlSafeText(value).c_str();
   const std::string changeLog = ChangeLogText(packet);
   if (!changeLog.empty()) params.append_attribute(ChangeLogParam) = changeLog.c_str();
 
@@ -475,7 +518,7 @@ std::string DataPacketToXml(const TDataPacket &packet) {
       const Variant &v = row.Values[i];
       if (v.IsEmptyOrNull()) continue;
       node.append_attribute(attrNames[i].c_str()) =
-          ValueToText(packet.Fields[i], stored[i], v).c_str();
+          XmlSafeText(ValueToText(packet.Fields[i], stored[i], v)).c_str();
     }
   }
 

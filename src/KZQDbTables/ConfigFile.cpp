@@ -79,6 +79,10 @@ void EnsureConfigIniFile() {
   GConfigIniFile = std::make_unique<TMemIniFile>(path);
 }
 
+void DropConfigIniFileCache() {
+  GConfigIniFile.reset();
+}
+
 TMemIniFile *ConfigIniFile() {
   return GConfigIniFile.get();
 }

@@ -23,6 +23,10 @@ void SetConfigFileNameInRegistry(const std::string &path);
 void SetCustomConfigFileName(const std::string &path);
 void SetCustomConfigFieName(const std::string &path);  // the same routine under a second name
 
+// Forgets the session's cached copy of the alias configuration file, so that the next alias
+// query reads the file as it is now. Connections are not touched.
+void DropConfigIniFileCache();
+
 // True by default: tables and queries strip ".DBF" and ".DB" from table names.
 void Set_RemoveTableNameExt(bool value);
 bool RemoveTableNameExt();

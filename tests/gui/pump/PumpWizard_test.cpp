@@ -1,0 +1,626 @@
+// The data pump's wizard on the offscreen platform over two SQLite aliases made by the test:
+// the pages by keys and actions, the table choice and the mappings, the copy checked in the
+// target database, failing rows in the report, the update modes by primary key, Stop and
+// closing during a run, the saved report read back, and the actions by page and run state.
+#include "tools/src/FWizardPump.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/Fields.h"
+#include "platform/dbclient/ClientDataSet.h"
+#include "platform/dbclient/DataPacket.h"
+#include "platform/dbx/DriverRegistry.h"
+#include "src/KZQDbTables.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Help.h"
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/SuiteFixture.h"
+
+using namespace Plexaro;
+
+namespace {
+
+using Row = std::vector<std::string>;
+using Rows = std::vector<Row>;
+
+
+// Answers every dialog and keeps what was shown.
+class TScriptedPrompts : public Prompts {
+ public:
+  std::vector<std::string> Shown;          // "info: ...", "error: ...", "ask: ..."
+  std::deque<bool> Answers;                // for the Yes/No questions; No when empty
+  std::string SaveName;                    // "" cancels
+  std::function<void()> DuringQuestion;    // runs while a question is open, as its modal loop would
+
+  TModalResult MessageDlg(const std::string &text, TMsgDlgType, TMsgDlgButtons buttons, int) override {
+    if (!(buttons == mbYesNo)) {
+      Shown.push_back("info: " + text);
+      return mrOk;
+    }
+    Shown.push_back("ask: " + text);
+    if (DuringQuestion) DuringQuestion();
+    if (Answers.empty()) return mrNo;
+    const bool answer = Answers.front();
+    Answers.pop_front();
+    return answer ? mrYes : mrNo;
+  }
+  void ShowError(const std::string &text) override { Shown.push_back("error: " + text); }
+  bool InputQuery(const std::string &, const std::string &, std::string &) override { return false; }
+  bool OpenFileName(const std::string &, const std::string &, std::string &) override { return false; }
+  bool SaveFileName(const std::string &, const std::string &filter, const std::string &ext, std::string &name) override {
+    Shown.push_back("save: " + filter + " " + ext);
+    if (SaveName.empty()) return false;
+    name = SaveName;
+    return true;
+  }
+  int ChooseOption(const std::string &, const std::string &) override { return -1; }
+};
+
+// The application owns its prompts; the test keeps its own and lends them through this.
+class TLentPrompts : public Prompts {
+ public:
+  explicit TLentPrompts(Prompts *to) : FTo(to) {}
+  TModalResult MessageDlg(const std::string &t, TMsgDlgType y, TMsgDlgButtons b, int h) override {
+    return FTo->MessageDlg(t, y, b, h);
+  }
+  void ShowError(const std::string &t) override { FTo->ShowError(t); }
+  bool InputQuery(const std::string &c, const std::string &p, std::string &v) override { return FTo->InputQuery(c, p, v); }
+  bool OpenFileName(const std::string &t, const std::string &f, std::string &n) override {
+    return FTo->OpenFileName(t, f, n);
+  }
+  bool SaveFileName(const std::string &t, const std::string &f, const std::string &e, std::string &n) override {
+    return FTo->SaveFileName(t, f, e, n);
+  }
+  int ChooseOption(const std::string &c, const std::string &o) override { return FTo->ChooseOption(c, o); }
+
+ private:
+  Prompts *FTo;
+};
+
+class PumpWizardTest : public Testing::SuiteTest {
+ protected:
+  void SetUp() override {
+    SuiteTest::SetUp();
+    Testing::EnsureQApplication();
+    FOldTitle = Application().Title();
+    Application().SetTitle("Plexaro Data pump tool D10.4");
+    for (const char *sql : {
+             "create table CUSTOMERS (ID int primary key, NAME varchar(40), NOTE text)",
+             "insert into CUSTOMERS values (5, 'Ann', null), (17, 'Bob', 'line1\r\nline2\ttab \"q\" <&> é€'), "
+             "(1000, null, 'x')",
+             "create table \"Order Lines\" (ORDERID int not null, LINE int not null, PART varchar(10), "
+             "primary key (ORDERID, LINE))",
+             "insert into \"Order Lines\" values (1, 1, 'P1'), (1, 2, null), (2, 1, 'P3')",
+             "create table ZCOLS (ZETA int primary key, ALPHA varchar(10), MID int)",
+             "insert into ZCOLS values (3, 'c', 30)",
+         })
+      SqliteExec("src.db", sql);
+    for (const char *sql : {
+             "create table CUSTOMERS (ID int primary key, NAME varchar(40), NOTE text)",
+             "create table \"Order Lines\" (ORDERID int not null, LINE int not null, PART varchar(10) not null, "
+             "primary key (ORDERID, LINE))",
+             "create table ZCOLS (ZETA int primary key, ALPHA varchar(10), MID int)",
+         })
+      SqliteExec("tgt.db", sql);
+    WriteAliases(SqliteAlias("Source", "src.db", "User_Name=main\nPassword=secret\n") +
+                 SqliteAlias("Target", "tgt.db", "User_Name=main\n"));
+    FOldPrompts = Application().SetPrompts(std::make_unique<TLentPrompts>(&Prompts));
+    auto help = std::make_unique<RecordingHelpViewer>();
+    Help = help.get();
+    FOldHelp = Application().SetHelpViewer(std::move(help));
+    W = std::make_unique<TfmWizardPump>();
+    W->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    W.reset();
+    Application().SetPrompts(std::move(FOldPrompts));
+    Application().SetHelpViewer(std::move(FOldHelp));
+    Application().SetTitle(FOldTitle);
+    SuiteTest::TearDown();
+  }
+
+  Rows Query(const std::string &file, const std::string &sql) const {
+    auto connection = Dbx::DriverRegistry::Instance().GetDriver("Sqlite")->Connect(
+        {{"Database", Dir().File(file)}, {"FailIfMissing", "False"}});
+    auto statement = connection->Prepare(sql);
+    statement->Execute();
+    Rows rows;
+    while (statement->Next()) {
+      Row row;
+      for (size_t i = 0; i < statement->Columns().size(); ++i) {
+        Variant v = statement->Value(static_cast<int>(i));
+        row.push_back(v.IsEmptyOrNull() ? "<null>" : VarToStr(v));
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  static std::vector<std::string> Items(const QListWidget *list) {
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
+    return items;
+  }
+  static void Select(QListWidget *list, const std::string &text) {
+    auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text;
+    list->setCurrentItem(found[0]);
+    found[0]->setSelected(true);
+  }
+  void Trigger(QAction *action) {
+    W->ActionList->UpdateNow();
+    action->trigger();
+    QApplication::processEvents();
+  }
+  std::string Caption() const { return W->windowTitle().toStdString(); }
+  int Page() const { return W->PageControl->currentIndex(); }
+
+  // Pages 0 to 3 with the given tables chosen.
+  void ToMappings(const std::vector<std::string> &tables) {
+    Select(W->lbAlias, "Source");
+    Trigger(W->NextAction);
+    Select(W->lbDest, "Target");
+    Trigger(W->NextAction);
+    ASSERT_EQ(Page(), 2) << ::testing::PrintToString(Prompts.Shown);
+    for (const auto &t : tables) {
+      auto found = W->lbSourceTables->findItems(QString::fromStdString(t), Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1) << t;
+      found[0]->setSelected(true);
+    }
+    Trigger(W->AddTableAction);
+    Trigger(W->NextAction);
+    ASSERT_EQ(Page(), 3) << ::testing::PrintToString(Prompts.Shown);
+  }
+  // Sets the batch mode of one mappings row as the user would: select the row, click the item.
+  void SetMode(int row, int mode) {
+    W->DBGrid1->selectRow(row);
+    QApplication::processEvents();
+    W->rgBatchModeItems[mode]->click();
+    QApplication::processEvents();
+  }
+  // The report's rows as OBJECT | OPERATION | ERROR.
+  Rows Report() const {
+    Rows rows;
+    TClientDataSet *r = W->cdsReport;
+    if (!r->Active()) return rows;
+    for (r->First(); !r->Eof(); r->Next())
+      rows.push_back({r->FieldByName("OBJECT")->AsString(), r->FieldByName("OPERATION")->AsString(),
+                      r->FieldByName("ERROR")->AsString()});
+    return rows;
+  }
+  Rows Failures() const {
+    Rows rows;
+    for (const Row &r : Report())
+      if (r[1] != TPumpRun::SummaryOperation) rows.push_back(r);
+    return rows;
+  }
+  // Runs f whenever a report line is posted during a run (a summary ends each table).
+  void OnReportLine(std::function<void(const Row &)> f) {
+    W->cdsReport->AfterPost = [this, f](TDataSet *ds) {
+      f({ds->FieldByName("OBJECT")->AsString(), ds->FieldByName("OPERATION")->AsString(),
+         ds->FieldByName("ERROR")->AsString()});
+    };
+  }
+  std::map<std::string, bool> EnabledActions() {
+    W->ActionList->UpdateNow();
+    std::map<std::string, bool> result;
+    for (int i = 0; i < W->ActionList->Count(); ++i)
+      result[W->ActionList->Actions(i)->objectName().toStdString()] = W->ActionList->Actions(i)->isEnabled();
+    return result;
+  }
+
+  TScriptedPrompts Prompts;
+  RecordingHelpViewer *Help = nullptr;
+  std::unique_ptr<Plexaro::Prompts> FOldPrompts;
+  std::unique_ptr<HelpViewer> FOldHelp;
+  std::string FOldTitle;
+  std::unique_ptr<TfmWizardPump> W;
+};
+
+TEST_F(PumpWizardTest, WalksThePagesAndCopiesEveryRowAsItIs) {
+  EXPECT_EQ(Caption(), "Plexaro Data pump tool D10.4 - Select Source Alias");
+  EXPECT_EQ(Items(W->lbAlias), (std::vector<std::string>{"Source", "Target"}));
+  // The first alias is selected and its parameters shown, the password masked in every role.
+  ASSERT_EQ(W->vlEditor->rowCount(), 5);
+  for (int i = 0; i < 5; ++i) {
+    if (W->vlEditor->item(i, 0)->text() != "Password") continue;
+    EXPECT_EQ(W->vlEditor->item(i, 1)->text(), "*****");
+    EXPECT_EQ(W->vlEditor->item(i, 1)->data(Qt::ToolTipRole).toString().toStdString().find("secret"),
+              std::string::npos);
+  }
+  EXPECT_FALSE(W->vlEditor->isEnabled());
+
+  // Enter on the source list moves on like Next.
+  W->lbAlias->setFocus();
+  QTest::keyClick(W->lbAlias, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(Page(), 1) << ::testing::PrintToString(Prompts.Shown);
+  EXPECT_EQ(Caption(), "Plexaro Data pump tool D10.4 - Select Target Alias");
+  EXPECT_EQ(W->lbDest->currentItem()->text(), "Source");
+
+  // The same alias twice is refused and page 1 kept.
+  Trigger(W->NextAction);
+  EXPECT_EQ(Page(), 1);
+  ASSERT_FALSE(Prompts.Shown.empty());
+  EXPECT_EQ(Prompts.Shown.back(), "error: Cannot select the same alias for source and target.");
+  Select(W->lbDest, "Target");
+  Trigger(W->NextAction);
+  ASSERT_EQ(Page(), 2);
+  EXPECT_EQ(Caption(), "Plexaro Data pump tool D10.4 - Select Tables to Move");
+  EXPECT_EQ(Items(W->lbSourceTables), (std::vector<std::string>{"CUSTOMERS", "Order Lines", "ZCOLS"}));
+
+  // Add two selected, Add All, Remove All, then the four by Add.
+  W->lbSourceTables->item(0)->setSelected(true);
+  W->lbSourceTables->item(2)->setSelected(true);
+  Trigger(W->AddTableAction);
+  EXPECT_EQ(Items(W->lbTargetTables), (std::vector<std::string>{"CUSTOMERS", "ZCOLS"}));
+  EXPECT_EQ(Items(W->lbSourceTables), (std::vector<std::string>{"Order Lines"}));
+  Trigger(W->AddAllAction);
+  EXPECT_TRUE(Items(W->lbSourceTables).empty());
+  Trigger(W->RemoveAllAction);
+  EXPECT_EQ(Items(W->lbSourceTables).size(), 3u);
+  EXPECT_TRUE(W->lbTargetTables->selectedItems().isEmpty());
+  W->lbSourceTables->selectAll();
+  Trigger(W->AddTableAction);
+  Trigger(W->NextAction);
+  ASSERT_EQ(Page(), 3) << ::testing::PrintToString(Prompts.Shown);
+  EXPECT_EQ(Caption(), "Plexaro Data pump tool D10.4 - Inspect or Modify Items");
+
+  // One mappings record per table, in the list's order, the columns by position.
+  TClientDataSet *m = W->cdsMappings;
+  Rows mappings;
+  for (m->First(); !m->Eof(); m->Next())
+    mappings.push_back({m->FieldByName("TABLENAME")->AsString(), m->FieldByName("FIELDSSTATUS")->AsString(),
+                        m->FieldByName("FIELDSMAPPING")->AsString(), m->FieldByName("BATCHMODE")->AsString(),
+                        m->FieldByName("BATCHMODEDESC")->AsString()});
+  EXPECT_EQ(mappings, (Rows{{"CUSTOMERS", "Unchanged", "ID=ID\r\nNAME=NAME\r\nNOTE=NOTE\r\n", "2", "Update/Append"},
+                            {"Order Lines", "Unchanged", "ORDERID=ORDERID\r\nLINE=LINE\r\nPART=PART\r\n", "2",
+                             "Update/Append"},
+                            {"ZCOLS", "Unchanged", "ZETA=ZETA\r\nALPHA=ALPHA\r\nMID=MID\r\n", "2", "Update/Append"}}));
+  EXPECT_EQ(W->DBGrid1->model()->rowCount(), 3);
+  EXPECT_EQ(W->DBGrid1->model()->index(0, 2).data().toString(), "Update/Append");
+  EXPECT_TRUE(W->rgBatchModeItems[2]->isChecked());
+
+  // Choosing "Only Update" stores 1 and shows it in the grid.
+  SetMode(2, 1);
+  EXPECT_EQ(W->DBGrid1->model()->index(2, 2).data().toString(), "Only Update");
+  SetMode(2, 2);
+
+  // Enter on page 3 runs Upsize; the 'Order Lines' row with no PART fails the target's NOT NULL.
+  W->DBGrid1->setFocus();
+  EXPECT_EQ(W->lbAlias->selectedItems().value(0)->text().toStdString(), "Source");
+  EXPECT_EQ(W->lbDest->selectedItems().value(0)->text().toStdString(), "Target");
+  QTest::keyClick(W->DBGrid1, Qt::Key_Return);
+  QApplication::processEvents();
+  ASSERT_EQ(Page(), 4) << ::testing::PrintToString(Prompts.Shown);
+  EXPECT_EQ(Caption(), "Plexaro Data pump tool D10.4 - Report");
+  EXPECT_FALSE(W->ProgressBar->isVisible());
+  EXPECT_FALSE(W->InProcess());
+
+  EXPECT_EQ(Query("tgt.db", "select ID, NAME, NOTE, typeof(NOTE) from CUSTOMERS order by ID"),
+            (Rows{{"5", "Ann", "<null>", "null"},
+                  {"17", "Bob", "line1\r\nline2\ttab \"q\" <&> é€", "text"},
+                  {"1000", "<null>", "x", "text"}}));
+  EXPECT_EQ(Query("tgt.db", "select * from \"Order Lines\" order by 1, 2"), (Rows{{"1", "1", "P1"}, {"2", "1", "P3"}}));
+  EXPECT_EQ(Query("tgt.db", "select * from ZCOLS"), (Rows{{"3", "c", "30"}}));
+
+  const Rows failures = Failures();
+  ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(Report());
+  EXPECT_EQ(failures[0][0], "Order Lines");
+  EXPECT_EQ(failures[0][1], "BATCH");
+  EXPECT_NE(failures[0][2].find("PART"), std::string::npos) << failures[0][2];
+  EXPECT_NE(failures[0][2].find("\r\nORDERID: 1\r\nLINE: 2\r\nPART: \r\n"), std::string::npos) << failures[0][2];
+  const auto &counts = W->LastRunCounts();
+  ASSERT_EQ(counts.size(), 3u);
+  EXPECT_EQ(counts[1].TableName, "Order Lines");
+  EXPECT_EQ(counts[1].Read, 3);
+  EXPECT_EQ(counts[1].Written, 2);
+  EXPECT_EQ(counts[1].Reported, 1);
+  for (const auto &c : counts) EXPECT_EQ(c.Read, c.Written + c.Reported) << c.TableName;
+
+  // The saved report reads back with the run's rows; a name without extension gets ".xml".
+  Prompts.SaveName = Dir().File("report");
+  Trigger(W->SaveReportAction);
+  const TDataPacket packet = LoadDataPacketFromFile(Dir().File("report.xml"));
+  ASSERT_EQ(packet.Fields.size(), 3u);
+  EXPECT_EQ(packet.Fields[0].Name, "OBJECT");
+  EXPECT_EQ(packet.Fields[2].Name, "ERROR");
+  ASSERT_EQ(packet.Rows.size(), Report().size());
+  EXPECT_EQ(packet.Rows[1].Values[2].AsString(), Report()[1][2]);
+
+  // Back keeps the mappings; Upsize again empties the report first and updates by key.
+  Trigger(W->BackAction);
+  EXPECT_EQ(Page(), 3);
+  EXPECT_EQ(W->cdsMappings->RecordCount(), 3);
+  Trigger(W->UpsizeAction);
+  EXPECT_EQ(Page(), 4);
+  EXPECT_EQ(Failures().size(), 1u);
+  EXPECT_EQ(Query("tgt.db", "select count(*) from CUSTOMERS"), (Rows{{"3"}}));
+
+  // Home closes both databases and goes to page 0.
+  Trigger(W->HomeAction);
+  EXPECT_EQ(Page(), 0);
+  EXPECT_EQ(Caption(), "Plexaro Data pump tool D10.4 - Select Source Alias");
+}
+
+TEST_F(PumpWizardTest, FailingRowsAreReportedWithTheirOriginalValues) {
+  SqliteExec("tgt.db", "insert into CUSTOMERS values (17, 'Old', 'old')");
+  SqliteExec("src.db", "insert into ZCOLS values (4, 'bell\x07here', 40)");
+  ToMappings({"CUSTOMERS", "ZCOLS"});
+  SetMode(0, 0);  // Only Append: the key 17 is there already
+  W->edCommitCount->setText("0");
+  Trigger(W->UpsizeAction);
+  ASSERT_EQ(Page(), 4);
+  EXPECT_EQ(Query("tgt.db", "select ID, NAME from CUSTOMERS order by ID"),
+            (Rows{{"5", "Ann"}, {"17", "Old"}, {"1000", "<null>"}}));
+  const Rows failures = Failures();
+  ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(Report());
+  EXPECT_EQ(failures[0][0], "CUSTOMERS");
+  EXPECT_EQ(failures[0][1], "BATCH");
+  EXPECT_NE(failures[0][2].find("\r\nID: 17\r\nNAME: Bob\r\nNOTE: line1\r\nline2\ttab \"q\" <&> é€\r\n"),
+            std::string::npos)
+      << failures[0][2];
+  // The grid shows the failure and the memo its whole text.
+  W->DBGrid2->selectRow(0);
+  QApplication::processEvents();
+  EXPECT_EQ(W->DBGrid2->model()->index(0, 1).data().toString(), "BATCH");
+  EXPECT_NE(W->DBMemoError->toPlainText().toStdString().find("ID: 17"), std::string::npos);
+
+  // A control character XML does not allow becomes U+FFFD in the file; CR, LF and TAB survive.
+  W->cdsReport->Append();
+  W->cdsReport->FieldByName("OBJECT")->SetAsString("ZCOLS");
+  W->cdsReport->FieldByName("OPERATION")->SetAsString("BATCH");
+  W->cdsReport->FieldByName("ERROR")->SetAsString("bell\x07here\r\n\tx");
+  W->cdsReport->Post();
+  Prompts.SaveName = Dir().File("failures.xml");
+  Trigger(W->SaveReportAction);
+  const TDataPacket packet = LoadDataPacketFromFile(Dir().File("failures.xml"));
+  ASSERT_FALSE(packet.Rows.empty());
+  EXPECT_EQ(packet.Rows.back().Values[2].AsString(), "bell\xEF\xBF\xBDhere\r\n\tx");
+  EXPECT_EQ(packet.Rows[0].Values[2].AsString(), failures[0][2]);
+}
+
+TEST_F(PumpWizardTest, UpdateModesMatchRowsByPrimaryKey) {
+  SqliteExec("tgt.db", "insert into CUSTOMERS values (17, 'Old', 'old'), (99, 'Keep', null)");
+  SqliteExec("tgt.db", "insert into \"Order Lines\" values (1, 2, 'OLD')");
+  SqliteExec("src.db", "create table NOKEY (A int, B varchar(5))");
+  SqliteExec("src.db", "insert into NOKEY values (1, 'a')");
+  SqliteExec("tgt.db", "create table NOKEY (A int, B varchar(5))");
+  ToMappings({"CUSTOMERS", "NOKEY", "Order Lines"});
+  SetMode(0, 1);  // CUSTOMERS: Only Update
+  SetMode(1, 1);  // NOKEY: Only Update, no key to match on
+  // Order Lines stays Update/Append: the row (1, 2) is updated, the others appended.
+  SqliteExec("src.db", "update \"Order Lines\" set PART = 'NEW' where LINE = 2");
+  Trigger(W->UpsizeAction);
+  ASSERT_EQ(Page(), 4);
+  EXPECT_EQ(Query("tgt.db", "select ID, NAME, NOTE from CUSTOMERS order by ID"),
+            (Rows{{"17", "Bob", "line1\r\nline2\ttab \"q\" <&> é€"}, {"99", "Keep", "<null>"}}));
+  EXPECT_EQ(Query("tgt.db", "select * from \"Order Lines\" order by 1, 2"),
+            (Rows{{"1", "1", "P1"}, {"1", "2", "NEW"}, {"2", "1", "P3"}}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from NOKEY"), (Rows{{"0"}}));
+  Rows failures = Failures();
+  ASSERT_EQ(failures.size(), 3u) << ::testing::PrintToString(Report());
+  EXPECT_EQ(failures[0][1], "UPDATE");
+  EXPECT_NE(failures[0][2].find("ID: 5"), std::string::npos);
+  EXPECT_NE(failures[1][2].find("ID: 1000"), std::string::npos);
+  EXPECT_EQ(failures[2][0], "NOKEY");
+  EXPECT_NE(failures[2][2].find("no primary key"), std::string::npos);
+  for (const auto &c : W->LastRunCounts()) EXPECT_EQ(c.Read, c.Written + c.Reported) << c.TableName;
+}
+
+TEST_F(PumpWizardTest, EditedFieldMappingsReachTheBatchMover) {
+  ToMappings({"CUSTOMERS"});
+  W->MemoFieldMappings->setPlainText("ID=ID\nNAME=NOTE\nNOTE=NAME\n");
+  QApplication::processEvents();
+  Trigger(W->UpsizeAction);
+  EXPECT_EQ(Query("tgt.db", "select ID, NAME, NOTE from CUSTOMERS where ID = 1000"), (Rows{{"1000", "x", "<null>"}}));
+}
+
+TEST_F(PumpWizardTest, StopByEscBetweenTablesCopiesTheCurrentTableToItsEnd) {
+  ToMappings({"CUSTOMERS", "Order Lines", "ZCOLS"});
+  bool posted = false;
+  OnReportLine([&](const Row &row) {
+    // The end of the first table: Esc arrives with the next look at pending messages.
+    if (row[1] == TPumpRun::SummaryOperation && !posted) {
+      posted = true;
+      QCoreApplication::postEvent(W.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    }
+  });
+  Trigger(W->UpsizeAction);
+  EXPECT_EQ(Page(), 4);
+  EXPECT_EQ(Prompts.Shown, (std::vector<std::string>{"info: Upsize process stopped!"}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from CUSTOMERS"), (Rows{{"3"}}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from \"Order Lines\""), (Rows{{"0"}}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from ZCOLS"), (Rows{{"0"}}));
+  EXPECT_FALSE(W->InProcess());
+  EXPECT_TRUE(EnabledActions()["HelpAction"]);
+}
+
+TEST_F(PumpWizardTest, ClosingDuringARunAsksAndNoKeepsTheLock) {
+  ToMappings({"CUSTOMERS", "Order Lines", "ZCOLS"});
+  std::map<std::string, bool> duringQuestion;
+  bool queued = false;
+  Prompts.DuringQuestion = [&] {
+    duringQuestion = EnabledActions();
+    // A click on Upsize and on a batch mode while the question is open do nothing.
+    W->UpsizeAction->trigger();
+    W->rgBatchModeItems[0]->click();
+  };
+  OnReportLine([&](const Row &row) {
+    if (row[1] == TPumpRun::SummaryOperation && !queued) {
+      queued = true;
+      QTimer::singleShot(0, W.get(), [this] { W->close(); });
+    }
+  });
+  Trigger(W->UpsizeAction);
+  ASSERT_EQ(Page(), 4);
+  EXPECT_EQ(Prompts.Shown, (std::vector<std::string>{"ask: Are you sure you want to exit the Data Pump?"}));
+  for (const auto &[name, enabled] : duringQuestion) EXPECT_EQ(enabled, name == "StopAction") << name;
+  EXPECT_TRUE(W->isVisible());
+  for (const char *table : {"CUSTOMERS", "\"Order Lines\"", "ZCOLS"})
+    EXPECT_NE(Query("tgt.db", std::string("select count(*) from ") + table), (Rows{{"0"}})) << table;
+  W->cdsMappings->First();
+  EXPECT_EQ(W->cdsMappings->FieldByName("BATCHMODE")->AsInteger(), 2) << "page 3 is locked during the run";
+  // The report holds one summary per table: nothing was copied twice.
+  EXPECT_EQ(W->LastRunCounts().size(), 3u);
+}
+
+TEST_F(PumpWizardTest, ClosingDuringARunWithYesCopiesTheRest) {
+  ToMappings({"CUSTOMERS", "Order Lines", "ZCOLS"});
+  Prompts.Answers = {true};
+  bool queued = false;
+  OnReportLine([&](const Row &row) {
+    if (row[1] == TPumpRun::SummaryOperation && !queued) {
+      queued = true;
+      QTimer::singleShot(0, W.get(), [this] { W->close(); });
+    }
+  });
+  Trigger(W->UpsizeAction);
+  EXPECT_FALSE(W->isVisible());
+  EXPECT_EQ(Query("tgt.db", "select count(*) from ZCOLS"), (Rows{{"1"}}));
+  EXPECT_EQ(W->LastRunCounts().size(), 3u);
+}
+
+TEST_F(PumpWizardTest, ActionsFollowThePageAndTheRunState) {
+  using Matrix = std::map<std::string, bool>;
+  auto expected = [](std::initializer_list<const char *> on) {
+    Matrix m;
+    for (const char *name : {"ExitAction", "HelpAction", "NextAction", "BackAction", "UpsizeAction", "HomeAction",
+                             "AddTableAction", "RemoveTableAction", "AddAllAction", "RemoveAllAction", "AboutAction",
+                             "SaveReportAction", "StopAction", "LoadConnAction"})
+      m[name] = false;
+    for (const char *name : on) m[name] = true;
+    return m;
+  };
+  EXPECT_EQ(EnabledActions(), expected({"ExitAction", "HelpAction", "NextAction", "AboutAction", "LoadConnAction"}));
+  Select(W->lbAlias, "Source");
+  Trigger(W->NextAction);
+  EXPECT_EQ(EnabledActions(), expected({"ExitAction", "HelpAction", "NextAction", "BackAction", "HomeAction",
+                                        "AboutAction"}));
+  Select(W->lbDest, "Target");
+  Trigger(W->NextAction);
+  EXPECT_EQ(EnabledActions(), expected({"ExitAction", "HelpAction", "NextAction", "BackAction", "HomeAction",
+                                        "AddAllAction", "AboutAction"}));
+  W->lbSourceTables->item(0)->setSelected(true);
+  EXPECT_TRUE(EnabledActions()["AddTableAction"]);
+  Trigger(W->AddTableAction);
+  EXPECT_EQ(EnabledActions(), expected({"ExitAction", "HelpAction", "NextAction", "BackAction", "HomeAction",
+                                        "AddAllAction", "RemoveAllAction", "AboutAction"}));
+  Trigger(W->NextAction);
+  // The table moves' rules look at the lists only, whatever the page.
+  EXPECT_EQ(EnabledActions(), expected({"ExitAction", "HelpAction", "BackAction", "UpsizeAction", "HomeAction",
+                                        "AddAllAction", "RemoveAllAction", "AboutAction"}));
+  Matrix during;
+  bool pageControlsEnabled = true;
+  OnReportLine([&](const Row &) {
+    during = EnabledActions();
+    pageControlsEnabled = W->DBGrid1->isEnabled() || W->MemoFieldMappings->isEnabled() ||
+                          W->rgBatchMode->isEnabled() || W->edCommitCount->isEnabled();
+  });
+  Trigger(W->UpsizeAction);
+  EXPECT_EQ(during, expected({"StopAction"}));
+  EXPECT_FALSE(pageControlsEnabled);
+  EXPECT_EQ(EnabledActions(), expected({"ExitAction", "HelpAction", "BackAction", "HomeAction", "AddAllAction",
+                                        "RemoveAllAction", "AboutAction", "SaveReportAction"}));
+  Trigger(W->HelpAction);
+  ASSERT_EQ(Help->Requests.size(), 1u);
+  EXPECT_EQ(Help->Requests[0].context, 10);
+  EXPECT_NE(Help->Requests[0].helpFile.find("KZQDataPump.chm"), std::string::npos);
+  // An action whose rule no longer holds does nothing, even when triggered directly.
+  W->PageControl->setCurrentIndex(0);
+  W->UpsizeAction->setEnabled(true);
+  W->UpsizeAction->trigger();
+  EXPECT_EQ(Page(), 0);
+}
+
+TEST_F(PumpWizardTest, BadCommitCountAndMissingTargetTableEndTheRunOnPage4) {
+  ToMappings({"CUSTOMERS"});
+  W->edCommitCount->setText("abc");
+  Trigger(W->UpsizeAction);
+  EXPECT_EQ(Page(), 4);
+  ASSERT_EQ(Prompts.Shown.size(), 1u);
+  EXPECT_NE(Prompts.Shown[0].find("'abc' is not a valid integer value"), std::string::npos) << Prompts.Shown[0];
+  EXPECT_TRUE(Report().empty());
+  EXPECT_EQ(Query("tgt.db", "select count(*) from CUSTOMERS"), (Rows{{"0"}}));
+
+  // A target table missing in the middle: the tables before it are copied, those after untouched.
+  Prompts.Shown.clear();
+  SqliteExec("tgt.db", "drop table \"Order Lines\"");
+  Trigger(W->HomeAction);
+  W->edCommitCount->setText("100");
+  ToMappings({"CUSTOMERS", "Order Lines", "ZCOLS"});
+  Trigger(W->UpsizeAction);
+  EXPECT_EQ(Page(), 4);
+  ASSERT_EQ(Prompts.Shown.size(), 1u);
+  EXPECT_NE(Prompts.Shown[0].find("ORDER LINES"), std::string::npos) << Prompts.Shown[0];
+  EXPECT_EQ(Query("tgt.db", "select count(*) from CUSTOMERS"), (Rows{{"3"}}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from ZCOLS"), (Rows{{"0"}}));
+  EXPECT_FALSE(W->InProcess());
+}
+
+TEST_F(PumpWizardTest, LoadConnectionFileListsTheAliasesAsTheFileIsNow) {
+  EXPECT_EQ(Items(W->lbAlias).size(), 2u);
+  WriteAliases(SqliteAlias("Another", "x.db") + SqliteAlias("Source", "src.db") + SqliteAlias("Target", "tgt.db"));
+  Trigger(W->LoadConnAction);
+  EXPECT_EQ(Items(W->lbAlias), (std::vector<std::string>{"Another", "Source", "Target"}));
+  EXPECT_EQ(W->lbAlias->currentItem()->text(), "Another");
+}
+
+TEST_F(PumpWizardTest, ClosingOnALaterPageAsksAndNoKeepsEverything) {
+  W->close();
+  EXPECT_FALSE(W->isVisible()) << "page 0 closes without a question";
+  EXPECT_TRUE(Prompts.Shown.empty());
+  W->show();
+  Select(W->lbAlias, "Source");
+  Trigger(W->NextAction);
+  W->close();
+  EXPECT_TRUE(W->isVisible());
+  EXPECT_EQ(Page(), 1);
+  EXPECT_EQ(Prompts.Shown, (std::vector<std::string>{"ask: Are you sure you want to exit the Data Pump?"}));
+}
+
+TEST_F(PumpWizardTest, TableListsShareTheWidthOfPage2) {
+  ToMappings({"CUSTOMERS"});
+  Trigger(W->BackAction);
+  W->resize(1000, 600);
+  QApplication::processEvents();
+  EXPECT_EQ(W->gbSourceTables->width(), W->tsTables->width() / 2 - W->paTableButtons->width() / 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PumpWizardTest, AboutShowsTheDataPumpsBox) {
+  std::string caption;
+  Testing::WhenModal([&](QWidget *dialog) {
+    caption = dialog->windowTitle().toStdString();
+    dialog->close();
+  });
+  Trigger(W->AboutAction);
+  EXPECT_EQ(caption, "Information");
+}
+
+}  // namespace

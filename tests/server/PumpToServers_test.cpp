@@ -1,0 +1,183 @@
+// The data pump's wizard copying from a SQLite alias into the run's MariaDB and Firebird
+// servers: a table whose name needs quoting, keys, NULLs and text as they were, a refused row
+// in the report, and Update/Append matching existing rows by primary key.
+#include <QApplication>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dbclient/ClientDataSet.h"
+#include "platform/db/Fields.h"
+#include "src/KZQDbTables.h"
+#include "tests/dbx/FirebirdContext.h"
+#include "tests/dbx/MySqlContext.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Help.h"
+#include "tests/support/GuiTestSupport.h"
+#include "tests/support/SuiteFixture.h"
+#include "tools/src/FWizardPump.h"
+
+namespace Plexaro::Testing {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+
+// Keeps what was shown and declines every question.
+class TQuietPrompts : public Prompts {
+ public:
+  std::vector<std::string> *Shown;
+  explicit TQuietPrompts(std::vector<std::string> *shown) : Shown(shown) {}
+  TModalResult MessageDlg(const std::string &text, TMsgDlgType, TMsgDlgButtons, int) override {
+    Shown->push_back(text);
+    return mrNo;
+  }
+  void ShowError(const std::string &text) override { Shown->push_back(text); }
+  bool InputQuery(const std::string &, const std::string &, std::string &) override { return false; }
+  bool OpenFileName(const std::string &, const std::string &, std::string &) override { return false; }
+  bool SaveFileName(const std::string &, const std::string &, const std::string &, std::string &) override { return false; }
+  int ChooseOption(const std::string &, const std::string &) override { return -1; }
+};
+
+// One target server: how to reach it, its alias lines, and its dialect for the test's DDL.
+struct TTarget {
+  std::string Driver;
+  std::function<std::string()> SkipReason;
+  std::function<void()> Empty;
+  std::function<Dbx::DriverParams()> Params;
+  std::string TextType;  // a long text column
+};
+
+class PumpToServerTest : public SuiteTest {
+ protected:
+  virtual TTarget Target() const = 0;
+
+  void SetUp() override {
+    SuiteTest::SetUp();
+    FTarget = Target();
+    const std::string reason = FTarget.SkipReason();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    FTarget.Empty();
+    EnsureQApplication();
+    FOldTitle = Application().Title();
+    Application().SetTitle("Plexaro Data pump tool D10.4");
+    for (const char *sql : {
+             "create table CUSTOMERS (ID int primary key, NAME varchar(40), NOTE text)",
+             "insert into CUSTOMERS values (5, 'Ann', null), (17, 'Bob', 'line1\r\nline2\t\"q\" é€'), "
+             "(1000, null, 'x')",
+             "create table \"Order Lines\" (ORDERID int not null, LINE int not null, PART varchar(10), "
+             "primary key (ORDERID, LINE))",
+             "insert into \"Order Lines\" values (1, 1, 'P1'), (1, 2, null), (2, 1, 'P3')",
+         })
+      SqliteExec("src.db", sql);
+    Exec("create table CUSTOMERS (ID integer not null primary key, NAME varchar(40), NOTE " + FTarget.TextType + ")");
+    Exec("create table \"ORDER LINES\" (ORDERID integer not null, LINE integer not null, PART varchar(10) not null, "
+         "primary key (ORDERID, LINE))");
+    Exec("insert into \"ORDER LINES\" (ORDERID, LINE, PART) values (2, 1, 'OLD')");
+    std::string alias = "[Server]\nDriverName=" + FTarget.Driver + "\n";
+    const Dbx::DriverParams params = FTarget.Params();
+    for (const auto &[name, value] : params.Items())
+      if (!value.empty()) alias += name + "=" + value + "\n";
+    WriteAliases(SqliteAlias("Local", "src.db", "User_Name=main\n") + alias);
+    FOldPrompts = Application().SetPrompts(std::make_unique<TQuietPrompts>(&Shown));
+    W = std::make_unique<TfmWizardPump>();
+    W->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    W.reset();
+    if (FOldPrompts) Application().SetPrompts(std::move(FOldPrompts));
+    if (!FOldTitle.empty()) Application().SetTitle(FOldTitle);
+    SuiteTest::TearDown();
+  }
+
+  void Exec(const std::string &sql) {
+    auto db = ConnectDriver(FTarget.Driver, FTarget.Params());
+    ExecSql(*db, sql);
+  }
+  Rows Select(const std::string &sql) {
+    auto db = ConnectDriver(FTarget.Driver, FTarget.Params());
+    Rows rows;
+    for (const Dbx::Row &row : Query(*db, sql)) {
+      std::vector<std::string> r;
+      for (const Variant &v : row) r.push_back(v.IsEmptyOrNull() ? "<null>" : VarToStr(v));
+      rows.push_back(r);
+    }
+    return rows;
+  }
+  void Trigger(QAction *action) {
+    W->ActionList->UpdateNow();
+    action->trigger();
+    QApplication::processEvents();
+  }
+  void Choose(QListWidget *list, const char *text) {
+    auto found = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << text;
+    list->setCurrentItem(found[0]);
+    found[0]->setSelected(true);
+  }
+
+  void CopiesBothTables() {
+    Choose(W->lbAlias, "Local");
+    Trigger(W->NextAction);
+    Choose(W->lbDest, "Server");
+    Trigger(W->NextAction);
+    ASSERT_EQ(W->PageControl->currentIndex(), 2) << ::testing::PrintToString(Shown);
+    Trigger(W->AddAllAction);
+    Trigger(W->NextAction);
+    ASSERT_EQ(W->PageControl->currentIndex(), 3) << ::testing::PrintToString(Shown);
+    // CUSTOMERS only appends; Order Lines keeps Update/Append and updates the row (2, 1).
+    W->DBGrid1->selectRow(0);
+    QApplication::processEvents();
+    W->rgBatchModeItems[0]->click();
+    Trigger(W->UpsizeAction);
+    ASSERT_EQ(W->PageControl->currentIndex(), 4) << ::testing::PrintToString(Shown);
+    EXPECT_TRUE(Shown.empty()) << ::testing::PrintToString(Shown);
+
+    EXPECT_EQ(Select("select ID, NAME, NOTE from CUSTOMERS order by ID"),
+              (Rows{{"5", "Ann", "<null>"}, {"17", "Bob", "line1\r\nline2\t\"q\" é€"}, {"1000", "<null>", "x"}}));
+    EXPECT_EQ(Select("select ORDERID, LINE, PART from \"ORDER LINES\" order by ORDERID, LINE"),
+              (Rows{{"1", "1", "P1"}, {"2", "1", "P3"}}));
+    // The row without PART is refused by the target and reported with its values.
+    TClientDataSet *report = W->cdsReport;
+    std::vector<std::string> failures;
+    for (report->First(); !report->Eof(); report->Next())
+      if (report->FieldByName("OPERATION")->AsString() != TPumpRun::SummaryOperation)
+        failures.push_back(report->FieldByName("OBJECT")->AsString() + "|" + report->FieldByName("ERROR")->AsString());
+    ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
+    EXPECT_EQ(failures[0].rfind("Order Lines|", 0), 0u) << failures[0];
+    EXPECT_NE(failures[0].find("ORDERID: 1\r\nLINE: 2\r\nPART: \r\n"), std::string::npos) << failures[0];
+    for (const auto &c : W->LastRunCounts()) EXPECT_EQ(c.Read, c.Written + c.Reported) << c.TableName;
+  }
+
+  TTarget FTarget;
+  std::vector<std::string> Shown;
+  std::unique_ptr<Prompts> FOldPrompts;
+  std::string FOldTitle;
+  std::unique_ptr<TfmWizardPump> W;
+};
+
+class PumpToMySqlTest : public PumpToServerTest {
+  TTarget Target() const override {
+    return {"MySQL", [] { return MySqlSkipReason(); }, [] { MySqlEmptyDatabase(); }, [] { return MySqlServerParams(); },
+            "longtext"};
+  }
+};
+
+class PumpToFirebirdTest : public PumpToServerTest {
+  TTarget Target() const override {
+    return {"Firebird", [] { return FirebirdSkipReason(); }, [] { FirebirdEmptyDatabase(); },
+            [] { return FirebirdServerParams(); }, "blob sub_type text"};
+  }
+};
+
+TEST_F(PumpToMySqlTest, CopiesFromSqliteWithAQuotedTableName) { CopiesBothTables(); }
+TEST_F(PumpToFirebirdTest, CopiesFromSqliteWithAQuotedTableName) { CopiesBothTables(); }
+
+}  // namespace
+}  // namespace Plexaro::Testing

@@ -1,0 +1,663 @@
+// The wizard's handlers: the page flow and the run lock, the choice of source, target and
+// tables, the mappings, the copy run and the report.
+#include "tools/src/FWizardPump.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+
+#include <exception>
+
+#include "platform/db/DataSource.h"
+#include "platform/db/Fields.h"
+#include "platform/dbclient/ClientDataSet.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/Prompts.h"
+#include "platform/rtl/SysUtils.h"
+#include "src/KZQDbTables.h"
+#include "src/KZQMetadata.h"
+#include "tools/src/DMetaData.h"
+#include "tools/src/FAboutDataPump.h"
+
+namespace Plexaro {
+
+namespace {
+
+constexpr const char *SSameAlias = "Cannot select the same alias for source and target";
+constexpr const char *SExitQuestion = "Are you sure you want to exit the Data Pump?";
+constexpr const char *SUpsizeStopped = "Upsize process stopped!";
+constexpr const char *SPasswordMask = "*****";
+constexpr const char *SBatchModeCaptions[] = {"Only Append", "Only Update", "Update/Append"};
+
+QString Q(const std::string &s) { return QString::fromStdString(s); }
+
+std::string ListText(const QListWidget *list, int index) { return list->item(index)->text().toStdString(); }
+
+// The stored texts end their lines with CR LF; the memo edits them with LF.
+QString ToMemo(const std::string &text) { return Q(text).replace("\r\n", "\n"); }
+std::string FromMemo(const QString &text) {
+  QString t = text;
+  t.replace("\r\n", "\n");
+  return t.replace("\n", "\r\n").toStdString();
+}
+
+// The first count characters of a UTF-8 text.
+std::string FirstChars(const std::string &text, size_t count) {
+  size_t i = 0;
+  for (size_t n = 0; i < text.size() && n < count; ++n) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return text.substr(0, i);
+}
+
+// Restores the cursor however the block ends.
+struct TWaitCursor {
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+TfmWizardPump::TfmWizardPump(QWidget *parent) : QMainWindow(parent) {
+  CreateComponents();
+  BindHandlers();
+  FormCreate();
+}
+
+TfmWizardPump::~TfmWizardPump() {
+  FormDestroy();
+}
+
+// ---- Frame
+
+void TfmWizardPump::BindHandlers() {
+  // Every rule but Stop's also requires that no run is under way.
+  auto rule = [](std::function<bool()> when) { return [when](QAction &a) { SetEnabled(a, when()); }; };
+  auto run = [](std::function<void()> body) { return [body](QAction &) { body(); }; };
+  auto idle = rule([this] { return Idle(); });
+  ActionList->Add(ExitAction, idle, run([this] { close(); }));
+  ActionList->Add(HelpAction, idle, run([] { Application().HelpContext(10); }));
+  ActionList->Add(NextAction, rule([this] { return Idle() && CanGoNext(); }), run([this] { NextPage(); }));
+  ActionList->Add(BackAction, rule([this] { return Idle() && !IsFirstPage(); }), run([this] { PriorPage(); }));
+  ActionList->Add(UpsizeAction, rule([this] { return Idle() && CanUpsize(); }), run([this] { Upsize(); }));
+  ActionList->Add(HomeAction, rule([this] { return Idle() && !IsFirstPage(); }), run([this] {
+                    CloseDatabases();
+                    GoFirstPage();
+                  }));
+  ActionList->Add(AddTableAction, rule([this] { return Idle() && !lbSourceTables->selectedItems().isEmpty(); }),
+                  run([this] { AddTables(); }));
+  ActionList->Add(RemoveTableAction, rule([this] { return Idle() && !lbTargetTables->selectedItems().isEmpty(); }),
+                  run([this] { RemoveTables(); }));
+  ActionList->Add(AddAllAction, rule([this] { return Idle() && lbSourceTables->count() > 0; }), run([this] {
+                    while (lbSourceTables->count() > 0) MoveToSelected(0);
+                  }));
+  ActionList->Add(RemoveAllAction, rule([this] { return Idle() && lbTargetTables->count() > 0; }), run([this] {
+                    while (lbTargetTables->count() > 0) MoveToAvailable(0);
+                  }));
+  ActionList->Add(AboutAction, idle, run([this] { ShowAbout(); }));
+  ActionList->Add(SaveReportAction, rule([this] { return Idle() && PageControl->currentWidget() == tsReport; }),
+                  run([this] { SaveReport(); }));
+  ActionList->Add(StopAction, rule([this] { return FInProcess; }), run([this] { SetInProcess(false); }));
+  ActionList->Add(LoadConnAction, rule([this] { return Idle() && IsFirstPage(); }), run([this] {
+                    // The file as it is now, not the copy the session read on its first alias query.
+                    DropConfigIniFileCache();
+                    LoadAliases();
+                  }));
+
+  PumpGui::BindButton(StopButton, StopAction);
+  PumpGui::BindButton(BackButton, BackAction);
+  PumpGui::BindButton(NextButton, NextAction);
+  PumpGui::BindButton(UpsizeButton, UpsizeAction);
+  PumpGui::BindButton(HomeButton, HomeAction);
+  PumpGui::BindButton(ExitButton, ExitAction);
+  PumpGui::BindButton(BitBtn2, AddTableAction);
+  PumpGui::BindButton(BitBtn1, AddAllAction);
+  PumpGui::BindButton(BitBtn3, RemoveTableAction);
+  PumpGui::BindButton(BitBtn4, RemoveAllAction);
+
+  connect(lbAlias, &QListWidget::currentRowChanged, this, [this] { guarded([&] { lbAliasClick(); }); });
+  connect(lbDest, &QListWidget::currentRowChanged, this,
+          [this] { guarded([&] { ShowTargetAliasParams(); }); });
+  connect(lbAlias, &QListWidget::itemDoubleClicked, this, [this] {
+    if (Idle()) guarded([&] { NextPage(); });
+  });
+  connect(lbDest, &QListWidget::itemDoubleClicked, this, [this] {
+    if (Idle()) guarded([&] { NextPage(); });
+  });
+  connect(lbSourceTables, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+    if (Idle() && item) MoveToSelected(lbSourceTables->row(item));
+  });
+  connect(lbTargetTables, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+    if (Idle() && item) MoveToAvailable(lbTargetTables->row(item));
+  });
+  tsTables->installEventFilter(this);
+
+  FMappingsModel = new PumpGui::TDataSetModel(
+      cdsMappings, {{"TABLENAME", "Table Name"}, {"FIELDSSTATUS", "Fields status"}, {"BATCHMODEDESC", "Batch Mode"}},
+      this);
+  DBGrid1->setModel(FMappingsModel);
+  DBGrid1->setColumnWidth(0, 176);
+  DBGrid1->setColumnWidth(1, 117);
+  DBGrid1->setColumnWidth(2, 87);
+  connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { guarded([&] { MappingsRowChanged(); }); });
+  connect(MemoFieldMappings, &QPlainTextEdit::textChanged, this,
+          [this] { guarded([&] { FieldMappingsEdited(); }); });
+  connect(rgBatchModeButtons, &QButtonGroup::idClicked, this,
+          [this](int id) { guarded([&] { BatchModeClicked(id); }); });
+
+  FReportModel = new PumpGui::TDataSetModel(cdsReport, {{"OBJECT", "Object"}, {"OPERATION", "Operation"}}, this);
+  DBGrid2->setModel(FReportModel);
+  DBGrid2->setColumnWidth(0, 303);
+  DBGrid2->setColumnWidth(1, 315);
+  connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex &current) {
+            guarded([&] {
+              if (current.isValid() && cdsReport->Active()) cdsReport->SetRecNo(current.row() + 1);
+              ShowReportRecord();
+            });
+          });
+
+  QJWBatchMove->OnAppendError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("APPEND", m); };
+  QJWBatchMove->OnUpdateError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("UPDATE", m); };
+  QJWBatchMove->OnDeleteError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("DELETE", m); };
+  QJWBatchMove->OnUnespectedError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("BATCH", m); };
+  cdsMappings->OnCalcFields = [this](TDataSet *) { cdsMappingsCalcFields(); };
+}
+
+bool TfmWizardPump::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == tsTables && event->type() == QEvent::Resize) tsTablesResize();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmWizardPump::FormCreate() {
+  dmMetaData = Make<TdmMetaData>();
+  FCaption = Application().Title();
+  PageControl->setCurrentIndex(0);
+  RefreshCaption();
+  QFont bold = MemoSource->font();
+  bold.setBold(true);
+  for (QPlainTextEdit *memo : {MemoSource, MemoDest, MemoTables, MemoMappings, MemoResult}) memo->setFont(bold);
+  const std::string folder = Application().ExeFolder();
+  std::string helpFile = folder + "KZQDataPump.chm";
+  if (!QFileInfo::exists(Q(helpFile))) helpFile = folder + "../tools/help/KZQDataPump.chm";
+  Application().SetHelpFile(helpFile);
+  SetMappingControlsEnabled(true);
+  ActionList->UpdateNow();
+}
+
+void TfmWizardPump::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  if (event->spontaneous()) return;
+  guarded([&] { FormShow(); });
+}
+
+void TfmWizardPump::FormShow() {
+  if (lbAlias->count() == 0) {
+    try {
+      LoadAliases();
+    } catch (...) {
+      if (lbAlias->isVisible()) lbAlias->setFocus();
+      throw;
+    }
+  }
+  if (lbAlias->isVisible()) lbAlias->setFocus();
+}
+
+void TfmWizardPump::closeEvent(QCloseEvent *event) {
+  bool allowed = false;
+  guarded([&] { allowed = FormClose(); });
+  if (allowed)
+    event->accept();
+  else
+    event->ignore();
+}
+
+bool TfmWizardPump::FormClose() {
+  if (PageControl->currentWidget() != tsSourceAlias &&
+      Application().GetPrompts().MessageDlg(SExitQuestion, mtInformation, mbYesNo) != mrYes)
+    return false;
+  CloseDatabases();
+  return true;
+}
+
+void TfmWizardPump::FormDestroy() {
+  try {
+    CloseDatabases();
+  } catch (...) {
+  }
+  dmMetaData.reset();
+}
+
+void TfmWizardPump::keyPressEvent(QKeyEvent *event) {
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    ActionList->UpdateNow();
+    // A focused button takes Enter; otherwise Next and Upsize are the default buttons, of
+    // which at most one is enabled.
+    if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+      button->click();
+    } else if (NextAction->isEnabled()) {
+      NextAction->trigger();
+    } else if (UpsizeAction->isEnabled()) {
+      UpsizeAction->trigger();
+    }
+    return;
+  }
+  if (key == Qt::Key_Escape) {
+    StopAction->trigger();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void TfmWizardPump::PageControlChange() { RefreshCaption(); }
+
+void TfmWizardPump::RefreshCaption() {
+  setWindowTitle(Q(FCaption + " - ") + PageControl->tabText(PageControl->currentIndex()));
+}
+
+bool TfmWizardPump::IsFirstPage() const { return PageControl->currentIndex() == 0; }
+
+bool TfmWizardPump::CanGoNext() const {
+  return PageControl->currentWidget() != tsMappings && PageControl->currentWidget() != tsReport;
+}
+
+bool TfmWizardPump::CanUpsize() const {
+  return PageControl->currentWidget() == tsMappings && cdsMappings->Active() && cdsMappings->RecordCount() > 0;
+}
+
+bool TfmWizardPump::Idle() const { return !FInProcess && !FRunning; }
+
+void TfmWizardPump::NextPage() {
+  QWidget *page = PageControl->currentWidget();
+  if (page == tsSourceAlias) {
+    ConnectSource();
+    FillTargetAliases();
+  } else if (page == tsTargetAlias) {
+    ConnectTarget();
+    FillSourceTables();
+  } else if (page == tsTables) {
+    BuildMappings();
+  }
+  if (PageControl->currentIndex() + 1 < PageControl->count()) PageControl->setCurrentIndex(PageControl->currentIndex() + 1);
+  PageControlChange();
+  if (PageControl->currentWidget() == tsMappings) {
+    FMappingsModel->Reload();
+    if (cdsMappings->Active() && !cdsMappings->IsEmpty()) DBGrid1->selectRow(0);
+    ShowMappingsRecord();
+  } else if (PageControl->currentWidget() == tsReport) {
+    FReportModel->Reload();
+    if (cdsReport->Active() && !cdsReport->IsEmpty()) DBGrid2->selectRow(0);
+    ShowReportRecord();
+  }
+  if (lbAlias->isVisible() && lbAlias->isEnabled())
+    lbAlias->setFocus();
+  else if (lbDest->isVisible() && lbDest->isEnabled())
+    lbDest->setFocus();
+}
+
+void TfmWizardPump::PriorPage() {
+  PageControl->setCurrentIndex(PageControl->currentIndex() - 1);
+  PageControlChange();
+}
+
+void TfmWizardPump::GoFirstPage() {
+  PageControl->setCurrentIndex(0);
+  PageControlChange();
+}
+
+void TfmWizardPump::SetInProcess(bool value) {
+  FInProcess = value;
+  for (int i = 0; i < ActionList->Count(); ++i) {
+    QAction *action = ActionList->Actions(i);
+    SetEnabled(*action, value ? action == StopAction : action != StopAction);
+  }
+}
+
+void TfmWizardPump::tsTablesResize() {
+  gbSourceTables->setFixedWidth(tsTables->width() / 2 - paTableButtons->width() / 2);
+}
+
+// ---- Source, target and tables
+
+void TfmWizardPump::LoadAliases() {
+  lbAlias->clear();
+  vlEditor->setRowCount(0);
+  TStringList names;
+  KZQSession()->GetAliasNames(&names);
+  for (int i = 0; i < names.Count(); ++i) lbAlias->addItem(Q(names[i]));
+  if (lbAlias->count() > 0) {
+    lbAlias->setCurrentRow(0);
+    lbAliasClick();
+  }
+}
+
+void TfmWizardPump::lbAliasClick() { ShowSourceAliasParams(); }
+
+void TfmWizardPump::ShowAliasParams(const std::string &alias, QTableWidget *grid) {
+  grid->setRowCount(0);
+  if (alias.empty()) return;
+  TStringList params;
+  KZQSession()->GetAliasParams(alias, &params);
+  grid->setRowCount(params.Count());
+  for (int i = 0; i < params.Count(); ++i) {
+    const std::string name = params.Names(i);
+    // A password is never shown in clear, in any role of the cell.
+    const std::string value = SameText(name, "Password") ? SPasswordMask : params.ValueFromIndex(i);
+    grid->setItem(i, 0, new QTableWidgetItem(Q(name)));
+    grid->setItem(i, 1, new QTableWidgetItem(Q(value)));
+  }
+}
+
+void TfmWizardPump::ShowSourceAliasParams() { ShowAliasParams(GetSourceAlias(), vlEditor); }
+void TfmWizardPump::ShowTargetAliasParams() { ShowAliasParams(GetTargetAlias(), vlDest); }
+
+std::string TfmWizardPump::GetSourceAlias() const {
+  QListWidgetItem *item = lbAlias->currentItem();
+  return item && item->isSelected() ? item->text().toStdString() : std::string();
+}
+
+std::string TfmWizardPump::GetTargetAlias() const {
+  QListWidgetItem *item = lbDest->currentItem();
+  return item && item->isSelected() ? item->text().toStdString() : std::string();
+}
+
+void TfmWizardPump::ConnectSource() { dmMetaData->OpenDatabase(GetSourceAlias()); }
+
+void TfmWizardPump::FillTargetAliases() {
+  lbDest->clear();
+  vlDest->setRowCount(0);
+  for (int i = 0; i < lbAlias->count(); ++i) lbDest->addItem(lbAlias->item(i)->text());
+  if (lbDest->count() > 0) {
+    lbDest->setCurrentRow(0);
+    ShowTargetAliasParams();
+  }
+}
+
+void TfmWizardPump::ConnectTarget() {
+  const std::string source = GetSourceAlias(), target = GetTargetAlias();
+  if (SameText(source, target)) throw Exception(SSameAlias);
+  dmMetaData->OpenTargetDatabase(target);
+}
+
+void TfmWizardPump::CloseDatabases() {
+  dmMetaData->SQLMetaData->Close();
+  dmMetaData->SQLTargetDB->Close();
+}
+
+void TfmWizardPump::FillSourceTables() {
+  lbSourceTables->clear();
+  lbTargetTables->clear();
+  TWaitCursor wait;
+  TKZQSQLMetadata *tables = dmMetaData->tbTables;
+  tables->Open();
+  try {
+    tables->First();
+    TField *name = tables->FieldByName(tables->MetadataNames()->META_TABLE_NAME());
+    for (; !tables->Eof(); tables->Next()) lbSourceTables->addItem(Q(name->AsString()));
+  } catch (...) {
+    tables->Close();
+    throw;
+  }
+  tables->Close();
+}
+
+void TfmWizardPump::MoveToSelected(int index) {
+  lbTargetTables->addItem(lbSourceTables->item(index)->text());
+  delete lbSourceTables->takeItem(index);
+}
+
+void TfmWizardPump::MoveToAvailable(int index) {
+  lbSourceTables->addItem(lbTargetTables->item(index)->text());
+  delete lbTargetTables->takeItem(index);
+}
+
+// Downward, so the indexes still to be moved stay valid.
+void TfmWizardPump::AddTables() {
+  for (int i = lbSourceTables->count() - 1; i >= 0; --i)
+    if (lbSourceTables->item(i)->isSelected()) MoveToSelected(i);
+}
+
+void TfmWizardPump::RemoveTables() {
+  for (int i = lbTargetTables->count() - 1; i >= 0; --i)
+    if (lbTargetTables->item(i)->isSelected()) MoveToAvailable(i);
+}
+
+void TfmWizardPump::CreateMappings() {
+  if (cdsMappings->Active()) {
+    cdsMappings->EmptyDataSet();
+  } else {
+    cdsMappings->CreateDataSet();
+    cdsMappings->SetLogChanges(false);
+  }
+}
+
+// The column list is opened by hand on each located table rather than through the data
+// module's details, which would also open its row table on every table: that table is not
+// used here, and it cannot open a name that needs quoting under a schema name.
+void TfmWizardPump::BuildMappings() {
+  CreateMappings();
+  cdsMappings->DisableControls();
+  auto restore = [this] {
+    try {
+      dmMetaData->tbFields->Close();
+    } catch (...) {
+    }
+    dmMetaData->tbTables->Close();
+    cdsMappings->EnableControls();
+  };
+  try {
+    TWaitCursor wait;
+    dmMetaData->tbTables->Open();
+    for (int i = 0; i < lbTargetTables->count(); ++i) AddTableMapping(ListText(lbTargetTables, i));
+    cdsMappings->First();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TfmWizardPump::AddTableMapping(const std::string &tableName) {
+  TKZQSQLMetadata *tables = dmMetaData->tbTables;
+  if (!tables->Locate(tables->MetadataNames()->META_TABLE_NAME(), Variant(tableName), TLocateOptions{})) return;
+  TKZQSQLMetadata *fields = dmMetaData->tbFields;
+  fields->Close();
+  fields->SetSchemaInfoObjectName(tableName);
+  fields->Open();
+  TField *column = fields->FieldByName(fields->MetadataNames()->META_COLUMN_NAME());
+  cdsMappings->Append();
+  try {
+    cdsMappingsTABLENAME->SetAsString(tableName);
+    cdsMappingsFIELDSSTATUS->SetAsString("Unchanged");
+    std::string mapping;
+    for (fields->First(); !fields->Eof(); fields->Next())
+      mapping += column->AsString() + "=" + column->AsString() + "\r\n";
+    cdsMappingsFIELDSMAPPING->SetAsString(mapping);
+    cdsMappingsBATCHMODE->SetAsInteger(2);
+    cdsMappings->Post();
+  } catch (...) {
+    cdsMappings->Cancel();
+    throw;
+  }
+}
+
+void TfmWizardPump::cdsMappingsCalcFields() {
+  const int mode = cdsMappingsBATCHMODE->IsNull() ? 0 : cdsMappingsBATCHMODE->AsInteger();
+  cdsMappingsBATCHMODEDESC->SetAsString(mode >= 0 && mode < 3 ? SBatchModeCaptions[mode] : "");
+}
+
+void TfmWizardPump::ShowMappingsRecord() {
+  FShowingRecord = true;
+  const bool has = cdsMappings->Active() && !cdsMappings->IsEmpty();
+  MemoFieldMappings->setPlainText(has ? ToMemo(cdsMappingsFIELDSMAPPING->AsString()) : QString());
+  const int mode = has && !cdsMappingsBATCHMODE->IsNull() ? cdsMappingsBATCHMODE->AsInteger() : -1;
+  rgBatchModeButtons->setExclusive(false);
+  for (int i = 0; i < 3; ++i) rgBatchModeItems[i]->setChecked(i == mode);
+  rgBatchModeButtons->setExclusive(true);
+  FShowingRecord = false;
+}
+
+void TfmWizardPump::MappingsRowChanged() {
+  if (FShowingRecord || !Idle() || !cdsMappings->Active()) return;
+  const int row = DBGrid1->currentIndex().row();
+  if (row >= 0 && row + 1 != cdsMappings->RecNo()) cdsMappings->SetRecNo(row + 1);
+  ShowMappingsRecord();
+}
+
+void TfmWizardPump::FieldMappingsEdited() {
+  if (FShowingRecord || !Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
+  const std::string text = FromMemo(MemoFieldMappings->toPlainText());
+  if (text == cdsMappingsFIELDSMAPPING->AsString()) return;
+  if (cdsMappings->State() == dsBrowse) cdsMappings->Edit();
+  cdsMappingsFIELDSMAPPING->SetAsString(text);
+}
+
+void TfmWizardPump::BatchModeClicked(int mode) {
+  if (FShowingRecord || !Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
+  if (cdsMappings->State() == dsBrowse) cdsMappings->Edit();
+  cdsMappingsBATCHMODE->SetAsInteger(mode);
+  cdsMappings->Post();
+  const int row = cdsMappings->RecNo() - 1;
+  FShowingRecord = true;
+  FMappingsModel->Reload();
+  DBGrid1->selectRow(row);
+  FShowingRecord = false;
+}
+
+void TfmWizardPump::SetMappingControlsEnabled(bool value) {
+  for (QWidget *w : {static_cast<QWidget *>(DBGrid1), static_cast<QWidget *>(MemoFieldMappings),
+                     static_cast<QWidget *>(rgBatchMode), static_cast<QWidget *>(edCommitCount)})
+    if (w->isEnabled() != value) w->setEnabled(value);
+}
+
+// ---- Run and report
+
+void TfmWizardPump::ClearReport() {
+  if (cdsReport->Active()) {
+    cdsReport->EmptyDataSet();
+  } else {
+    cdsReport->CreateDataSet();
+    cdsReport->SetLogChanges(false);
+  }
+}
+
+void TfmWizardPump::AddReportLine(const std::string &object, const std::string &operation, const std::string &error) {
+  try {
+    cdsReport->Append();
+    cdsReportOBJECT->SetAsString(FirstChars(object, 30));
+    cdsReportOPERATION->SetAsString(operation);
+    cdsReportERROR->SetAsString(error);
+    cdsReport->Post();
+  } catch (...) {
+    try {
+      cdsReport->Cancel();
+    } catch (...) {
+    }
+  }
+}
+
+void TfmWizardPump::BatchMoveError(const std::string &operation, const std::string &errMsg) {
+  std::string error = errMsg + "\r\n";
+  TStrings *values = QJWBatchMove->RecordValueList();
+  for (int i = 0; i < values->Count(); ++i) error += values->Strings(i) + "\r\n";
+  AddReportLine(FRun ? FRun->CurrentTable() : std::string(), operation, error);
+}
+
+// The run walks the mappings as they stood when it started; page 3's controls stay disabled
+// until it ends, and a second Upsize (a queued click, Enter while a question is shown) returns
+// at once.
+void TfmWizardPump::Upsize() {
+  if (FRunning || FInProcess) return;
+  FRunning = true;
+  std::exception_ptr failure;
+  std::unique_ptr<TPumpRun> run;
+  try {
+    ClearReport();
+    cdsMappings->First();
+    std::vector<TPumpTableJob> jobs;
+    for (; !cdsMappings->Eof(); cdsMappings->Next()) {
+      const int mode = cdsMappingsBATCHMODE->IsNull() ? 0 : cdsMappingsBATCHMODE->AsInteger();
+      jobs.push_back({cdsMappingsTABLENAME->AsString(), cdsMappingsFIELDSMAPPING->AsString(),
+                      static_cast<TKZQBatchMode>(mode >= 0 && mode <= 2 ? mode : 0)});
+    }
+    cdsMappings->First();
+    SetMappingControlsEnabled(false);
+    CloseDatabases();
+    ConnectSource();
+    ConnectTarget();
+    ProgressBar->setMaximum(static_cast<int>(jobs.size()));
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+    run = std::make_unique<TPumpRun>(
+        QJWBatchMove, dmMetaData->SQLMetaData->DatabaseName(), dmMetaData->SQLTargetDB->DatabaseName(),
+        [this](const std::string &o, const std::string &op, const std::string &e) { AddReportLine(o, op, e); });
+    QJWBatchMove->SetCommitCount(StrToInt(edCommitCount->text().trimmed().toStdString()));
+    SetInProcess(true);
+    for (const TPumpTableJob &job : jobs) {
+      ProgressBar->setValue(ProgressBar->value() + 1);
+      Application().ProcessMessages();
+      if (!FInProcess) {
+        Application().GetPrompts().MessageDlg(SUpsizeStopped, mtInformation, {mbOK});
+        break;
+      }
+      FRun = run.get();
+      run->CopyTable(job);
+      FRun = nullptr;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  FRun = nullptr;
+  try {
+    NextPage();
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  ProgressBar->hide();
+  SetInProcess(false);
+  if (run) FLastCounts = run->Counts();
+  run.reset();
+  SetMappingControlsEnabled(true);
+  FRunning = false;
+  FReportModel->Reload();
+  ShowReportRecord();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TfmWizardPump::ShowReportRecord() {
+  const bool has = cdsReport->Active() && !cdsReport->IsEmpty();
+  DBMemoError->setPlainText(has ? ToMemo(cdsReportERROR->AsString()) : QString());
+}
+
+void TfmWizardPump::SaveReport() {
+  std::string name;
+  if (!Application().GetPrompts().SaveFileName("", SaveDialogFilter, SaveDialogDefaultExt, name) || name.empty())
+    return;
+  if (QFileInfo(Q(name)).suffix().isEmpty()) name += "." + SaveDialogDefaultExt;
+  if (!cdsReport->Active()) ClearReport();
+  cdsReport->SaveToFile(name);
+}
+
+void TfmWizardPump::ShowAbout() { ShowAboutBox<TfmAboutDataPump>(); }
+
+}  // namespace Plexaro

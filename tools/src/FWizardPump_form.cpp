@@ -1,0 +1,409 @@
+// The component tree of the data pump's wizard window: names, captions, sizes and static
+// properties only; the handlers are in FWizardPump.cpp.
+#include <QAction>
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/db/DataSource.h"
+#include "platform/db/Fields.h"
+#include "platform/dbclient/ClientDataSet.h"
+#include "platform/gui/Application.h"
+#include "src/KZQDbTables/BatchMove.h"
+#include "tools/src/FWizardPump.h"
+
+namespace Plexaro {
+
+namespace {
+
+template <typename W, typename... Args>
+W *Named(const char *name, Args &&...args) {
+  auto *w = new W(std::forward<Args>(args)...);
+  w->setObjectName(name);
+  return w;
+}
+
+QPlainTextEdit *HeaderMemo(const char *name, const QStringList &lines) {
+  auto *memo = Named<QPlainTextEdit>(name);
+  memo->setReadOnly(true);
+  memo->setFrameShape(QFrame::NoFrame);
+  memo->setPlainText(lines.join('\n'));
+  memo->setFocusPolicy(Qt::NoFocus);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->viewport()->setAutoFillBackground(false);
+  return memo;
+}
+
+// The header panel of a page: a picture and the page's explanation.
+QWidget *HeaderPanel(const char *name, QLabel *&image, const char *imageName, QStyle::StandardPixmap picture,
+                     QPlainTextEdit *memo) {
+  auto *panel = Named<QWidget>(name);
+  panel->setFixedHeight(80);
+  auto *layout = new QHBoxLayout(panel);
+  layout->setContentsMargins(6, 6, 6, 6);
+  image = Named<QLabel>(imageName);
+  image->setPixmap(panel->style()->standardIcon(picture).pixmap(40, 40));
+  image->setFixedSize(48, 48);
+  layout->addWidget(image);
+  layout->addWidget(memo, 1);
+  return panel;
+}
+
+QTableWidget *AliasGrid(const char *name) {
+  auto *grid = Named<QTableWidget>(name, 0, 2);
+  grid->setHorizontalHeaderLabels({"Key", "Value"});
+  grid->verticalHeader()->hide();
+  grid->setColumnWidth(0, 150);
+  grid->setColumnWidth(1, 299);
+  grid->horizontalHeader()->setStretchLastSection(true);
+  grid->verticalHeader()->setDefaultSectionSize(22);
+  grid->setEnabled(false);
+  grid->setToolTip("Alias parameters");
+  TApplication::SetHelpContext(grid, 50);
+  return grid;
+}
+
+QListWidget *List(const char *name, bool multi, const char *hint = nullptr) {
+  auto *list = Named<QListWidget>(name);
+  list->setSortingEnabled(true);
+  list->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+  if (hint) list->setToolTip(hint);
+  return list;
+}
+
+QTableView *Grid(const char *name) {
+  auto *grid = Named<QTableView>(name);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->verticalHeader()->setDefaultSectionSize(20);
+  grid->verticalHeader()->setFixedWidth(14);
+  grid->horizontalHeader()->setStretchLastSection(true);
+  return grid;
+}
+
+}  // namespace
+
+void TfmWizardPump::CreateComponents() {
+  setObjectName("fmWizardPump");
+  setWindowTitle("Plexaro Data Pump Tool");
+  resize(814, 645);
+  setMinimumSize(430, 400);
+  if (QScreen *screen = QGuiApplication::primaryScreen())  // centred on the screen
+    move(screen->availableGeometry().center() - QPoint(814 / 2, 645 / 2));
+  QFont font("Segoe UI");
+  font.setPointSize(8);
+  setFont(font);
+  TApplication::SetHelpContext(this, 10);
+
+  // ---- Actions, in list order
+  auto action = [this](QAction *&field, const char *name, const char *caption, const char *hint,
+                       QStyle::StandardPixmap picture) {
+    field = Named<QAction>(name, caption, this);
+    if (hint) {
+      field->setToolTip(hint);
+      field->setStatusTip(hint);
+    }
+    field->setIcon(style()->standardIcon(picture));
+  };
+  action(ExitAction, "ExitAction", "&Exit", "Exit from application", QStyle::SP_DialogCloseButton);
+  action(HelpAction, "HelpAction", "Contents", "Show help contents", QStyle::SP_DialogHelpButton);
+  action(NextAction, "NextAction", "&Next", "Next Page", QStyle::SP_ArrowRight);
+  action(BackAction, "BackAction", "&Back", "Back to previous page", QStyle::SP_ArrowLeft);
+  action(UpsizeAction, "UpsizeAction", "&Upsize", "Upsize target database", QStyle::SP_DialogApplyButton);
+  action(HomeAction, "HomeAction", "Home", "Go to first page", QStyle::SP_DirHomeIcon);
+  action(AddTableAction, "AddTableAction", "Add", "Add selected table", QStyle::SP_MediaSeekForward);
+  action(RemoveTableAction, "RemoveTableAction", "Remove", "Remove selected table", QStyle::SP_MediaSeekBackward);
+  action(AddAllAction, "AddAllAction", "Add All", "Add all tables", QStyle::SP_MediaSkipForward);
+  action(RemoveAllAction, "RemoveAllAction", "Remove All", "Remove all tables", QStyle::SP_MediaSkipBackward);
+  action(AboutAction, "AboutAction", "About...", nullptr, QStyle::SP_MessageBoxInformation);
+  action(SaveReportAction, "SaveReportAction", "Save Report", "Save report file", QStyle::SP_DialogSaveButton);
+  action(StopAction, "StopAction", "Stop", "Stop Upsize", QStyle::SP_BrowserStop);
+  action(LoadConnAction, "LoadConnAction", "Load Connection File", "Load Connection File", QStyle::SP_DialogOpenButton);
+  ActionList = new TActionList(this);
+  ActionList->setObjectName("ActionList");
+
+  // ---- Main menu
+  QMenuBar *menu = menuBar();
+  menu->setObjectName("MainMenu");
+  FileMenu = menu->addMenu("&File");
+  FileMenu->setObjectName("File1");
+  FileMenu->setToolTipsVisible(true);
+  FileMenu->addAction(LoadConnAction);
+  FileMenu->addAction(SaveReportAction);
+  FileMenu->addSeparator()->setObjectName("N1");
+  FileMenu->addAction(ExitAction);
+  Help1 = menu->addMenu("&Help");
+  Help1->setObjectName("Help1");
+  Help1->addAction(HelpAction);
+  Help1->addAction(AboutAction);
+
+  auto *central = Named<QWidget>("paClient");
+  auto *centralLayout = new QVBoxLayout(central);
+  centralLayout->setContentsMargins(0, 0, 0, 0);
+  centralLayout->setSpacing(0);
+  setCentralWidget(central);
+
+  // ---- Pages
+  PageControl = Named<QTabWidget>("PageControl");
+  PageControl->tabBar()->hide();
+  PageControl->setDocumentMode(true);
+  centralLayout->addWidget(PageControl, 1);
+
+  // Page 0
+  tsSourceAlias = Named<QWidget>("tsSourceAlias");
+  {
+    auto *layout = new QVBoxLayout(tsSourceAlias);
+    MemoSource = HeaderMemo("MemoSource",
+                            {"Select an Alias from the Source Alias Names list for the source of the data to move, "
+                             "then click 'Next' to continue.",
+                             "Click 'Help' for an overview of how the Data Pump works."});
+    paSourceTop = HeaderPanel("paSourceTop", ImageSource, "ImageSource", QStyle::SP_FileDialogInfoView, MemoSource);
+    layout->addWidget(paSourceTop);
+    gbSource = Named<QGroupBox>("gbSource", "Source Alias Names");
+    auto *box = new QHBoxLayout(gbSource);
+    VertSplitter = Named<QSplitter>("VertSplitter", Qt::Horizontal);
+    lbAlias = List("lbAlias", false, "Source Alias Names");
+    vlEditor = AliasGrid("vlEditor");
+    VertSplitter->addWidget(lbAlias);
+    VertSplitter->addWidget(vlEditor);
+    VertSplitter->setChildrenCollapsible(false);
+    lbAlias->setMinimumWidth(50);
+    VertSplitter->setSizes({200, 560});
+    box->addWidget(VertSplitter);
+    layout->addWidget(gbSource, 1);
+  }
+  PageControl->addTab(tsSourceAlias, "Select Source Alias");
+
+  // Page 1
+  tsTargetAlias = Named<QWidget>("tsTargetAlias");
+  {
+    auto *layout = new QVBoxLayout(tsTargetAlias);
+    MemoDest = HeaderMemo("MemoDest", {"Select an Alias from the Taget Alias Names list for the target to move the data.",
+                                       "Click 'Back' to return to the previous screen, or 'Next' to continue."});
+    paTargetTop = HeaderPanel("paTargetTop", ImageTarget, "ImageTarget", QStyle::SP_FileDialogListView, MemoDest);
+    layout->addWidget(paTargetTop);
+    gbDest = Named<QGroupBox>("gbDest", "Target Alias Names");
+    auto *box = new QHBoxLayout(gbDest);
+    SplitterTarget = Named<QSplitter>("SplitterTarget", Qt::Horizontal);
+    lbDest = List("lbDest", false, "Target Alias Names");
+    vlDest = AliasGrid("vlDest");
+    SplitterTarget->addWidget(lbDest);
+    SplitterTarget->addWidget(vlDest);
+    SplitterTarget->setChildrenCollapsible(false);
+    lbDest->setMinimumWidth(50);
+    SplitterTarget->setSizes({200, 560});
+    box->addWidget(SplitterTarget);
+    layout->addWidget(gbDest, 1);
+  }
+  PageControl->addTab(tsTargetAlias, "Select Target Alias");
+
+  // Page 2
+  tsTables = Named<QWidget>("tsTables");
+  {
+    auto *layout = new QVBoxLayout(tsTables);
+    MemoTables = HeaderMemo("MemoTables", {"Select from the list of tables to upsize by moving them from the Available "
+                                           "Tables list to the Selected Tables list.",
+                                           "Single arrow buttons move the selected  table  and double arrow  buttons "
+                                           "move all tables."});
+    paTablesTop = HeaderPanel("paTablesTop", ImageTables, "ImageTables", QStyle::SP_FileDialogDetailedView, MemoTables);
+    layout->addWidget(paTablesTop);
+    auto *row = new QHBoxLayout();
+    gbSourceTables = Named<QGroupBox>("gbSourceTables", "Available Tables:");
+    lbSourceTables = List("lbSourceTables", true);
+    (new QVBoxLayout(gbSourceTables))->addWidget(lbSourceTables);
+    paTableButtons = Named<QWidget>("paTableButtons");
+    paTableButtons->setFixedWidth(72);
+    auto *buttons = new QVBoxLayout(paTableButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch();
+    auto tableButton = [&](QPushButton *&b, const char *name, QAction *a) {
+      b = Named<QPushButton>(name, a->icon(), a->text());
+      b->setToolTip(a->toolTip());
+      b->setMinimumHeight(44);
+      buttons->addWidget(b);
+    };
+    tableButton(BitBtn2, "BitBtn2", AddTableAction);
+    tableButton(BitBtn1, "BitBtn1", AddAllAction);
+    tableButton(BitBtn3, "BitBtn3", RemoveTableAction);
+    tableButton(BitBtn4, "BitBtn4", RemoveAllAction);
+    buttons->addStretch();
+    gbDestTables = Named<QGroupBox>("gbDestTables", "Selected Tables:");
+    lbTargetTables = List("lbTargetTables", true);
+    (new QVBoxLayout(gbDestTables))->addWidget(lbTargetTables);
+    row->addWidget(gbSourceTables);
+    row->addWidget(paTableButtons);
+    row->addWidget(gbDestTables, 1);
+    layout->addLayout(row, 1);
+  }
+  PageControl->addTab(tsTables, "Select Tables to Move");
+
+  // Page 3
+  tsMappings = Named<QWidget>("tsMappings");
+  {
+    auto *layout = new QVBoxLayout(tsMappings);
+    MemoMappings = HeaderMemo("MemoMappings",
+                              {"To modify fields mappings, change the Fields Mappings list. To change different Batch "
+                               "mode for every table change Batch ",
+                               "Mode options.", "When all the necessary information is modified, click 'Upsize' to begin "
+                                                "process."});
+    paMappingsTop = HeaderPanel("paMappingsTop", ImageMappings, "ImageMappings", QStyle::SP_FileDialogContentsView,
+                                MemoMappings);
+    layout->addWidget(paMappingsTop);
+    SplitterData = Named<QSplitter>("SplitterData", Qt::Horizontal);
+    DBGrid1 = Grid("DBGrid1");
+    SplitterData->addWidget(DBGrid1);
+    paData = Named<QWidget>("paData");
+    auto *data = new QVBoxLayout(paData);
+    data->setContentsMargins(0, 0, 0, 0);
+    gbPK = Named<QGroupBox>("gbPK", "Batch options");
+    auto *pk = new QVBoxLayout(gbPK);
+    edCommitCountLabel = Named<QLabel>("edCommitCountLabel", "Commit Count (0 for whole table)");
+    edCommitCount = Named<QLineEdit>("edCommitCount", "100");
+    edCommitCountLabel->setBuddy(edCommitCount);
+    pk->addWidget(edCommitCountLabel);
+    pk->addWidget(edCommitCount);
+    data->addWidget(gbPK);
+    gbFieldsMapping = Named<QGroupBox>("gbFieldsMapping", "Fields Mappings");
+    MemoFieldMappings = Named<QPlainTextEdit>("MemoFieldMappings");
+    MemoFieldMappings->setLineWrapMode(QPlainTextEdit::NoWrap);
+    (new QVBoxLayout(gbFieldsMapping))->addWidget(MemoFieldMappings);
+    data->addWidget(gbFieldsMapping, 1);
+    rgBatchMode = Named<QGroupBox>("rgBatchMode", "Batch Mode");
+    auto *modes = new QVBoxLayout(rgBatchMode);
+    rgBatchModeButtons = new QButtonGroup(rgBatchMode);
+    int id = 0;
+    for (const char *caption : {"Only Append", "Only Update", "Update/Append"}) {
+      auto *radio = new QRadioButton(caption, rgBatchMode);
+      radio->setObjectName(QString("rgBatchMode%1").arg(id));
+      rgBatchModeButtons->addButton(radio, id++);
+      rgBatchModeItems.push_back(radio);
+      modes->addWidget(radio);
+    }
+    data->addWidget(rgBatchMode);
+    SplitterData->addWidget(paData);
+    SplitterData->setSizes({425, 360});
+    layout->addWidget(SplitterData, 1);
+  }
+  PageControl->addTab(tsMappings, "Inspect or Modify Items");
+
+  // Page 4
+  tsReport = Named<QWidget>("tsReport");
+  {
+    auto *layout = new QVBoxLayout(tsReport);
+    MemoResult = HeaderMemo("MemoResult", {"Error Report: view errors occured during upsize process.",
+                                           "You can save this report using File menu."});
+    paReportTop = HeaderPanel("paReportTop", ImageReport, "ImageReport", QStyle::SP_MessageBoxWarning, MemoResult);
+    layout->addWidget(paReportTop);
+    SplitterReport = Named<QSplitter>("SplitterReport", Qt::Vertical);
+    DBGrid2 = Grid("DBGrid2");
+    DBMemoError = Named<QPlainTextEdit>("DBMemoError");
+    DBMemoError->setReadOnly(true);
+    DBMemoError->setLineWrapMode(QPlainTextEdit::NoWrap);
+    SplitterReport->addWidget(DBGrid2);
+    SplitterReport->addWidget(DBMemoError);
+    SplitterReport->setSizes({400, 172});
+    layout->addWidget(SplitterReport, 1);
+  }
+  PageControl->addTab(tsReport, "Report");
+
+  // ---- Bottom panel
+  paBottom = Named<QWidget>("paBottom");
+  paBottom->setFixedHeight(33);
+  auto *bottom = new QHBoxLayout(paBottom);
+  bottom->setContentsMargins(6, 2, 6, 2);
+  ProgressBar = Named<QProgressBar>("ProgressBar");
+  ProgressBar->setTextVisible(false);
+  ProgressBar->hide();
+  bottom->addWidget(ProgressBar, 1);
+  bottom->addStretch(0);
+  paButtons = Named<QWidget>("paButtons");
+  auto *buttons = new QHBoxLayout(paButtons);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  auto button = [&](QPushButton *&b, const char *name, QAction *a) {
+    b = Named<QPushButton>(name, a->icon(), a->text());
+    b->setToolTip(a->toolTip());
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+  };
+  button(StopButton, "StopButton", StopAction);
+  button(BackButton, "BackButton", BackAction);
+  button(NextButton, "NextButton", NextAction);
+  NextButton->setLayoutDirection(Qt::RightToLeft);  // the glyph right of the caption
+  button(UpsizeButton, "UpsizeButton", UpsizeAction);
+  button(HomeButton, "HomeButton", HomeAction);
+  button(ExitButton, "ExitButton", ExitAction);
+  setTabOrder(StopButton, BackButton);
+  setTabOrder(BackButton, NextButton);
+  setTabOrder(NextButton, UpsizeButton);
+  setTabOrder(UpsizeButton, HomeButton);
+  setTabOrder(HomeButton, ExitButton);
+  bottom->addWidget(paButtons);
+  centralLayout->addWidget(paBottom);
+
+  // ---- Not visual
+  FComponents = Make<TComponent>();
+  cdsMappings = Create<TClientDataSet>(FComponents.get());
+  cdsMappings->SetName("cdsMappings");
+  auto field = [](auto *f, TDataSet *ds, const char *name, const char *label, int size, const char *component) {
+    f->SetName(component);
+    f->SetFieldName(name);
+    if (label) f->SetDisplayLabel(label);
+    if (size) f->SetSize(size);
+    f->SetDataSet(ds);
+    return f;
+  };
+  // TABLENAME holds the whole name: a cut name would copy from and into another table.
+  cdsMappingsTABLENAME = field(Create<TStringField>(FComponents.get()), cdsMappings, "TABLENAME", "Table Name", 255,
+                               "cdsMappingsTABLENAME");
+  cdsMappingsFIELDSSTATUS = field(Create<TStringField>(FComponents.get()), cdsMappings, "FIELDSSTATUS",
+                                  "Fields status", 20, "cdsMappingsFIELDSSTATUS");
+  cdsMappingsFIELDSMAPPING = field(Create<TMemoField>(FComponents.get()), cdsMappings, "FIELDSMAPPING",
+                                   "Fields Mappings", 0, "cdsMappingsFIELDSMAPPING");
+  cdsMappingsPKFIELDS = field(Create<TStringField>(FComponents.get()), cdsMappings, "PKFIELDS",
+                              "Primary Key fields", 20, "cdsMappingsPKFIELDS");
+  cdsMappingsBATCHMODE = field(Create<TIntegerField>(FComponents.get()), cdsMappings, "BATCHMODE", nullptr, 0,
+                               "cdsMappingsBATCHMODE");
+  auto *desc = Create<TStringField>(FComponents.get());
+  desc->SetFieldKind(fkCalculated);
+  cdsMappingsBATCHMODEDESC = field(desc, cdsMappings, "BATCHMODEDESC", "Batch Mode", 15, "cdsMappingsBATCHMODEDESC");
+  dsMappings = Create<TDataSource>(FComponents.get());
+  dsMappings->SetName("dsMappings");
+  dsMappings->SetDataSet(cdsMappings);
+
+  cdsReport = Create<TClientDataSet>(FComponents.get());
+  cdsReport->SetName("cdsReport");
+  cdsReportOBJECT = field(Create<TStringField>(FComponents.get()), cdsReport, "OBJECT", "Object", 30, "cdsReportOBJECT");
+  cdsReportOPERATION =
+      field(Create<TStringField>(FComponents.get()), cdsReport, "OPERATION", "Operation", 30, "cdsReportOPERATION");
+  cdsReportERROR = field(Create<TMemoField>(FComponents.get()), cdsReport, "ERROR", "Error", 200, "cdsReportERROR");
+  dsReports = Create<TDataSource>(FComponents.get());
+  dsReports->SetName("dsReports");
+  dsReports->SetAutoEdit(false);
+  dsReports->SetDataSet(cdsReport);
+
+  QJWBatchMove = Create<TKZQBatchMove>(FComponents.get());
+  QJWBatchMove->SetName("QJWBatchMove");
+
+  SaveDialogFilter = "ClientDataSet xml file (*.xml)|*.xml";
+  SaveDialogDefaultExt = "xml";
+}
+
+}  // namespace Plexaro
