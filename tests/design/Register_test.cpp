@@ -321,7 +321,10 @@ ModuleLinkage ReadModuleLinkage(const std::string &path) {
 
 TEST(PackageModule, NeedsTheRuntimeLibraryAndHoldsNoRegistryOfItsOwn) {
   const ModuleLinkage linkage = ReadModuleLinkage(PLEXARO_DESIGN_MODULE);
-  EXPECT_NE(std::find(linkage.Needed.begin(), linkage.Needed.end(), "libPlexaro.so"), linkage.Needed.end());
+  // The runtime library by its shared-object name (with or without its major version).
+  EXPECT_NE(std::find_if(linkage.Needed.begin(), linkage.Needed.end(),
+                         [](const std::string &n) { return n == "libPlexaro.so" || n.rfind("libPlexaro.so.", 0) == 0; }),
+            linkage.Needed.end());
   ASSERT_FALSE(linkage.Defined.empty());
   EXPECT_NE(std::find(linkage.Defined.begin(), linkage.Defined.end(), "Register"), linkage.Defined.end());
   EXPECT_NE(std::find(linkage.Defined.begin(), linkage.Defined.end(), "GetPackageInfo"), linkage.Defined.end());

@@ -36,10 +36,6 @@
 
 using namespace Plexaro;
 
-// Fontconfig keeps a cache for the life of the process, which the leak checker of the
-// sanitizer build reports when the program ends.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 namespace {
 
 using Strings = std::vector<std::string>;

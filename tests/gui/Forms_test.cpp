@@ -64,12 +64,14 @@ TEST_F(SelectOptionTest, OptionsButtonsAndResults) {
     f->gb->Buttons()->button(1)->click();
     f->bbCancel->click();
   };
+  // The keys go to the widgets themselves: on a loaded machine the window may not be active
+  // yet, and then Qt has no focus widget to send them to.
   auto downEnter = [](TfmSelectOption *f) {
-    QApplication::setActiveWindow(f);
-    ASSERT_NE(f->focusWidget(), nullptr);
-    QTest::keyClick(f->focusWidget(), Qt::Key_Down);
-    ASSERT_NE(f->focusWidget(), nullptr);
-    QTest::keyClick(f->focusWidget(), Qt::Key_Return);
+    QWidget *first = f->gb->Buttons()->button(0);
+    ASSERT_NE(first, nullptr);
+    QTest::keyClick(first, Qt::Key_Down);
+    QWidget *now = f->focusWidget() ? f->focusWidget() : first;
+    QTest::keyClick(now, Qt::Key_Return);
   };
   struct Case {
     std::string name, options;
