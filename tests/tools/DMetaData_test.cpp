@@ -313,6 +313,31 @@ TEST_F(DMetaDataTest, TheDataTableIsNamedWithTheSchemaOnlyWhenThereIsOne) {
   }
 }
 
+// Names with blanks, non-ASCII letters, lower case or a reserved word open with and without a
+// schema name in front.
+TEST_F(DMetaDataTest, TheDataTableOpensTablesWhoseNamesNeedQuoting) {
+  for (const char *sql : {"create table \"Order Lines\" (\"Line No\" integer, Part varchar(10))",
+                          "insert into \"Order Lines\" values (1, 'P1'), (2, NULL)",
+                          "create table \"St\u00e4dte\" (Name varchar(20))", "insert into \"St\u00e4dte\" values ('K\u00f6ln')",
+                          "create table \"order\" (id integer)", "insert into \"order\" values (7)"})
+    SqliteExec("shop.db", sql);
+  Dm->SetShowMetaDetails(true);
+  for (const char *alias : {"Shop", "NoUser"}) {
+    Dm->OpenDatabase(alias);
+    if (!Dm->tbTables->Active()) Dm->tbTables->Open();
+    const struct {
+      const char *Table;
+      int Rows;
+    } cases[] = {{"Order Lines", 2}, {"St\u00e4dte", 1}, {"order", 1}};
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(alias) + " " + c.Table);
+      ASSERT_TRUE(Dm->tbTables->Locate(Dm->tbTables->MetadataNames()->META_TABLE_NAME(), c.Table, {}));
+      EXPECT_TRUE(Dm->DataTable->Active());
+      EXPECT_EQ(Rows(Dm->DataTable), c.Rows);
+    }
+  }
+}
+
 TEST_F(DMetaDataTest, DetailsStayClosedWithoutACurrentTable) {
   // No User_Name: the table list stays closed, and switching the details on finds no table.
   Dm->OpenDatabase("NoUser");

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/SysUtils.h"
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
@@ -215,7 +216,10 @@ void TdmMetaData::RefreshDetails() {
   const std::string table = ReloadDetails(tbTables, tbFields, tbIndexes, FShowMetaDetails);
   DataTable->Close();
   if (table.empty()) return;
-  DataTable->SetTableName(FSchemaName.empty() ? table : FSchemaName + "." + table);
+  // A table name that is not a plain identifier ("Order Lines") is quoted, so the schema
+  // name in front of it stays a part of its own.
+  const std::string name = FSchemaName.empty() ? table : FSchemaName + "." + QuotedIfNeeded(table);
+  DataTable->SetTableName(name);
   if (FShowMetaDetails) DataTable->Open();
 }
 
