@@ -140,11 +140,6 @@ void TKZQTable::AfterConstruction() {
   FTableType = ttDefault;
 }
 
-void TKZQTable::UpdateReadOnly() {
-  TKZQDBDataSet::UpdateReadOnly();
-  SetReadOnly(false);
-}
-
 std::unique_ptr<TDataLink> TKZQTable::CreateDataLink() {
   auto link = std::make_unique<TMasterDataLink>(this);
   link->OnMasterChange = [this](TObject *sender) { MasterChanged(sender); };

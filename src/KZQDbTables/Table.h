@@ -89,7 +89,6 @@ class TKZQTable : public TKZQDBDataSet {
   void InternalOpen() override;
   std::string GetTableName() override;
   // A table is writable, cached or not.
-  void UpdateReadOnly() override;
   std::unique_ptr<TDataLink> CreateDataLink() override;
   virtual bool GetExists();
   // Reloads the index definitions from the server when the table is bound to its database

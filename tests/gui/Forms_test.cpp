@@ -64,14 +64,15 @@ TEST_F(SelectOptionTest, OptionsButtonsAndResults) {
     f->gb->Buttons()->button(1)->click();
     f->bbCancel->click();
   };
-  // The keys go to the widgets themselves: on a loaded machine the window may not be active
-  // yet, and then Qt has no focus widget to send them to.
+  // Arrow keys move among the options only in the active window; on a loaded machine the
+  // window may take a moment to become active, so the test waits for it.
   auto downEnter = [](TfmSelectOption *f) {
-    QWidget *first = f->gb->Buttons()->button(0);
-    ASSERT_NE(first, nullptr);
-    QTest::keyClick(first, Qt::Key_Down);
-    QWidget *now = f->focusWidget() ? f->focusWidget() : first;
-    QTest::keyClick(now, Qt::Key_Return);
+    QApplication::setActiveWindow(f);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   };
   struct Case {
     std::string name, options;

@@ -58,7 +58,7 @@ class CachedUpdatesTest : public Testing::DataSetTest {
 // ---- Read-only rule
 
 enum class Step { CachedOn, CachedOff, Object, NoObject, Writable, Live };
-enum class Kind { Base, Writable, Query };
+enum class Kind { Base, Writable, Query, Table };
 
 struct ReadOnlyCase {
   const char *name;
@@ -80,6 +80,7 @@ TEST_P(ReadOnlyRule, FollowsCachingAndTheUpdateObject) {
     case Kind::Base: dataSet.reset(Create<TKZQDBDataSet>(nullptr)); break;
     case Kind::Writable: dataSet.reset(Create<TWritableDataSet>(nullptr)); break;
     case Kind::Query: dataSet.reset(query = Create<TKZQQuery>(nullptr)); break;
+    case Kind::Table: dataSet.reset(Create<TKZQTable>(nullptr)); break;
   }
   for (Step step : c.steps) {
     switch (step) {
@@ -107,7 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadOnlyCase{"BaseCachedWithObject", Kind::Base, {Step::CachedOn, Step::Object}, false},
                       ReadOnlyCase{"QueryGivenAnUpdateObject", Kind::Query, {Step::Object}, true},
                       ReadOnlyCase{"QueryLiveWithObject", Kind::Query, {Step::Live, Step::Object}, false},
-                      ReadOnlyCase{"QueryCachedOff", Kind::Query, {Step::CachedOn, Step::CachedOff}, true}),
+                      ReadOnlyCase{"QueryCachedOff", Kind::Query, {Step::CachedOn, Step::CachedOff}, true},
+                      // A table is writable as made and follows the rule like any other set.
+                      ReadOnlyCase{"TableAsMade", Kind::Table, {}, false},
+                      ReadOnlyCase{"TableGivenAnUpdateObject", Kind::Table, {Step::Object}, true},
+                      ReadOnlyCase{"TableCachedOnAndOff", Kind::Table, {Step::CachedOn, Step::CachedOff}, true},
+                      ReadOnlyCase{"TableWritableAgain", Kind::Table, {Step::Object, Step::Writable}, false},
+                      ReadOnlyCase{"TableCachedWithObject", Kind::Table, {Step::CachedOn, Step::Object}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Apply and commit

@@ -198,7 +198,9 @@ TEST_F(TableTextTest, NewTable) {
   EXPECT_EQ(table->TableName(), "");
   table->SetCachedUpdates(true);
   table->SetCachedUpdates(false);
-  EXPECT_FALSE(table->ReadOnly());  // a table stays writable
+  EXPECT_TRUE(table->ReadOnly());  // the read-only rule holds for a table too
+  table->SetReadOnly(false);
+  EXPECT_FALSE(table->ReadOnly());
 }
 
 struct NameCase {
