@@ -66,15 +66,6 @@ TPumpRun::TPumpRun(TKZQBatchMove *mover, std::string sourceDatabaseName, std::st
       FMappings(std::make_unique<TStringList>()) {
   FSource = Make<TKZQQuery>();
   FSource->SetDatabaseName(FSourceDatabaseName);
-  // Opening and going to the first record both land on record 1: records are counted by their
-  // number, and one by one only where the source has no numbers.
-  FSource->AfterScroll = [this](TDataSet *ds) {
-    const int recNo = ds->RecNo();
-    if (recNo <= 0)
-      ++FReadNow;
-    else if (recNo > FReadNow)
-      FReadNow = recNo;
-  };
   FTable = Make<TKZQTable>();
   FTable->SetDatabaseName(FTargetDatabaseName);
   FTable->SetUpdateMode(upWhereKeyOnly);
@@ -130,6 +121,16 @@ void TPumpRun::FindKey(bool &found) {
     values += key + ": " + (field ? field->AsString() : std::string()) + "\r\n";
   }
   FReport(FCurrent, FMode == batDelete ? "DELETE" : "UPDATE", std::string(SNoMatchingRow) + "\r\n" + values);
+}
+
+int TPumpRun::CountSourceRows(const std::string &tableName) {
+  auto count = Make<TKZQQuery>();
+  count->SetDatabaseName(FSourceDatabaseName);
+  count->SQL()->SetText("select count(*) from " + NameSQL(tableName));
+  count->Open();
+  const int rows = count->Fields()[0]->AsInteger();
+  count->Close();
+  return rows;
 }
 
 void TPumpRun::CopyTable(const TPumpTableJob &job) {
@@ -197,6 +198,9 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
     std::unique_ptr<Dbx::Statement> &Statement;
     ~TDropLookup() { Statement.reset(); }
   } dropLookup{FLookup};
+  // Rows read are counted by the source itself, not through the source's events: an event
+  // handler on the source would keep the mover off its streaming copy path.
+  FReadNow = CountSourceRows(job.TableName);
   FMover->Execute();
 
   const int written = FMover->MovedCount();

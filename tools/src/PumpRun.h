@@ -69,6 +69,7 @@ class TPumpRun {
 
  private:
   void FindKey(bool &found);
+  int CountSourceRows(const std::string &tableName);
   std::string SourceNameOf(const std::string &destinationName) const;
 
   TKZQBatchMove *FMover;
