@@ -11,18 +11,13 @@
 #include "platform/gui/HtmlHelp.h"
 #include "tools/src/D6OnHelpFix.h"
 #include "tools/src/conHTMLHelp.h"
+#include "tests/support/GuiTestSupport.h"
 
 using namespace Plexaro;
 
 namespace {
 
-QApplication &App() {
-  static int argc = 1;
-  static char name[] = "HelpBridge_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication *app = qApp ? static_cast<QApplication *>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
+void App() { Testing::EnsureQApplication(); }
 
 struct Call {
   std::string file;

@@ -14,6 +14,7 @@
 
 #include "platform/gui/ChmFile.h"
 #include "platform/gui/ChmViewer.h"
+#include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace Plexaro;
@@ -42,13 +43,7 @@ const Program kPrograms[] = {
     {"KZQDataPump.chm", {{10, "/contents.html"}, {50, "/aliasparams.html"}}},
 };
 
-QApplication &App() {
-  static int argc = 1;
-  static char name[] = "HelpViewer_test";
-  static char *argv[] = {name, nullptr};
-  static QApplication *app = qApp ? static_cast<QApplication *>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
+void App() { Testing::EnsureQApplication(); }
 
 }  // namespace
 
