@@ -8,28 +8,21 @@
 #include "platform/db/DataSource.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/suite/CachedSqliteFixture.h"
 #include "tests/support/SuiteFixture.h"
 
 using namespace Plexaro;
+using Testing::TTestCachedDataSet;
 using Testing::MessageOf;
 
 namespace {
 
-class TTestCachedDataSet : public TKZQCustomCachedDataSet {
- public:
-  using TKZQCustomCachedDataSet::TKZQCustomCachedDataSet;
-  TDataSetProvider *Own() const { return OwnProvider(); }
-};
-
 const std::string Auml = "\xC3\xA4", AumlUpper = "\xC3\x84";  // ä, Ä
 
-class CachedMembersTest : public testing::Test {
+class CachedMembersTest : public Testing::CachedSqliteTest {
  protected:
   void SetUp() override {
-    Db->SetDriverName("Sqlite");
-    Db->SetLoginPrompt(false);
-    Db->Params()->SetValues("Database", Dir.File("members.db"));
-    Db->Params()->SetValues("FailIfMissing", "False");
+    Connect("members.db");
     Exec("create table ORDERS (ID integer primary key, CUSTOMER varchar(20))");
     Exec("insert into ORDERS values (1, 'Ann'), (2, 'Bob'), (3, 'Cy')");
     Exec("create table LINES (ID integer primary key, ORDER_ID integer, ITEM varchar(20), QTY integer, "
@@ -38,40 +31,6 @@ class CachedMembersTest : public testing::Test {
          "(3, 2, 'plum', 5, 0.5, 'C  '), (4, 3, '" + AumlUpper + "BC', 1, NULL, NULL), "
          "(5, 2, NULL, NULL, 2.0, 'D')");
   }
-  void Exec(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    q->ExecSQL();
-  }
-  int64_t Count(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    q->Open();
-    return q->Fields()[0]->AsLargeInt();
-  }
-  // A cached data set over a query of its own.
-  TTestCachedDataSet *Over(const std::string &sql) {
-    auto source = Make<TSQLQuery>();
-    source->SetSQLConnection(Db.get());
-    source->SQL()->SetText(sql);
-    auto set = Make<TTestCachedDataSet>();
-    set->Own()->SetDataSet(source.get());
-    Sources.push_back(std::move(source));
-    Sets.push_back(std::move(set));
-    return Sets.back().get();
-  }
-  static std::vector<int> Ids(TDataSet &set) {
-    std::vector<int> ids;
-    for (set.First(); !set.Eof(); set.Next()) ids.push_back(set.FieldByName("ID")->AsInteger());
-    return ids;
-  }
-
-  Testing::TempDir Dir;
-  TComponentPtr<TSQLConnection> Db = Make<TSQLConnection>();
-  std::vector<TComponentPtr<TSQLQuery>> Sources;
-  std::vector<TComponentPtr<TTestCachedDataSet>> Sets;
 };
 
 TEST_F(CachedMembersTest, ExecuteAndFetchParamsFireTheirEventsInOrderWithTheOwnerData) {

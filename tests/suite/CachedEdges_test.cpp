@@ -7,25 +7,18 @@
 
 #include "platform/db/DataSource.h"
 #include "platform/dbx/SqlDataSet.h"
+#include "tests/suite/CachedSqliteFixture.h"
 #include "tests/support/SuiteFixture.h"
 
 using namespace Plexaro;
+using Testing::TTestCachedDataSet;
 
 namespace {
 
-class TEdgeCachedDataSet : public TKZQCustomCachedDataSet {
- public:
-  using TKZQCustomCachedDataSet::TKZQCustomCachedDataSet;
-  TDataSetProvider *Own() const { return OwnProvider(); }
-};
-
-class CachedEdgesTest : public testing::Test {
+class CachedEdgesTest : public Testing::CachedSqliteTest {
  protected:
   void SetUp() override {
-    Db->SetDriverName("Sqlite");
-    Db->SetLoginPrompt(false);
-    Db->Params()->SetValues("Database", Dir.File("edges.db"));
-    Db->Params()->SetValues("FailIfMissing", "False");
+    Connect("edges.db");
     Exec("create table HEAD (ID integer primary key, \"Group\" integer)");
     Exec("insert into HEAD values (1, 10), (2, NULL), (3, 30)");
     Exec("create table ITEM (ID integer primary key, \"Head Group\" integer, \"Unit Price\" double precision, "
@@ -33,44 +26,11 @@ class CachedEdgesTest : public testing::Test {
     Exec("insert into ITEM values (1, 10, 2.5, 1, 'A  '), (2, 10, NULL, NULL, 'B'), (3, NULL, 4.0, 7, NULL), "
          "(4, 30, NULL, NULL, 'A')");
   }
-  void Exec(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    q->ExecSQL();
-  }
-  int64_t Count(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    q->Open();
-    return q->Fields()[0]->AsLargeInt();
-  }
-  TEdgeCachedDataSet *Over(const std::string &sql) {
-    auto source = Make<TSQLQuery>();
-    source->SetSQLConnection(Db.get());
-    source->SQL()->SetText(sql);
-    auto set = Make<TEdgeCachedDataSet>();
-    set->Own()->SetDataSet(source.get());
-    Sources.push_back(std::move(source));
-    Sets.push_back(std::move(set));
-    return Sets.back().get();
-  }
-  static std::vector<int> Ids(TDataSet &set) {
-    std::vector<int> ids;
-    for (set.First(); !set.Eof(); set.Next()) ids.push_back(set.FieldByName("ID")->AsInteger());
-    return ids;
-  }
   static std::string Text(const Variant &v) { return v.IsEmptyOrNull() ? "Null" : v.AsString(); }
-
-  Testing::TempDir Dir;
-  TComponentPtr<TSQLConnection> Db = Make<TSQLConnection>();
-  std::vector<TComponentPtr<TSQLQuery>> Sources;
-  std::vector<TComponentPtr<TEdgeCachedDataSet>> Sets;
 };
 
 TEST_F(CachedEdgesTest, FiltersOverOddNamesAndPaddedText) {
-  TEdgeCachedDataSet *set = Over("select * from ITEM order by ID");
+  TTestCachedDataSet *set = Over("select * from ITEM order by ID");
   set->Open();
   const struct {
     const char *Filter;
@@ -102,8 +62,8 @@ TEST_F(CachedEdgesTest, FiltersOverOddNamesAndPaddedText) {
 }
 
 TEST_F(CachedEdgesTest, DetailWithInsertsDeletesAndNullKeys) {
-  TEdgeCachedDataSet *master = Over("select * from HEAD order by ID");
-  TEdgeCachedDataSet *detail = Over("select * from ITEM order by ID");
+  TTestCachedDataSet *master = Over("select * from HEAD order by ID");
+  TTestCachedDataSet *detail = Over("select * from ITEM order by ID");
   auto source = Make<TDataSource>();
   source->SetDataSet(master);
   detail->SetIndexFieldNames("Head Group");
