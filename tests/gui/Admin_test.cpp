@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <QScreen>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -123,6 +126,35 @@ class AdminTest : public Testing::GuiTest {
     Strings items;
     for (int i = 0; i < list->count(); ++i) items.push_back(list->item(i)->text().toStdString());
     return items;
+  }
+  static QListWidgetItem *Item(QListWidget *list, const std::string &text) {
+    const auto found = list->findItems(QString::fromStdString(text), Qt::MatchFixedString);
+    EXPECT_EQ(found.size(), 1) << text;
+    return found.isEmpty() ? nullptr : found.front();
+  }
+  static QPoint Spot(QListWidget *list, const std::string &text) {
+    QListWidgetItem *item = Item(list, text);
+    return item ? list->visualItemRect(item).center() : QPoint();
+  }
+  // A mouse click on the item, on the list's viewport where the user clicks.
+  void Click(QListWidget *list, const std::string &text, Qt::KeyboardModifiers keys = {}) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, Spot(list, text));
+    Update();
+  }
+  // The first click of a double click selects, as it does for the user.
+  void DoubleClick(QListWidget *list, const std::string &text) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, Spot(list, text));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, Spot(list, text));
+    Update();
+  }
+  // The arrow keys, from wherever the list stands, until the item is current.
+  void KeyTo(QListWidget *list, const std::string &text) {
+    const int row = list->row(Item(list, text));
+    ASSERT_GE(row, 0);
+    for (int i = 0; i < 2 * list->count() && list->currentRow() != row; ++i)
+      QTest::keyClick(list, list->currentRow() < row ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(list->currentRow(), row);
+    Update();
   }
   // Selects as the user does, so the list's handler runs.
   void Pick(QListWidget *list, const std::string &text) {
@@ -679,6 +711,87 @@ TEST_F(AdminTest, SchemaBrowserFailuresReachTheDefaultHandler) {
   w.edSchemaName->setText("main");
   QTest::keyClick(w.edSchemaName, Qt::Key_Return);
   EXPECT_EQ(w.dgTabelle->model()->rowCount(), 2);
+}
+
+// A click, the arrow keys and the program's own selection all show the item chosen, in both
+// lists, and none of them marks anything changed; an edit then applied keeps every other line.
+TEST_F(AdminTest, MouseKeysAndProgramShowTheSameAliasOrDriver) {
+  using Select = std::function<void(AdminTest &, QListWidget *, const std::string &)>;
+  struct Way {
+    const char *name;
+    Select select;
+  };
+  const std::vector<Way> ways = {
+      {"mouse", [](AdminTest &t, QListWidget *list, const std::string &text) { t.Click(list, text); }},
+      {"keys", [](AdminTest &t, QListWidget *list, const std::string &text) { t.KeyTo(list, text); }},
+      {"program",
+       [](AdminTest &t, QListWidget *list, const std::string &text) {
+         list->setCurrentItem(Item(list, text));
+         t.Update();
+       }},
+  };
+  const std::string db = Dir.File("shop.db");
+  const Strings shop = {"DriverName=Sqlite", "Database=" + db, "User_Name=main"};
+  const Strings sales = {"DriverName=Sqlite", "Database=" + db, "User_Name=main", "MetaDataVersion=3.0"};
+  const Strings sqlite = {"VendorLib=libsqlite3.so.0", "Database=", "FailIfMissing=True"};
+  const Strings firebird = {"LibraryName=plexaro_driver_firebird.so", "Database=", "User_Name=SYSDBA",
+                            "Password=secret", "Firebird TransIsolation=readcommitted", "Trim Char=False",
+                            "Prepared TransIsolation=x", "BlobSize=-1"};
+  const std::string aliases = Read(AliasFile());
+  for (const Way &first : ways)
+    for (const Way &second : ways) {
+      SCOPED_TRACE(std::string(first.name) + " then " + second.name);
+      auto &w = Open();
+      first.select(*this, w.lbAlias, "Sales");
+      EXPECT_EQ(Rows(w.vlEditor), sales);
+      second.select(*this, w.lbAlias, "Shop");
+      EXPECT_EQ(w.GetSelectedAlias(), "Shop");
+      EXPECT_EQ(Rows(w.vlEditor), shop);
+      EXPECT_EQ(w.stConfiguration->text().toStdString(), "Configuration Parameters of Connection \"Shop\"");
+      EXPECT_FALSE(w.HasChanges());
+      EXPECT_FALSE(w.acApply->isEnabled());
+      EXPECT_TRUE(w.vlEditor->isEnabled());
+
+      w.pcDatabases->setCurrentWidget(w.tsDrivers);
+      Update();
+      first.select(*this, w.lbDrivers, "Sqlite");
+      EXPECT_EQ(Rows(w.vlDriver), sqlite);
+      second.select(*this, w.lbDrivers, "Firebird");
+      EXPECT_EQ(w.GetSelectedDriver(), "Firebird");
+      EXPECT_EQ(Rows(w.vlDriver), firebird);
+      EXPECT_EQ(w.stConfiguration->text().toStdString(), "Configuration Parameters of Driver \"Firebird\"");
+      EXPECT_FALSE(w.HasChanges());
+      EXPECT_TRUE(w.vlDriver->isEnabled());
+
+      // An edit of the alias shown, applied: its other lines and the other aliases stay.
+      w.pcDatabases->setCurrentWidget(w.tsDatabases);
+      Update();
+      SetValue(w.vlEditor, 2, "edited");
+      Run(w.acApply);
+      const std::string written = Read(AliasFile());
+      EXPECT_NE(written.find("[Shop]\nDriverName=Sqlite\nDatabase=" + db + "\nUser_Name=edited\n\n"),
+                std::string::npos);
+      EXPECT_NE(written.find("[Sales]\nDriverName=Sqlite\nDatabase=" + db + "\nUser_Name=main\nMetaDataVersion=3.0\n"),
+                std::string::npos);
+      EXPECT_NE(written.find("[Firebird]\nDriverName=Firebird\nPassword=pw\n"), std::string::npos);
+      W.reset();
+      WriteAliases(aliases);
+    }
+}
+
+// Taking the selection away with Ctrl and a click empties the editor and marks nothing changed.
+TEST_F(AdminTest, AnAliasUnselectedByTheMouseIsNoEdit) {
+  auto &w = Open();
+  Click(w.lbAlias, "Shop");
+  ASSERT_EQ(w.vlEditor->RowCount(), 3);
+  Click(w.lbAlias, "Shop", Qt::ControlModifier);
+  EXPECT_EQ(w.GetSelectedAlias(), "");
+  EXPECT_EQ(w.vlEditor->RowCount(), 0);
+  EXPECT_FALSE(w.HasChanges());
+  EXPECT_TRUE(w.lbAlias->isEnabled());
+  Click(w.lbAlias, "Sales");
+  EXPECT_EQ(w.vlEditor->RowCount(), 4);
+  EXPECT_FALSE(w.HasChanges());
 }
 
 }  // namespace

@@ -130,9 +130,11 @@ void TfmQuorvane::BindHandlers() {
   ActionList->Add(actnAbout, nullptr, run(&TfmQuorvane::actnAboutExecute));
   ActionList->Add(actnContents, nullptr, run(&TfmQuorvane::actnContentsExecute));
 
-  // Programmatic selections block the list's signals, so only the user's changes get here.
-  connect(lbAlias, &QListWidget::currentRowChanged, this, Guarded([this] { lbAliasClick(); }));
-  connect(lbDrivers, &QListWidget::currentRowChanged, this, Guarded([this] { lbDriversClick(); }));
+  // The selection, not the current row: a mouse press makes the row current before it selects
+  // it, the arrow keys select before they move the current row. The window's own selections
+  // block the list's signals, so only the user's changes get here.
+  connect(lbAlias, &QListWidget::itemSelectionChanged, this, Guarded([this] { lbAliasClick(); }));
+  connect(lbDrivers, &QListWidget::itemSelectionChanged, this, Guarded([this] { lbDriversClick(); }));
   lbAlias->viewport()->installEventFilter(this);  // double clicks, also on the empty part
   vlEditor->SetOnStringsChange([this] { vlEditorStringsChange(); });
   vlDriver->SetOnStringsChange([this] { vlDriverStringsChange(); });
@@ -280,14 +282,26 @@ void TfmQuorvane::FormDestroy() {
 
 bool TfmQuorvane::IsConnected() const { return dmMetaData && dmMetaData->SQLMetaData->Connected(); }
 
+namespace {
+
+// The list's selected item (the current one when it is selected), null when none is: the same
+// item whether the mouse, the keys or the program selected it, at every moment of the change.
+QListWidgetItem *SelectedItem(const QListWidget *list) {
+  if (QListWidgetItem *current = list->currentItem(); current && current->isSelected()) return current;
+  const QList<QListWidgetItem *> selected = list->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.front();
+}
+
+}  // namespace
+
 std::string TfmQuorvane::GetSelectedAlias() const {
-  const QListWidgetItem *item = lbAlias->currentRow() >= 0 ? lbAlias->item(lbAlias->currentRow()) : nullptr;
-  return item && item->isSelected() ? S(item->text()) : std::string();
+  const QListWidgetItem *item = SelectedItem(lbAlias);
+  return item ? S(item->text()) : std::string();
 }
 
 std::string TfmQuorvane::GetSelectedDriver() const {
-  const QListWidgetItem *item = lbDrivers->currentRow() >= 0 ? lbDrivers->item(lbDrivers->currentRow()) : nullptr;
-  return item && item->isSelected() ? S(item->text()) : std::string();
+  const QListWidgetItem *item = SelectedItem(lbDrivers);
+  return item ? S(item->text()) : std::string();
 }
 
 bool TfmQuorvane::CanEditAlias() const {
@@ -431,10 +445,15 @@ void TfmQuorvane::ClearEditor(TValueListEditor *editor) {
   if (editor->RowCount() > 0) editor->Clear();
 }
 
+// Emptying the editor because nothing is selected is no edit of any alias.
 void TfmQuorvane::ShowAliasParams() {
+  const bool changed = FAliasChanged;
   ClearEditor(vlEditor);
   const std::string alias = GetSelectedAlias();
-  if (alias.empty()) return;
+  if (alias.empty()) {
+    FAliasChanged = changed;
+    return;
+  }
   UpdateHeaders();
   TStringList lines;
   ConnIni->ReadSectionValues(alias, &lines);
@@ -444,9 +463,13 @@ void TfmQuorvane::ShowAliasParams() {
 }
 
 void TfmQuorvane::ShowDriverParams() {
+  const bool changed = FDriverChanged;
   ClearEditor(vlDriver);
   const std::string driver = GetSelectedDriver();
-  if (driver.empty()) return;
+  if (driver.empty()) {
+    FDriverChanged = changed;
+    return;
+  }
   UpdateHeaders();
   TStringList lines;
   DriversIni->ReadSectionValues(driver, &lines);
@@ -609,7 +632,7 @@ void TfmQuorvane::RenameAlias() {
   TStringList lines;
   ConnIni->ReadSectionValues(name, &lines);
   ConnIni->EraseSection(name);
-  if (QListWidgetItem *item = lbAlias->currentItem()) item->setText(Q(answer));
+  if (QListWidgetItem *item = SelectedItem(lbAlias)) item->setText(Q(answer));
   WriteAlias(answer, &lines);
 }
 
@@ -617,7 +640,7 @@ void TfmQuorvane::actnDeleteExecute() {
   ConnIni->EraseSection(GetSelectedAlias());
   {
     const QSignalBlocker blocker(lbAlias);
-    delete lbAlias->takeItem(lbAlias->currentRow());
+    if (QListWidgetItem *item = SelectedItem(lbAlias)) delete lbAlias->takeItem(lbAlias->row(item));
     lbAlias->setCurrentRow(-1);
   }
   ShowAliasParams();
