@@ -794,4 +794,31 @@ TEST_F(AdminTest, AnAliasUnselectedByTheMouseIsNoEdit) {
   EXPECT_FALSE(w.HasChanges());
 }
 
+// The registry cannot be read at start: the window still opens a configuration, applies an
+// edit and saves it under another name, writing the drivers file it never read.
+TEST_F(AdminTest, ARegistryFailureAtStartLeavesAWindowThatAppliesAndSaves) {
+  Testing::ScopedEnv nowhere{"PLEXARO_REGISTRY_FILE", Dir.File("no/such/folder/registry.ini")};
+  const std::string drivers = Read(DriversFile());
+  auto &w = Open();
+  ASSERT_EQ(prompts().Errors().size(), 1u);
+  EXPECT_NE(prompts().Errors()[0].find("Cannot read Windows registry parameter"), std::string::npos);
+  prompts().AnswerInput(true, AliasFile());
+  Run(w.actnOpen);
+  EXPECT_EQ(Items(w.lbAlias), (Strings{"Firebird", "Sales", "Shop"}));
+  Click(w.lbAlias, "Shop");
+  SetValue(w.vlEditor, 2, "after");
+  Run(w.acApply);
+  EXPECT_FALSE(w.HasChanges());
+  EXPECT_NE(Read(AliasFile()).find("User_Name=after\n"), std::string::npos);
+  EXPECT_EQ(Read(DriversFile()), drivers);
+
+  const std::string copy = Dir.File("copy.ini");
+  prompts().AnswerInput(true, copy);
+  Run(w.actnSaveAs);
+  EXPECT_EQ(prompts().Errors().size(), 1u);
+  EXPECT_EQ(w.windowTitle().toStdString(), Title() + " " + copy);
+  EXPECT_EQ(Read(copy), Read(AliasFile()));
+  EXPECT_FALSE(w.HasChanges());
+}
+
 }  // namespace

@@ -540,19 +540,22 @@ void TfmQuorvane::StoreAliasParams() {
   StoreRows(ConnIni.get(), alias, vlEditor, &TfmQuorvane::ClearSection);
 }
 
-// Every Apply writes the drivers file, also when no driver is shown to store.
+// Every Apply writes the drivers file, also when no driver is shown to store. A window whose
+// start failed before it read the drivers file has none to write.
 void TfmQuorvane::StoreDriverParams() {
+  if (!DriversIni) return;
   const std::string driver = GetSelectedDriver();
-  if (!driver.empty() && DriversIni) StoreRows(DriversIni.get(), driver, vlDriver, &TfmQuorvane::ClearSection);
+  if (!driver.empty()) StoreRows(DriversIni.get(), driver, vlDriver, &TfmQuorvane::ClearSection);
   FDriverChanged = true;
 }
 
+// A flag without its in-memory file (a start that failed half way) has nothing to write.
 void TfmQuorvane::SaveChangedFiles() {
-  if (FAliasChanged) {
+  if (FAliasChanged && ConnIni) {
     ConnIni->UpdateFile();
     FAliasChanged = false;
   }
-  if (FDriverChanged) {
+  if (FDriverChanged && DriversIni) {
     DriversIni->UpdateFile();
     FDriverChanged = false;
   }
