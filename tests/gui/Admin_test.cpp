@@ -821,4 +821,34 @@ TEST_F(AdminTest, ARegistryFailureAtStartLeavesAWindowThatAppliesAndSaves) {
   EXPECT_FALSE(w.HasChanges());
 }
 
+// The alias file is written under the new name and then the drivers file fails: the window
+// names the new file, and the next Apply writes there and nowhere else.
+TEST_F(AdminTest, SaveAsThatFailsAtTheDriversFileSwitchesToTheNewFile) {
+  auto &w = Open();
+  Click(w.lbAlias, "Shop");
+  SetValue(w.vlEditor, 2, "saved");
+  const std::string before = Read(AliasFile());
+  std::filesystem::remove(DriversFile());
+  std::filesystem::create_directory(DriversFile());  // no file can be written there
+  const std::string copy = Dir.File("copy.ini");
+  prompts().AnswerInput(true, copy);
+  Run(w.actnSaveAs);
+  ASSERT_EQ(prompts().Errors().size(), 1u);
+  EXPECT_EQ(w.windowTitle().toStdString(), Title() + " " + copy);
+  EXPECT_EQ(w.dmMetaData->ConfigFile(), copy);
+  EXPECT_NE(Read(copy).find("User_Name=saved\n"), std::string::npos);
+  EXPECT_FALSE(w.AliasChanged());
+  EXPECT_TRUE(w.DriverChanged());  // the drivers file is still to be written
+
+  std::filesystem::remove(DriversFile());
+  SetValue(w.vlEditor, 1, "second.db");
+  Run(w.acApply);
+  EXPECT_FALSE(w.HasChanges());
+  EXPECT_NE(Read(copy).find("Database=second.db\nUser_Name=saved\n"), std::string::npos);
+  EXPECT_EQ(Read(AliasFile()), before);
+  EXPECT_NE(Read(DriversFile()).find("[Installed Drivers]"), std::string::npos);
+  EXPECT_EQ(w.windowTitle().toStdString(), Title() + " " + copy);
+  prompts().AnswerMessage(mrNo);
+}
+
 }  // namespace

@@ -689,10 +689,19 @@ void TfmQuorvane::actnSaveAsAccept(const std::string &fileName) {
   try {
     SaveChangedFiles();
   } catch (...) {
-    // The window keeps showing the file it showed; the changes stay pending for it.
-    if (FAliasChanged) ConnIni->Rename(previous, false);
+    // The window names the file it writes to. When the alias file could not be written, it
+    // goes back to the file it showed, the changes pending for it; when only the drivers file
+    // failed, the alias file stands under its new name and the window switches to it.
+    if (FAliasChanged)
+      ConnIni->Rename(previous, false);
+    else
+      SwitchConfigFile(fileName);
     throw;
   }
+  SwitchConfigFile(fileName);
+}
+
+void TfmQuorvane::SwitchConfigFile(const std::string &fileName) {
   dmMetaData->SetConfigFile(fileName);
   RefreshCaption();
 }

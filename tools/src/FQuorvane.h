@@ -194,6 +194,8 @@ class TfmQuorvane : public QMainWindow {
   static void ClearSection(TMemIniFile *ini, const std::string &section);
   void SaveChangedFiles();
   void WriteAlias(const std::string &section, const TStrings *lines);
+  // The shown configuration file and the caption name fileName.
+  void SwitchConfigFile(const std::string &fileName);
   void RenameAlias();
   // Empty when name may become the name of the alias now called current; else why not.
   std::string CheckAliasName(const std::string &name, const std::string &current) const;
