@@ -851,4 +851,32 @@ TEST_F(AdminTest, SaveAsThatFailsAtTheDriversFileSwitchesToTheNewFile) {
   prompts().AnswerMessage(mrNo);
 }
 
+// A double click opens the alias while the list is enabled, and does nothing on the disabled
+// list: neither while connected nor while alias changes are pending.
+TEST_F(AdminTest, ADoubleClickOnTheDisabledAliasListDoesNothing) {
+  auto &w = Open();
+  DoubleClick(w.lbAlias, "Shop");
+  ASSERT_TRUE(w.IsConnected());
+  EXPECT_EQ(w.edSchemaName->text(), "main");
+  w.edSchemaName->setText("temp");
+  QTest::keyClick(w.edSchemaName, Qt::Key_Return);
+  ASSERT_EQ(w.dmMetaData->SchemaName(), "temp");
+  ASSERT_FALSE(w.lbAlias->isEnabled());
+  DoubleClick(w.lbAlias, "Sales");
+  EXPECT_TRUE(w.IsConnected());
+  EXPECT_EQ(w.dmMetaData->SchemaName(), "temp");
+  EXPECT_EQ(w.edSchemaName->text(), "temp");
+  EXPECT_EQ(w.dmMetaData->SQLMetaData->AliasName(), "Shop");
+  Run(w.acCloseDB);
+
+  Click(w.lbAlias, "Shop");
+  SetValue(w.vlEditor, 2, "pending");
+  ASSERT_FALSE(w.lbAlias->isEnabled());
+  DoubleClick(w.lbAlias, "Shop");
+  EXPECT_FALSE(w.IsConnected());
+  EXPECT_TRUE(w.AliasChanged());
+  EXPECT_EQ(prompts().Errors().size(), 0u);
+  prompts().AnswerMessage(mrYes);
+}
+
 }  // namespace

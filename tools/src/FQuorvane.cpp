@@ -168,8 +168,10 @@ void TfmQuorvane::BindHandlers() {
 }
 
 bool TfmQuorvane::eventFilter(QObject *watched, QEvent *event) {
+  // The filter sees the double click before Qt drops it for a disabled list: a disabled list
+  // (connected, or alias changes pending) opens nothing.
   if (watched == lbAlias->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-    guarded([this] { lbAliasDblClick(); });
+    if (lbAlias->isEnabled()) guarded([this] { lbAliasDblClick(); });
     return true;
   }
   if (watched == edSchemaName && event->type() == QEvent::FocusOut) guarded([this] { edSchemaNameExit(); });
