@@ -30,13 +30,23 @@ TKZQDatabase *CreateDatabase(TComponent *owner, const char *name, const char *da
   return database;
 }
 
-// "dbo" on the two SQL Server drivers, whatever the user; else the user name the connection
+// On MySQL and MariaDB a schema is one of the server's databases, and a connection starts in the
+// database its alias names.
+bool SchemaIsDatabase(TKZQSQLConnection *connection) {
+  return connection && (SameText(connection->DriverName(), "MySQL") || SameText(connection->DriverName(), "MariaDB"));
+}
+
+std::string DatabaseOf(TKZQSQLConnection *connection) { return Trim(connection->Params()->Values("Database")); }
+
+// "dbo" on the two SQL Server drivers, whatever the user; the alias's database where the schema
+// is the database; else the user name the connection
 // was made with. That is read from the connection itself: reading the database's Params copies
 // them into the database's own list, which would then override the section of every alias
 // opened after this one.
 std::string SchemaNameOf(TKZQDatabase *database) {
   TKZQSQLConnection *connection = database->SQLConnection();
   if (SameText(connection->DriverName(), "MSSQL") || SameText(connection->DriverName(), "SQLServer")) return "dbo";
+  if (SchemaIsDatabase(connection)) return DatabaseOf(connection);
   return connection->Params()->Values("User_Name");
 }
 
@@ -211,14 +221,19 @@ void TdmMetaData::RefreshTables() { ReloadTables(SQLMetaData, tbTables, tbFields
 void TdmMetaData::RefreshTargetTables() { ReloadTables(SQLTargetDB, tbTargetTables, tbTargetFields, tbTargetIndexes); }
 
 // Without a schema name the table's name stands alone: a name led by a bare point is no name
-// any server takes.
+// any server takes. So it does in the database the connection works in, where the schema is
+// the database: the table names it then as the catalog spells it, while a schema put in front
+// would reach the server in upper case, which a server with case-sensitive names does not find.
 void TdmMetaData::RefreshDetails() {
   const std::string table = ReloadDetails(tbTables, tbFields, tbIndexes, FShowMetaDetails);
   DataTable->Close();
   if (table.empty()) return;
+  TKZQSQLConnection *connection = SQLMetaData->Connected() ? SQLMetaData->SQLConnection() : nullptr;
+  const bool ownDatabase = SchemaIsDatabase(connection) && FSchemaName == DatabaseOf(connection);
   // A table name that is not a plain identifier ("Order Lines") is quoted, so the schema
   // name in front of it stays a part of its own.
-  const std::string name = FSchemaName.empty() ? table : FSchemaName + "." + QuotedIfNeeded(table);
+  const std::string name =
+      FSchemaName.empty() || ownDatabase ? table : FSchemaName + "." + QuotedIfNeeded(table);
   DataTable->SetTableName(name);
   if (FShowMetaDetails) DataTable->Open();
 }
