@@ -53,14 +53,15 @@ void TForm::reject() {
   SetModalResult(mrCancel);
 }
 
+void CenterOnScreen(QWidget *window) {
+  QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
 void TForm::showEvent(QShowEvent *event) {
-  if (FPosition == poScreenCenter && !event->spontaneous()) {
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-      QRect area = screen->availableGeometry();
-      move(area.center() - QPoint(width() / 2, height() / 2));
-    }
-  }
+  if (FPosition == poScreenCenter && !event->spontaneous()) CenterOnScreen(this);
   QDialog::showEvent(event);
   if (OnShow && !event->spontaneous()) guarded(OnShow);
 }

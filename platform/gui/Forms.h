@@ -16,6 +16,9 @@ class QAbstractButton;
 
 namespace Plexaro {
 
+// Moves the window so that it stands in the middle of the available area of its screen.
+void CenterOnScreen(QWidget *window);
+
 enum TFormBorderStyle { bsSizeable, bsDialog };
 enum TPosition { poDesigned, poScreenCenter };
 

@@ -879,4 +879,14 @@ TEST_F(AdminTest, ADoubleClickOnTheDisabledAliasListDoesNothing) {
   prompts().AnswerMessage(mrYes);
 }
 
+TEST_F(AdminTest, TheWindowIsCentredOnTheScreenWhenShown) {
+  auto &w = Open();
+  const QRect area = w.screen()->availableGeometry();
+  EXPECT_LE((w.frameGeometry().center() - area.center()).manhattanLength(), 2);
+  w.hide();
+  w.move(area.topLeft());
+  w.show();
+  EXPECT_LE((w.frameGeometry().center() - area.center()).manhattanLength(), 2);
+}
+
 }  // namespace

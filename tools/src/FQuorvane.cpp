@@ -24,6 +24,7 @@
 #include "platform/gui/Actions.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataControls.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/ValueListEditor.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
@@ -228,6 +229,7 @@ void TfmQuorvane::FormCreate() {
 }
 
 void TfmQuorvane::showEvent(QShowEvent *event) {
+  if (!event->spontaneous()) CenterOnScreen(this);
   QMainWindow::showEvent(event);
   if (!event->spontaneous()) guarded([this] { FormShow(); });
 }
