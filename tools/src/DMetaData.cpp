@@ -78,6 +78,14 @@ std::string CurrentTableName(TKZQSQLMetadata *tables) {
   return tables->FieldByName(tables->MetadataNames()->META_TABLE_NAME())->AsString();
 }
 
+// Whether the catalog gives the current table a schema: a server without schemas (Firebird)
+// gives none, and a name with one in front is no name it takes.
+bool CurrentTableHasSchema(TKZQSQLMetadata *tables) {
+  const std::string column = tables->MetadataNames()->META_SCHEMA_NAME();
+  const TField *field = column.empty() ? nullptr : tables->FindField(column);
+  return !field || !field->AsString().empty();
+}
+
 // Points the column and index lists at the current table, open only when shown; without a
 // current table they stay closed on the table they had. Returns the current table.
 std::string ReloadDetails(TKZQSQLMetadata *tables, TKZQSQLMetadata *fields, TKZQSQLMetadata *indexes, bool show) {
@@ -221,19 +229,20 @@ void TdmMetaData::RefreshTables() { ReloadTables(SQLMetaData, tbTables, tbFields
 void TdmMetaData::RefreshTargetTables() { ReloadTables(SQLTargetDB, tbTargetTables, tbTargetFields, tbTargetIndexes); }
 
 // Without a schema name the table's name stands alone: a name led by a bare point is no name
-// any server takes. So it does in the database the connection works in, where the schema is
-// the database: the table names it then as the catalog spells it, while a schema put in front
-// would reach the server in upper case, which a server with case-sensitive names does not find.
+// any server takes. So it does where the catalog gives the table no schema, and in the
+// database the connection works in where the schema is the database: the table names it then
+// as the catalog spells it, while a schema put in front would reach the server in upper case,
+// which a server with case-sensitive names does not find.
 void TdmMetaData::RefreshDetails() {
   const std::string table = ReloadDetails(tbTables, tbFields, tbIndexes, FShowMetaDetails);
   DataTable->Close();
   if (table.empty()) return;
   TKZQSQLConnection *connection = SQLMetaData->Connected() ? SQLMetaData->SQLConnection() : nullptr;
   const bool ownDatabase = SchemaIsDatabase(connection) && FSchemaName == DatabaseOf(connection);
+  const bool qualified = !FSchemaName.empty() && !ownDatabase && CurrentTableHasSchema(tbTables);
   // A table name that is not a plain identifier ("Order Lines") is quoted, so the schema
   // name in front of it stays a part of its own.
-  const std::string name =
-      FSchemaName.empty() || ownDatabase ? table : FSchemaName + "." + QuotedIfNeeded(table);
+  const std::string name = qualified ? FSchemaName + "." + QuotedIfNeeded(table) : table;
   DataTable->SetTableName(name);
   if (FShowMetaDetails) DataTable->Open();
 }
