@@ -889,4 +889,52 @@ TEST_F(AdminTest, TheWindowIsCentredOnTheScreenWhenShown) {
   EXPECT_LE((w.frameGeometry().center() - area.center()).manhattanLength(), 2);
 }
 
+// A value typed into an editor is stored as the editor loses the focus to a click on another
+// item of the list: the edit stays pending, for the item it was typed for, and Apply writes it.
+TEST_F(AdminTest, AValueTypedBeforeAClickOnAnotherItemIsKept) {
+  struct Case {
+    const char *name;
+    QListWidget *TfmQuorvane::*list;
+    TValueListEditor *TfmQuorvane::*editor;
+    QWidget *TfmQuorvane::*page;
+    const char *first, *second;
+    int row;
+    std::function<std::string(const AdminTest &)> file;
+    const char *written;
+  };
+  const std::vector<Case> cases = {
+      {"alias", &TfmQuorvane::lbAlias, &TfmQuorvane::vlEditor, &TfmQuorvane::tsDatabases, "Shop", "Sales", 2,
+       [](const AdminTest &t) { return t.AliasFile(); }, "[Shop]\nDriverName=Sqlite\n"},
+      {"driver", &TfmQuorvane::lbDrivers, &TfmQuorvane::vlDriver, &TfmQuorvane::tsDrivers, "Sqlite", "Firebird", 1,
+       [](const AdminTest &t) { return t.DriversFile(); }, "[Sqlite]\nVendorLib=libsqlite3.so.0\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto &w = Open();
+    QListWidget *list = w.*c.list;
+    TValueListEditor *editor = w.*c.editor;
+    w.pcDatabases->setCurrentWidget(w.*c.page);
+    Update();
+    Click(list, c.first);
+    const QModelIndex cell = editor->model()->index(c.row, 1);
+    editor->setFocus();
+    editor->setCurrentIndex(cell);
+    editor->edit(cell);
+    QApplication::processEvents();
+    auto *edit = qobject_cast<QLineEdit *>(editor->indexWidget(cell));
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "typed");
+    Click(list, c.second);
+    EXPECT_EQ(list->selectedItems().value(0) ? list->selectedItems()[0]->text().toStdString() : "", c.first);
+    EXPECT_TRUE(w.HasChanges());
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_EQ(editor->Rows()->Value(c.row), "typed");
+    Run(w.acApply);
+    EXPECT_NE(Read(c.file(*this)).find(std::string(c.written)), std::string::npos);
+    EXPECT_NE(Read(c.file(*this)).find("=typed\n"), std::string::npos);
+    W.reset();
+  }
+}
+
 }  // namespace

@@ -413,6 +413,7 @@ void TfmQuorvane::SelectListItem(QListWidget *list, const std::string &text) {
       return;
     }
   list->setCurrentRow(-1);
+  list->clearSelection();
 }
 
 // The lists are sorted as the user reads them, without regard to letter case.
@@ -454,6 +455,7 @@ void TfmQuorvane::ShowAliasParams() {
   const bool changed = FAliasChanged;
   ClearEditor(vlEditor);
   const std::string alias = GetSelectedAlias();
+  FShownAlias = alias;
   if (alias.empty()) {
     FAliasChanged = changed;
     return;
@@ -470,6 +472,7 @@ void TfmQuorvane::ShowDriverParams() {
   const bool changed = FDriverChanged;
   ClearEditor(vlDriver);
   const std::string driver = GetSelectedDriver();
+  FShownDriver = driver;
   if (driver.empty()) {
     FDriverChanged = changed;
     return;
@@ -502,9 +505,22 @@ void TfmQuorvane::SetupParamEditors(TValueListEditor *editor) {
   }
 }
 
-void TfmQuorvane::lbAliasClick() { ShowAliasParams(); }
+// A value typed into the editor is stored when the editor loses the focus, which a click on
+// the list does before the list selects: that edit is pending, and the list goes back to the
+// item it belongs to, as a list disabled by pending changes would stay.
+void TfmQuorvane::lbAliasClick() {
+  if (FAliasChanged) {
+    SelectListItem(lbAlias, FShownAlias);
+    return;
+  }
+  ShowAliasParams();
+}
 
 void TfmQuorvane::lbDriversClick() {
+  if (FDriverChanged) {
+    SelectListItem(lbDrivers, FShownDriver);
+    return;
+  }
   ShowDriverParams();
   FDriverChanged = false;
 }

@@ -204,7 +204,8 @@ class TfmQuorvane : public QMainWindow {
   void BindSchemaGridColumns(const TKZQMetadataNames *names);
   void ApplySchemaName();
 
-  // Selects the item equal to text (without regard to case) without running the click handler.
+  // Selects the item equal to text (without regard to case), or none when there is no such
+  // item, without running the click handler.
   void SelectListItem(QListWidget *list, const std::string &text);
   void ClearList(QListWidget *list);
   void FillSorted(QListWidget *list, const TStrings &items);
@@ -212,6 +213,7 @@ class TfmQuorvane : public QMainWindow {
   int FLeftPage = 0;  // the left page before a change, to refuse it
   bool FAliasChanged = false;
   bool FDriverChanged = false;
+  std::string FShownAlias, FShownDriver;  // the items whose sections the editors were loaded from
   std::unique_ptr<TMemIniFile> ConnIni;
   std::unique_ptr<TMemIniFile> DriversIni;
   TComponentPtr<TComponent> FSources;  // owner of the four data sources
