@@ -39,10 +39,9 @@ bool SchemaIsDatabase(TKZQSQLConnection *connection) {
 std::string DatabaseOf(TKZQSQLConnection *connection) { return Trim(connection->Params()->Values("Database")); }
 
 // "dbo" on the two SQL Server drivers, whatever the user; the alias's database where the schema
-// is the database; else the user name the connection
-// was made with. That is read from the connection itself: reading the database's Params copies
-// them into the database's own list, which would then override the section of every alias
-// opened after this one.
+// is the database; else the user name the connection was made with. These are read from the
+// connection itself: reading the database's Params copies them into the database's own list,
+// which would then override the section of every alias opened after this one.
 std::string SchemaNameOf(TKZQDatabase *database) {
   TKZQSQLConnection *connection = database->SQLConnection();
   if (SameText(connection->DriverName(), "MSSQL") || SameText(connection->DriverName(), "SQLServer")) return "dbo";
