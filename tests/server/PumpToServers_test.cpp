@@ -147,8 +147,7 @@ class PumpToServerTest : public SuiteTest {
     TClientDataSet *report = W->cdsReport;
     std::vector<std::string> failures;
     for (report->First(); !report->Eof(); report->Next())
-      if (report->FieldByName("OPERATION")->AsString() != TPumpRun::SummaryOperation)
-        failures.push_back(report->FieldByName("OBJECT")->AsString() + "|" + report->FieldByName("ERROR")->AsString());
+      failures.push_back(report->FieldByName("OBJECT")->AsString() + "|" + report->FieldByName("ERROR")->AsString());
     ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
     EXPECT_EQ(failures[0].rfind("Order Lines|", 0), 0u) << failures[0];
     EXPECT_NE(failures[0].find("ORDERID: 1\r\nLINE: 2\r\nPART: \r\n"), std::string::npos) << failures[0];

@@ -240,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, BatchMoveCommitPoints,
                                          CommitPointCase{"CallersTransaction", 2, true, {0, 0, 0, 0, 0, 0}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A commit that fails loses its batch, reported once with its size; the other batches stay.
+// A commit that fails loses its batch, reported once with its size and the numbers of its first
+// and last rows; the other batches stay.
 TEST_F(BatchMoveTest, AFailingCommitLosesOnlyItsBatch) {
   SqliteExec("dst.db", "create table P (ID int primary key)");
   SqliteExec("dst.db",
@@ -255,18 +256,23 @@ TEST_F(BatchMoveTest, AFailingCommitLosesOnlyItsBatch) {
   pragma->ExecSQL();
   auto mover = Mover(source.get(), destination.get(), 2);
   Record(*mover);
-  int valueLines = -1;
+  std::string valueLines;
+  bool reportedAsLost = false;
   mover->OnUnespectedError = [&, report = mover->OnUnespectedError](TKZQBatchMove *sender,
                                                                     const std::string &message) {
     report(sender, message);
-    valueLines = sender->RecordValueList()->Count();
+    valueLines = sender->RecordValueList()->Text();
+    reportedAsLost = sender->ReportingLostBatch();
   };
   mover->Execute();
   EXPECT_EQ(Rows("F"), "1:a,2:b,5:e,6:f");
   ASSERT_EQ(Events.size(), 1u);
   EXPECT_EQ(Events[0],
             "unexpected: Batch of 2 records not written:\r\nSqlite: FOREIGN KEY constraint failed");
-  EXPECT_EQ(valueLines, 0);  // no record's values go with a lost batch
+  // No record's values go with a lost batch: the rows it held, by number.
+  EXPECT_EQ(valueLines, "First row: 3\nLast row: 4\n");
+  EXPECT_TRUE(reportedAsLost);
+  EXPECT_FALSE(mover->ReportingLostBatch());
   ExpectCounts(*mover, 4, 2, 0);
   EXPECT_FALSE(destination->Database()->InTransaction());
 }

@@ -2,6 +2,8 @@
 // modes and the counts that show whether every source row was either written or reported.
 #include "tools/src/PumpRun.h"
 
+#include <algorithm>
+
 #include "platform/db/DBError.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/dbx/DriverApi.h"
@@ -18,7 +20,12 @@ constexpr const char *SNoPrimaryKey = "Table %s has no primary key: its rows can
 constexpr const char *SNoMatchingRow = "No row of the target table has this primary key";
 constexpr const char *SCountsDiffer =
     "Rows read: %d, written: %d, reported: %d. Some rows were neither written nor reported.";
-constexpr const char *SSummary = "Rows read: %d, written: %d, reported: %d";
+constexpr const char *SAmbiguousTable =
+    "The target has several tables named %s in different letter case: name the table exactly";
+constexpr const char *SRowsNotWritten =
+    "The target stopped accepting writes: rows %d to %d of the table were not written (%d rows of the table in all).";
+
+constexpr int KeyedRowsKept = 1000;
 
 std::string NameSQL(const std::string &name) { return DoubleQuoted(name); }
 
@@ -105,6 +112,13 @@ void TPumpRun::FindKey(bool &found) {
     found = FLookup->Next();
     FLookup->Close();
   }
+  if (!found && FKeyed->Active() && FKeyed->RecordCount() >= KeyedRowsKept) {
+    // The rows appended through the keyed query stay in its records: start it afresh now and
+    // then, so a long copy into an empty table keeps its memory flat.
+    FKeyed->Close();
+    for (int i = 0; i < FKeyed->Params().Count(); ++i) FKeyed->Params().Items(i)->Clear();
+    FKeyed->Open();
+  }
   if (found) {
     FKeyed->Close();
     for (size_t i = 0; i < keys.size(); ++i)
@@ -133,11 +147,42 @@ int TPumpRun::CountSourceRows(const std::string &tableName) {
   return rows;
 }
 
+std::string TPumpRun::TargetTableName(TKZQDatabase *target, const std::string &name) {
+  Dbx::Connection *connection = target && target->SQLConnection() ? target->SQLConnection()->DriverConnection() : nullptr;
+  if (!connection) return name;
+  std::vector<std::string> matches;
+  for (const Dbx::TableInfo &table : connection->GetTables(Dbx::SchemaFilter{}, false)) {
+    if (table.Name == name) return name;
+    if (SameText(table.Name, name)) matches.push_back(table.Name);
+  }
+  if (matches.size() > 1) DatabaseErrorFmt(SAmbiguousTable, {name});
+  return matches.empty() ? name : matches.front();
+}
+
+std::string TPumpRun::RowsNotWritten(int from) const {
+  const int last = std::max(FReadNow, FMover->RecordsDone());
+  return Format(SRowsNotWritten, {from, last, std::max(0, last - FMover->MovedCount())});
+}
+
+// Every report of the mover passes here: record failures are counted, and a batch that could
+// not be committed ends the table, reported once with the rows that were not written.
+void TPumpRun::MoverError(const TBatchErrorEvent &inner, TKZQBatchMove *mover, const std::string &errMsg) {
+  if (mover->ReportingLostBatch()) {
+    FTableEnded = true;
+    if (inner) inner(mover, errMsg + "\r\n" + RowsNotWritten(mover->BatchFirstRow()));
+    throw ETableEnded();
+  }
+  ++FReportedNow;
+  if (inner) inner(mover, errMsg);
+}
+
 void TPumpRun::CopyTable(const TPumpTableJob &job) {
   FCurrent = job.TableName;
   FMode = job.Mode;
   FReadNow = 0;
   FNotFound = 0;
+  FReportedNow = 0;
+  FTableEnded = false;
   struct TClearCurrent {
     std::string &Name;
     ~TClearCurrent() { Name.clear(); }
@@ -146,6 +191,7 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   FMappings->SetText(job.FieldsMapping);
   FMover->SetMappings(FMappings.get());
   FMover->OnFindKey = nullptr;
+  FMover->SetUniqueKeyFind(false);
 
   FSource->Close();
   FSource->SQL()->SetText(PumpSourceSQL(job.TableName));
@@ -158,17 +204,25 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   FTable->SetTableName(DoubleQuoted(job.TableName));
   FTable->SetPacketRecords(0);
   FTable->Open();
+  TKZQBatchMode mode = job.Mode;
+  std::string targetName;
   if (job.Mode != batAppend) {
-    FTable->Close();
-    // The target's name as the table component reads it (upper-cased), so the keyed lookup
-    // reads the same table as the one just opened.
-    const std::string targetName = UpperCase(job.TableName);
+    // The key and the keyed statements name the target's table as its catalog spells it, so
+    // a server with case-sensitive names finds its key.
+    targetName = TargetTableName(FTable->Database(), job.TableName);
     FKeyFields = PrimaryKeyOf(FTable->Database(), targetName);
-    if (FKeyFields.empty()) {
+    if (FKeyFields.empty() && job.Mode == batAppendUpdate) {
+      // No row can be matched: every row is appended, as Only Append does.
+      mode = batAppend;
+    } else if (FKeyFields.empty()) {
       FReport(FCurrent, "BATCH", Format(SNoPrimaryKey, {job.TableName}));
-      FCounts.push_back({job.TableName, 0, 0, 0});
+      FReadNow = CountSourceRows(job.TableName);
+      FCounts.push_back({job.TableName, FReadNow, 0, FReadNow});
       return;
     }
+  }
+  if (mode != batAppend) {
+    FTable->Close();
     std::string sql = PumpSourceSQL(targetName) + " where ";
     for (size_t i = 0; i < FKeyFields.size(); ++i) {
       if (i > 0) sql += " and ";
@@ -191,9 +245,11 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
     for (int i = 0; i < FKeyed->Params().Count(); ++i) FKeyed->Params().Items(i)->Clear();
     destination = FKeyed.get();
     FMover->OnFindKey = [this](TKZQBatchMove *, bool &found) { FindKey(found); };
+    // The primary key finds one row at most: a batch is one transaction, as an append's.
+    FMover->SetUniqueKeyFind(true);
   }
   FMover->SetDestination(destination);
-  FMover->SetMode(job.Mode);
+  FMover->SetMode(mode);
   struct TDropLookup {
     std::unique_ptr<Dbx::Statement> &Statement;
     ~TDropLookup() { Statement.reset(); }
@@ -201,13 +257,47 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   // Rows read are counted by the source itself, not through the source's events: an event
   // handler on the source would keep the mover off its streaming copy path.
   FReadNow = CountSourceRows(job.TableName);
-  FMover->Execute();
+
+  // The mover's reports and progress pass through the run while the table is copied.
+  TBatchErrorEvent *events[] = {&FMover->OnAppendError, &FMover->OnUpdateError, &FMover->OnDeleteError,
+                                &FMover->OnUnespectedError};
+  TBatchErrorEvent saved[4];
+  for (int i = 0; i < 4; ++i) {
+    saved[i] = *events[i];
+    *events[i] = [this, inner = saved[i]](TKZQBatchMove *m, const std::string &e) { MoverError(inner, m, e); };
+  }
+  FMover->OnProgress = [this](TKZQBatchMove *, int done) {
+    if (OnProgress) OnProgress(done);
+  };
+  struct TRestoreEvents {
+    TKZQBatchMove *Mover;
+    TBatchErrorEvent **Events;
+    TBatchErrorEvent *Saved;
+    ~TRestoreEvents() {
+      for (int i = 0; i < 4; ++i) *Events[i] = std::move(Saved[i]);
+      Mover->OnProgress = nullptr;
+    }
+  } restoreEvents{FMover, events, saved};
+
+  try {
+    FMover->Execute();
+  } catch (const ETableEnded &) {
+    // Reported by MoverError.
+  } catch (const std::exception &e) {
+    // The move ended in the middle of the table (the target's server went away, the source
+    // failed): the table gets its line, and the run goes on.
+    FTableEnded = true;
+    FReport(FCurrent, "BATCH", std::string(e.what()) + "\r\n" + RowsNotWritten(FMover->BatchFirstRow()));
+  }
 
   const int written = FMover->MovedCount();
-  const int reported = FMover->ProblemCount() + FNotFound;
+  const int reported = FTableEnded ? std::max(0, FReadNow - written) : FMover->ProblemCount() + FNotFound;
   FCounts.push_back({job.TableName, FReadNow, written, reported});
   if (FReadNow != written + reported) FReport(FCurrent, "BATCH", Format(SCountsDiffer, {FReadNow, written, reported}));
-  FReport(FCurrent, SummaryOperation, Format(SSummary, {FReadNow, written, reported}));
+}
+
+std::string PumpCountsLine(const TPumpTableCounts &c) {
+  return Format("%s: %d read, %d written, %d reported", {c.TableName, c.Read, c.Written, c.Reported});
 }
 
 }  // namespace Plexaro

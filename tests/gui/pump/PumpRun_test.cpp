@@ -72,11 +72,10 @@ TEST_F(PumpRunTest, DeleteModeRemovesTheRowsWithTheSourceKeysOnly) {
   EXPECT_EQ(run->Counts()[0].Read, 3);
   EXPECT_EQ(run->Counts()[0].Written, 2);
   // The row (1, 1) has nothing to delete and is reported with its key.
-  ASSERT_EQ(Report.size(), 2u) << ::testing::PrintToString(Report);
+  ASSERT_EQ(Report.size(), 1u) << ::testing::PrintToString(Report);
   EXPECT_EQ(Report[0][1], "DELETE");
   EXPECT_NE(Report[0][2].find("A: 1\r\nB: 1\r\n"), std::string::npos) << Report[0][2];
   EXPECT_EQ(run->Counts()[0].Reported, 1);
-  EXPECT_EQ(Report[1][1], TPumpRun::SummaryOperation);
   run.reset();
   EXPECT_EQ(Mover->Source(), nullptr);
   EXPECT_EQ(Mover->Destination(), nullptr);
@@ -91,7 +90,7 @@ TEST_F(PumpRunTest, MappingsRenameColumnsAndOnlyUpdateWritesNoNewRows) {
   EXPECT_EQ(SqliteValue("tgt.db", "select group_concat(A || '-' || B || '-' || V, ',') from "
                                   "(select * from \"Line Items\" order by A, B)"),
             Variant("1-2-w12,3-3-w33,9-9-keep"));
-  ASSERT_EQ(Report.size(), 2u) << ::testing::PrintToString(Report);
+  ASSERT_EQ(Report.size(), 1u) << ::testing::PrintToString(Report);
   EXPECT_EQ(Report[0][1], "UPDATE");
   EXPECT_NE(Report[0][2].find("A: 1\r\nB: 1\r\n"), std::string::npos) << Report[0][2];
   EXPECT_EQ(run->Counts()[0].Read, run->Counts()[0].Written + run->Counts()[0].Reported);

@@ -19,7 +19,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -210,18 +212,17 @@ class PumpWizardTest : public Testing::SuiteTest {
                       r->FieldByName("ERROR")->AsString()});
     return rows;
   }
-  Rows Failures() const {
-    Rows rows;
-    for (const Row &r : Report())
-      if (r[1] != TPumpRun::SummaryOperation) rows.push_back(r);
-    return rows;
+  // The report holds failures only.
+  Rows Failures() const { return Report(); }
+  // Runs f with page 3's header text whenever the run changes it: "Copying table n of m: T"
+  // as a table starts, with "Rows copied so far: n" as it goes on.
+  void OnRunText(std::function<void(const std::string &)> f) {
+    QObject::connect(W->MemoMappings, &QPlainTextEdit::textChanged, W.get(),
+                     [this, f] { f(W->MemoMappings->toPlainText().toStdString()); });
   }
-  // Runs f whenever a report line is posted during a run (a summary ends each table).
-  void OnReportLine(std::function<void(const Row &)> f) {
-    W->cdsReport->AfterPost = [this, f](TDataSet *ds) {
-      f({ds->FieldByName("OBJECT")->AsString(), ds->FieldByName("OPERATION")->AsString(),
-         ds->FieldByName("ERROR")->AsString()});
-    };
+  static bool StartsTable(const std::string &text, int number) {
+    return text.rfind("Copying table " + std::to_string(number) + " of ", 0) == 0 &&
+           text.find('\n') == std::string::npos;
   }
   std::map<std::string, bool> EnabledActions() {
     W->ActionList->UpdateNow();
@@ -348,7 +349,11 @@ TEST_F(PumpWizardTest, WalksThePagesAndCopiesEveryRowAsItIs) {
   EXPECT_EQ(packet.Fields[0].Name, "OBJECT");
   EXPECT_EQ(packet.Fields[2].Name, "ERROR");
   ASSERT_EQ(packet.Rows.size(), Report().size());
-  EXPECT_EQ(packet.Rows[1].Values[2].AsString(), Report()[1][2]);
+  EXPECT_EQ(packet.Rows[0].Values[2].AsString(), Report()[0][2]);
+  // The counts of each table are in the run's memo, not in the report.
+  const std::string memo = W->MemoResult->toPlainText().toStdString();
+  EXPECT_NE(memo.find("\nCUSTOMERS: 3 read, 3 written, 0 reported"), std::string::npos) << memo;
+  EXPECT_NE(memo.find("\nOrder Lines: 3 read, 2 written, 1 reported"), std::string::npos) << memo;
 
   // Back keeps the mappings; Upsize again empties the report first and updates by key.
   Trigger(W->BackAction);
@@ -441,9 +446,9 @@ TEST_F(PumpWizardTest, EditedFieldMappingsReachTheBatchMover) {
 TEST_F(PumpWizardTest, StopByEscBetweenTablesCopiesTheCurrentTableToItsEnd) {
   ToMappings({"CUSTOMERS", "Order Lines", "ZCOLS"});
   bool posted = false;
-  OnReportLine([&](const Row &row) {
-    // The end of the first table: Esc arrives with the next look at pending messages.
-    if (row[1] == TPumpRun::SummaryOperation && !posted) {
+  OnRunText([&](const std::string &text) {
+    // The first table starts: Esc arrives with the next look at pending messages.
+    if (StartsTable(text, 1) && !posted) {
       posted = true;
       QCoreApplication::postEvent(W.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     }
@@ -468,8 +473,8 @@ TEST_F(PumpWizardTest, ClosingDuringARunAsksAndNoKeepsTheLock) {
     W->UpsizeAction->trigger();
     W->rgBatchModeItems[0]->click();
   };
-  OnReportLine([&](const Row &row) {
-    if (row[1] == TPumpRun::SummaryOperation && !queued) {
+  OnRunText([&](const std::string &text) {
+    if (StartsTable(text, 1) && !queued) {
       queued = true;
       QTimer::singleShot(0, W.get(), [this] { W->close(); });
     }
@@ -483,7 +488,7 @@ TEST_F(PumpWizardTest, ClosingDuringARunAsksAndNoKeepsTheLock) {
     EXPECT_NE(Query("tgt.db", std::string("select count(*) from ") + table), (Rows{{"0"}})) << table;
   W->cdsMappings->First();
   EXPECT_EQ(W->cdsMappings->FieldByName("BATCHMODE")->AsInteger(), 2) << "page 3 is locked during the run";
-  // The report holds one summary per table: nothing was copied twice.
+  // One count per table: nothing was copied twice.
   EXPECT_EQ(W->LastRunCounts().size(), 3u);
 }
 
@@ -491,8 +496,8 @@ TEST_F(PumpWizardTest, ClosingDuringARunWithYesCopiesTheRest) {
   ToMappings({"CUSTOMERS", "Order Lines", "ZCOLS"});
   Prompts.Answers = {true};
   bool queued = false;
-  OnReportLine([&](const Row &row) {
-    if (row[1] == TPumpRun::SummaryOperation && !queued) {
+  OnRunText([&](const std::string &text) {
+    if (StartsTable(text, 1) && !queued) {
       queued = true;
       QTimer::singleShot(0, W.get(), [this] { W->close(); });
     }
@@ -534,7 +539,7 @@ TEST_F(PumpWizardTest, ActionsFollowThePageAndTheRunState) {
                                         "AddAllAction", "RemoveAllAction", "AboutAction"}));
   Matrix during;
   bool pageControlsEnabled = true;
-  OnReportLine([&](const Row &) {
+  OnRunText([&](const std::string &) {
     during = EnabledActions();
     pageControlsEnabled = W->DBGrid1->isEnabled() || W->MemoFieldMappings->isEnabled() ||
                           W->rgBatchMode->isEnabled() || W->edCommitCount->isEnabled();
@@ -601,12 +606,19 @@ TEST_F(PumpWizardTest, ClosingOnALaterPageAsksAndNoKeepsEverything) {
   EXPECT_EQ(Prompts.Shown, (std::vector<std::string>{"ask: Are you sure you want to exit the Data Pump?"}));
 }
 
+// Both table lists are equally wide at every window width (an odd width leaves one pixel), and
+// each table button shows its whole caption.
 TEST_F(PumpWizardTest, TableListsShareTheWidthOfPage2) {
   ToMappings({"CUSTOMERS"});
   Trigger(W->BackAction);
-  W->resize(1000, 600);
-  QApplication::processEvents();
-  EXPECT_EQ(W->gbSourceTables->width(), W->tsTables->width() / 2 - W->paTableButtons->width() / 2);
+  for (int width : {800, 1000, 643, 430}) {
+    W->resize(width, 600);
+    QApplication::processEvents();
+    EXPECT_LE(std::abs(W->gbSourceTables->width() - W->gbDestTables->width()), 1)
+        << width << ": " << W->gbSourceTables->width() << "/" << W->gbDestTables->width();
+    for (QToolButton *button : {W->BitBtn1, W->BitBtn2, W->BitBtn3, W->BitBtn4})
+      EXPECT_LE(button->sizeHint().width(), button->width()) << width << ": " << button->text().toStdString();
+  }
 }
 
 }  // namespace
