@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -619,6 +621,193 @@ TEST_F(PumpWizardTest, TableListsShareTheWidthOfPage2) {
     for (QToolButton *button : {W->BitBtn1, W->BitBtn2, W->BitBtn3, W->BitBtn4})
       EXPECT_LE(button->sizeHint().width(), button->width()) << width << ": " << button->text().toStdString();
   }
+}
+
+// The parameters of the alias the user picks, whether by a mouse click, the arrow keys or the
+// program's own selection, on both alias pages; the alias shown is the one connected.
+TEST_F(PumpWizardTest, AliasListsShowTheAliasClickedKeyedOrSelected) {
+  WriteAliases(SqliteAlias("Another", "another.db") + SqliteAlias("Source", "src.db", "User_Name=main\n") +
+               SqliteAlias("Target", "tgt.db", "User_Name=main\n"));
+  Trigger(W->LoadConnAction);
+  auto shown = [](QTableWidget *grid) {
+    for (int i = 0; i < grid->rowCount(); ++i)
+      if (grid->item(i, 0)->text() == "Database") return grid->item(i, 1)->text().toStdString();
+    return std::string("<none>");
+  };
+  auto click = [](QListWidget *list, const char *text) {
+    QListWidgetItem *item = list->findItems(text, Qt::MatchExactly).value(0);
+    ASSERT_NE(item, nullptr) << text;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    QApplication::processEvents();
+  };
+  struct TAliasPage {
+    QListWidget *list;
+    QTableWidget *grid;
+  };
+  for (const TAliasPage &page : {TAliasPage{W->lbAlias, W->vlEditor}, TAliasPage{W->lbDest, W->vlDest}}) {
+    // The page starts with its first alias selected and shown.
+    EXPECT_EQ(page.list->selectedItems().value(0)->text(), "Another");
+    EXPECT_EQ(shown(page.grid), Dir().File("another.db"));
+    click(page.list, "Target");
+    EXPECT_EQ(shown(page.grid), Dir().File("tgt.db"));
+    QTest::keyClick(page.list, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(page.grid), Dir().File("src.db"));
+    page.list->setCurrentRow(2);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(page.grid), Dir().File("tgt.db"));
+    click(page.list, page.list == W->lbAlias ? "Source" : "Target");
+    Trigger(W->NextAction);
+  }
+  // Source and Target were connected: the tables page lists the source's tables.
+  ASSERT_EQ(Page(), 2) << ::testing::PrintToString(Prompts.Shown);
+  EXPECT_EQ(Items(W->lbSourceTables), (std::vector<std::string>{"CUSTOMERS", "Order Lines", "ZCOLS"}));
+}
+
+// Alt+N is Next's key on both alias pages while the alias list has the focus, as on page 2.
+// A button's letter presses it visibly before it clicks, so each key is given that time.
+TEST_F(PumpWizardTest, AltNMovesOnWhileAnAliasListHasTheFocus) {
+  W->activateWindow();
+  W->lbAlias->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(W->lbAlias, Qt::Key_N, Qt::AltModifier);
+  QTest::qWait(250);
+  ASSERT_EQ(Page(), 1) << ::testing::PrintToString(Prompts.Shown);
+  Select(W->lbDest, "Target");
+  W->lbDest->setFocus();
+  QTest::keyClick(W->lbDest, Qt::Key_N, Qt::AltModifier);
+  QTest::qWait(250);
+  ASSERT_EQ(Page(), 2) << ::testing::PrintToString(Prompts.Shown);
+  W->lbSourceTables->setFocus();
+  QTest::keyClick(W->lbSourceTables, Qt::Key_N, Qt::AltModifier);
+  QTest::qWait(250);
+  EXPECT_EQ(Page(), 3) << ::testing::PrintToString(Prompts.Shown);
+}
+
+// The lists sort as the administrator's: ordinal, without regard to letter case.
+TEST_F(PumpWizardTest, ListsSortWithoutRegardToLetterCase) {
+  for (const char *sql : {"create table alpha (A int)", "create table beta (B int)", "create table \"_x\" (C int)"})
+    SqliteExec("src.db", sql);
+  WriteAliases(SqliteAlias("Source", "src.db", "User_Name=main\n") + SqliteAlias("target", "tgt.db", "User_Name=main\n") +
+               SqliteAlias("Zeta", "z.db") + SqliteAlias("alias", "a.db"));
+  Trigger(W->LoadConnAction);
+  EXPECT_EQ(Items(W->lbAlias), (std::vector<std::string>{"alias", "Source", "target", "Zeta"}));
+  Select(W->lbAlias, "Source");
+  Trigger(W->NextAction);
+  EXPECT_EQ(Items(W->lbDest), (std::vector<std::string>{"alias", "Source", "target", "Zeta"}));
+  Select(W->lbDest, "target");
+  Trigger(W->NextAction);
+  ASSERT_EQ(Page(), 2) << ::testing::PrintToString(Prompts.Shown);
+  // Letters compare as capitals: "_" comes after "Z", as in the administrator.
+  const std::vector<std::string> sorted{"alpha", "beta", "CUSTOMERS", "Order Lines", "ZCOLS", "_x"};
+  EXPECT_EQ(Items(W->lbSourceTables), sorted);
+  Trigger(W->AddAllAction);
+  EXPECT_EQ(Items(W->lbTargetTables), sorted);
+  W->lbTargetTables->item(3)->setSelected(true);
+  W->lbTargetTables->item(0)->setSelected(true);
+  Trigger(W->RemoveTableAction);
+  EXPECT_EQ(Items(W->lbSourceTables), (std::vector<std::string>{"alpha", "Order Lines"}));
+  EXPECT_EQ(Items(W->lbTargetTables), (std::vector<std::string>{"beta", "CUSTOMERS", "ZCOLS", "_x"}));
+}
+
+// The mappings grid edits the table name in place, Insert adds a record and Ctrl+Delete
+// removes one after asking; the run copies the records as they then stand.
+TEST_F(PumpWizardTest, TheMappingsGridEditsInsertsAndDeletesRecords) {
+  ToMappings({"CUSTOMERS", "Order Lines"});
+  QTableView *grid = W->DBGrid1;
+  auto cell = [&](int row, int column) { return grid->model()->index(row, column); };
+  auto typeInto = [&](int row, int column, const char *text) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(row, column)).center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(row, column)).center());
+    QApplication::processEvents();
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor, grid);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  typeInto(1, 1, "Checked");
+  W->cdsMappings->SetRecNo(2);
+  EXPECT_EQ(W->cdsMappings->FieldByName("FIELDSSTATUS")->AsString(), "Checked");
+  EXPECT_EQ(cell(1, 1).data().toString(), "Checked");
+
+  // Insert before the first record; its name typed into the cell that opens.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(0, 0)).center());
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Insert);
+  QApplication::processEvents();
+  ASSERT_EQ(W->cdsMappings->RecordCount(), 3);
+  QWidget *editor = QApplication::focusWidget();
+  ASSERT_NE(editor, grid);
+  QTest::keyClicks(editor, "ZCOLS");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(cell(0, 0).data().toString(), "ZCOLS");
+
+  // Ctrl+Delete on "Order Lines" (now row 2) asks, and the answer OK deletes it.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(2, 0)).center());
+  QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(Prompts.Shown.back(), "info: Delete record?");
+  ASSERT_EQ(W->cdsMappings->RecordCount(), 2);
+  std::vector<std::string> names;
+  for (W->cdsMappings->First(); !W->cdsMappings->Eof(); W->cdsMappings->Next())
+    names.push_back(W->cdsMappings->FieldByName("TABLENAME")->AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"ZCOLS", "CUSTOMERS"}));
+
+  Trigger(W->UpsizeAction);
+  ASSERT_EQ(Page(), 4) << ::testing::PrintToString(Prompts.Shown);
+  EXPECT_EQ(Query("tgt.db", "select count(*) from ZCOLS"), (Rows{{"1"}}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from CUSTOMERS"), (Rows{{"3"}}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from \"Order Lines\""), (Rows{{"0"}}));
+}
+
+// During a long table the window handles its messages: the rows copied so far show in page
+// 3's header, and Esc is taken at once; the table still ends, and the run stops before the
+// next one. The progress bar counts tables.
+TEST_F(PumpWizardTest, TheWindowAnswersDuringATableAndStopWaitsForItsEnd) {
+  SqliteExec("src.db", "with recursive c(x) as (select 2000 union all select x + 1 from c where x < 3999) "
+                       "insert into CUSTOMERS select x, 'n' || x, null from c");
+  ToMappings({"CUSTOMERS", "ZCOLS"});
+  SetMode(0, 0);
+  std::vector<std::string> texts;
+  bool stoppedDuringTable = false;
+  int progressMaximum = -1;
+  OnRunText([&](const std::string &text) {
+    texts.push_back(text);
+    if (StartsTable(text, 1)) {
+      progressMaximum = W->ProgressBar->maximum();
+      QCoreApplication::postEvent(W.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    }
+    if (text.find("Rows copied so far: 1024") != std::string::npos) stoppedDuringTable = !W->InProcess();
+  });
+  Trigger(W->UpsizeAction);
+  ASSERT_EQ(Page(), 4);
+  EXPECT_EQ(progressMaximum, 2);
+  EXPECT_TRUE(stoppedDuringTable) << ::testing::PrintToString(texts);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Copying table 1 of 2: CUSTOMERS\nRows copied so far: 256"),
+            texts.end())
+      << ::testing::PrintToString(texts);
+  EXPECT_EQ(Prompts.Shown, (std::vector<std::string>{"info: Upsize process stopped!"}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from CUSTOMERS"), (Rows{{"2003"}}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from ZCOLS"), (Rows{{"0"}}));
+  // Page 3's header reads as before the run.
+  EXPECT_EQ(W->MemoMappings->toPlainText().left(24).toStdString(), "To modify fields mapping");
+}
+
+// Update/Append into a table without a primary key appends every row; Only Update reports it.
+TEST_F(PumpWizardTest, UpdateAppendWithoutAPrimaryKeyAppends) {
+  SqliteExec("src.db", "create table NOKEY (A int, B varchar(5))");
+  SqliteExec("src.db", "insert into NOKEY values (1, 'a'), (2, 'b')");
+  SqliteExec("tgt.db", "create table NOKEY (A int, B varchar(5))");
+  ToMappings({"NOKEY"});
+  Trigger(W->UpsizeAction);
+  ASSERT_EQ(Page(), 4);
+  EXPECT_EQ(Query("tgt.db", "select A, B from NOKEY order by A"), (Rows{{"1", "a"}, {"2", "b"}}));
+  EXPECT_TRUE(Report().empty()) << ::testing::PrintToString(Report());
+  EXPECT_NE(W->MemoResult->toPlainText().toStdString().find("NOKEY: 2 read, 2 written, 0 reported"), std::string::npos);
 }
 
 }  // namespace
