@@ -241,8 +241,10 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
     FKeyed->SetUpdateMode(upWhereKeyOnly);
     FKeyed->SetKeys(FKeyFields);
     FKeyed->SetPacketRecords(-1);
-    // Null keys find nothing: the destination opens empty until the first lookup.
+    // Null keys find nothing: the destination opens empty until the first lookup. Prepared
+    // once, it is reopened on each found row without being parsed again.
     for (int i = 0; i < FKeyed->Params().Count(); ++i) FKeyed->Params().Items(i)->Clear();
+    FKeyed->Prepare();
     destination = FKeyed.get();
     FMover->OnFindKey = [this](TKZQBatchMove *, bool &found) { FindKey(found); };
     // The primary key finds one row at most: a batch is one transaction, as an append's.
