@@ -14,7 +14,9 @@
 
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/db/Fields.h"
+#include "platform/db/IndexDefs.h"
 #include "src/KZQDbTables.h"
+#include "src/KZQMetadata.h"
 #include "tests/dbx/FirebirdContext.h"
 #include "tests/dbx/MySqlContext.h"
 #include "platform/gui/Application.h"
@@ -238,6 +240,21 @@ class PumpToFirebirdTest : public PumpToServerTest {
 
 TEST_F(PumpToMySqlTest, CopiesFromSqliteWithAQuotedTableName) { CopiesBothTables(); }
 TEST_F(PumpToFirebirdTest, CopiesFromSqliteWithAQuotedTableName) { CopiesBothTables(); }
+// On a server that keeps the letter case of names, "orders" and "ORDERS" are two tables: the
+// indexes of the one without any are not looked up under the other's name.
+TEST_F(PumpToMySqlTest, IndexDefsOfALowerCaseNameAreNotThoseOfItsCapitals) {
+  Exec("create table \"orders\" (ID integer)");
+  Exec("create table \"ORDERS\" (ID integer not null primary key)");
+  auto database = Make<TKZQDatabase>();
+  database->SetAliasName("Server");
+  database->SetDatabaseName("KeysDb");
+  database->Open();
+  TIndexDefs defs;
+  UpdateDataSetIndexDefs(database.get(), "orders", &defs);
+  EXPECT_EQ(defs.Count(), 0);
+  UpdateDataSetIndexDefs(database.get(), "ORDERS", &defs);
+  EXPECT_EQ(defs.Count(), 1);
+}
 TEST_F(PumpToMySqlTest, UpdateAppendFindsKeysOfNamesInAnyCase) { UpdateModesFindTheKeysOfNamesInAnyCase(2); }
 TEST_F(PumpToMySqlTest, OnlyUpdateFindsKeysOfNamesInAnyCase) { UpdateModesFindTheKeysOfNamesInAnyCase(1); }
 TEST_F(PumpToFirebirdTest, UpdateAppendFindsKeysOfNamesInAnyCase) { UpdateModesFindTheKeysOfNamesInAnyCase(2); }
