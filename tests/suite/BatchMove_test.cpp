@@ -361,6 +361,40 @@ INSTANTIATE_TEST_SUITE_P(
                     FindKeyCase{"Delete", batDelete, "", "", {}, 3, 0, 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// With UniqueKeyFind the update modes hold their batches in one transaction too: another
+// connection sees the appends and the updates of a batch only once its commit count is reached.
+// Without it each record commits as the destination writes it.
+TEST_F(BatchMoveTest, AUniqueKeyFindHoldsTheUpdateModesInBatches) {
+  struct Case {
+    bool unique;
+    std::vector<std::string> seen;  // committed rows and the committed NAME of ID 2, at each post
+  };
+  for (const Case &c : {Case{false, {"4 x", "4 b", "4 b", "5 b", "5 b", "6 b"}},
+                        Case{true, {"3 x", "3 x", "4 b", "4 b", "5 b", "5 b"}}}) {
+    SqliteExec("dst.db", "delete from D");
+    SqliteExec("dst.db", "insert into D values (2, 'x', 0, 'keep2'), (3, 'y', 0, 'keep3'), (5, 'z', 0, 'keep5')");
+    SqliteExec("src.db", "update S set QTY = 31 where ID = 3");
+    auto source = Source();
+    auto destination = Destination();
+    std::vector<std::string> seen;
+    destination->AfterPost = [&](TDataSet *) {
+      seen.push_back(std::to_string(CommittedRows()) + " " +
+                     VarToStr(SqliteValue("dst.db", "select NAME from D where ID = 2")));
+    };
+    auto mover = Mover(source.get(), destination.get(), 2);
+    mover->SetMode(batAppendUpdate);
+    mover->SetUniqueKeyFind(c.unique);
+    mover->OnFindKey = [&](TKZQBatchMove *, bool &found) {
+      found = destination->Locate("ID", source->FieldByName("ID")->Value(), {});
+    };
+    mover->Execute();
+    EXPECT_EQ(seen, c.seen) << c.unique;
+    EXPECT_EQ(Rows(), "1:a,2:b,3:c,4:d,5:e,6:f");
+    ExpectCounts(*mover, 6, 0, 3);
+    EXPECT_FALSE(destination->Database()->InTransaction());
+  }
+}
+
 // An edit is not held in a batch: the destination can then undo an update that touched two
 // rows, which is reported like any failed update.
 TEST_F(BatchMoveTest, AnUpdateThatTouchesTwoRowsIsUndone) {

@@ -133,7 +133,16 @@ void TfmWizardPump::BindHandlers() {
   ActionList->Add(AboutAction, idle, run([this] { ShowAbout(); }));
   ActionList->Add(SaveReportAction, rule([this] { return Idle() && PageControl->currentWidget() == tsReport; }),
                   run([this] { SaveReport(); }));
-  ActionList->Add(StopAction, rule([this] { return FInProcess; }), run([this] { SetInProcess(false); }));
+  // Stop in the middle of a table (the window answers there) is noted: the table is copied to
+  // its end and the run stops before the next one; until then only Stop changes state.
+  ActionList->Add(StopAction, rule([this] { return FInProcess; }), run([this] {
+                    if (FRun) {
+                      FInProcess = false;
+                      SetEnabled(*StopAction, false);
+                    } else {
+                      SetInProcess(false);
+                    }
+                  }));
   ActionList->Add(LoadConnAction, rule([this] { return Idle() && IsFirstPage(); }), run([this] {
                     // The file as it is now, not the copy the session read on its first alias query.
                     DropConfigIniFileCache();

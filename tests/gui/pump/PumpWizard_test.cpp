@@ -781,7 +781,11 @@ TEST_F(PumpWizardTest, TheWindowAnswersDuringATableAndStopWaitsForItsEnd) {
       progressMaximum = W->ProgressBar->maximum();
       QCoreApplication::postEvent(W.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     }
-    if (text.find("Rows copied so far: 1024") != std::string::npos) stoppedDuringTable = !W->InProcess();
+    if (text.find("Rows copied so far: 1024") != std::string::npos) {
+      stoppedDuringTable = !W->InProcess();
+      // The rest of the table runs with every action still locked.
+      for (const auto &[name, enabled] : EnabledActions()) EXPECT_FALSE(enabled) << name;
+    }
   });
   Trigger(W->UpsizeAction);
   ASSERT_EQ(Page(), 4);
