@@ -26,6 +26,8 @@ constexpr const char *SRowsNotWritten =
     "The target stopped accepting writes: rows %d to %d of the table were not written (%d rows of the table in all).";
 
 constexpr int KeyedRowsKept = 1000;
+// Target rows the keyed query reads at once for the update modes.
+constexpr int KeyedBlock = 64;
 
 std::string NameSQL(const std::string &name) { return DoubleQuoted(name); }
 
@@ -91,10 +93,72 @@ std::string TPumpRun::SourceNameOf(const std::string &destinationName) const {
   return name.empty() ? destinationName : name;
 }
 
+// The key values of a record as one text, to match a source record with a target row of the
+// keyed query's block.
+std::string TPumpRun::KeyText(const std::vector<TField *> &keys) {
+  std::string text;
+  for (TField *field : keys) {
+    text += field ? VarToStr(field->Value()) : std::string();
+    text += '\x1f';
+  }
+  return text;
+}
+
+// Opens the keyed query on the target rows of the next KeyedBlock source records, from the
+// current one (the source comes back to it), and notes where each row is. The statement keeps
+// its text, the last key standing in for the records past the source's end, so it is prepared
+// once and the generated update of the destination stays prepared across blocks.
+void TPumpRun::LoadBlock() {
+  TDataSet *source = FMover->Source();
+  FBlock.clear();
+  FKeyed->Close();
+  int param = 0;
+  std::vector<Variant> last(FKeyFields.size());
+  const TBookmark here = source->GetBookmark();
+  try {
+    for (int n = 0; n < KeyedBlock; ++n) {
+      if (!source->Eof()) {
+        for (size_t i = 0; i < FKeyFields.size(); ++i) {
+          TField *field = source->FindField(SourceNameOf(FKeyFields[i]));
+          last[i] = field ? field->Value() : Variant::Null();
+          TParam *p = FKeyed->Params().Items(param + static_cast<int>(i));
+          if (field) p->AssignFieldValue(field, last[i]);
+          else p->Clear();
+        }
+        source->Next();
+      } else {
+        for (size_t i = 0; i < FKeyFields.size(); ++i) {
+          TParam *p = FKeyed->Params().Items(param + static_cast<int>(i));
+          if (last[i].IsEmptyOrNull()) p->Clear();
+          else p->SetValue(last[i]);
+        }
+      }
+      param += static_cast<int>(FKeyFields.size());
+    }
+  } catch (...) {
+    source->GotoBookmark(here);
+    throw;
+  }
+  source->GotoBookmark(here);
+  FKeyed->Open();
+  std::vector<TField *> keys;
+  for (const std::string &key : FKeyFields) keys.push_back(FKeyed->FindField(key));
+  for (FKeyed->First(); !FKeyed->Eof(); FKeyed->Next()) FBlock.emplace(KeyText(keys), FKeyed->GetBookmark());
+}
+
+// Puts the keyed query on the block's row of that key; false when the block has none.
+bool TPumpRun::PositionInBlock(const std::string &key) {
+  auto row = FBlock.find(key);
+  if (row == FBlock.end()) return false;
+  FKeyed->GotoBookmark(row->second);
+  return true;
+}
+
 // Looks the source record's primary key up in the target with one prepared keyed statement
 // on the target's connection (so rows written earlier in the same batch are seen too); only
-// when a row is there is the keyed destination reopened on it, for the mover to edit or
-// delete. A record whose key has a Null finds nothing.
+// when a row is there is the keyed destination put on it, for the mover to edit or delete: on
+// its row in the block of target rows the keyed query holds, and when the block has none, a
+// new block from this record on. A record whose key has a Null finds nothing.
 void TPumpRun::FindKey(bool &found) {
   found = false;
   TDataSet *source = FMover->Source();
@@ -116,25 +180,42 @@ void TPumpRun::FindKey(bool &found) {
     // The rows appended through the keyed query stay in its records: start it afresh now and
     // then, so a long copy into an empty table keeps its memory flat.
     FKeyed->Close();
+    FBlock.clear();
     for (int i = 0; i < FKeyed->Params().Count(); ++i) FKeyed->Params().Items(i)->Clear();
     FKeyed->Open();
   }
   if (found) {
-    FKeyed->Close();
-    for (size_t i = 0; i < keys.size(); ++i)
-      FKeyed->Params().Items(static_cast<int>(i))->AssignFieldValue(keys[i], keys[i]->Value());
-    FKeyed->Open();
-    found = !FKeyed->IsEmpty();
+    const std::string key = KeyText(keys);
+    if (!PositionInBlock(key)) {
+      LoadBlock();
+      if (!PositionInBlock(key)) {
+        // The server matched a row whose key reads otherwise (a text key compared without
+        // regard to case, say): the keyed query is opened on this key alone, and the row the
+        // server gives is the one written, as the server's own lookup found it.
+        FBlock.clear();
+        FKeyed->Close();
+        for (int i = 0; i < FKeyed->Params().Count(); ++i) {
+          TField *field = keys[static_cast<size_t>(i) % keys.size()];
+          FKeyed->Params().Items(i)->AssignFieldValue(field, field->Value());
+        }
+        FKeyed->Open();
+        found = FKeyed->RecordCount() == 1;
+      }
+    }
   }
   // Update/Append appends what it does not find; the other two modes have nothing to write.
   if (found || FMode == batAppendUpdate) return;
   ++FNotFound;
+  FReport(FCurrent, FMode == batDelete ? "DELETE" : "UPDATE", std::string(SNoMatchingRow) + "\r\n" + KeyLines(source));
+}
+
+std::string TPumpRun::KeyLines(TDataSet *source) const {
   std::string values;
   for (const std::string &key : FKeyFields) {
     TField *field = source ? source->FindField(SourceNameOf(key)) : nullptr;
     values += key + ": " + (field ? field->AsString() : std::string()) + "\r\n";
   }
-  FReport(FCurrent, FMode == batDelete ? "DELETE" : "UPDATE", std::string(SNoMatchingRow) + "\r\n" + values);
+  return values;
 }
 
 int TPumpRun::CountSourceRows(const std::string &tableName) {
@@ -223,11 +304,18 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   }
   if (mode != batAppend) {
     FTable->Close();
+    // The rows of a block of source keys: (K1 = :P0 and K2 = :P1) or (K1 = :P2 ...).
     std::string sql = PumpSourceSQL(targetName) + " where ";
-    for (size_t i = 0; i < FKeyFields.size(); ++i) {
-      if (i > 0) sql += " and ";
-      sql += NameSQL(FKeyFields[i]) + " = :K" + IntToStr(int64_t(i));
+    int param = 0;
+    for (int n = 0; n < KeyedBlock; ++n) {
+      sql += n > 0 ? " or (" : "(";
+      for (size_t i = 0; i < FKeyFields.size(); ++i) {
+        if (i > 0) sql += " and ";
+        sql += NameSQL(FKeyFields[i]) + " = :P" + IntToStr(int64_t(param++));
+      }
+      sql += ")";
     }
+    FBlock.clear();
     std::string lookup = "select 1 from " + NameSQL(targetName) + " where ";
     for (size_t i = 0; i < FKeyFields.size(); ++i)
       lookup += std::string(i > 0 ? " and " : "") + NameSQL(FKeyFields[i]) + " = ?";

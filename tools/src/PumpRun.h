@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ class TPumpKeyedQuery;
 class TKZQTable;
 class TKZQDatabase;
 class TStringList;
+class TField;
+class TDataSet;
 
 // One table of the run as the mappings held it when the run started.
 struct TPumpTableJob {
@@ -86,6 +89,10 @@ class TPumpRun {
  private:
   struct ETableEnded {};
   void FindKey(bool &found);
+  static std::string KeyText(const std::vector<TField *> &keys);
+  void LoadBlock();
+  bool PositionInBlock(const std::string &key);
+  std::string KeyLines(TDataSet *source) const;
   void MoverError(const TBatchErrorEvent &inner, TKZQBatchMove *mover, const std::string &errMsg);
   std::string RowsNotWritten(int from) const;
   int CountSourceRows(const std::string &tableName);
@@ -100,6 +107,7 @@ class TPumpRun {
   std::unique_ptr<Dbx::Statement> FLookup;  // the keyed existence check of the update modes
   std::unique_ptr<TStringList> FMappings;
   std::vector<std::string> FKeyFields;    // the target's primary key, for the keyed lookup
+  std::map<std::string, TBookmark> FBlock;  // the keyed query's rows by their key values
   std::string FCurrent;
   TKZQBatchMode FMode = batAppend;
   int FReadNow = 0, FNotFound = 0, FReportedNow = 0;
