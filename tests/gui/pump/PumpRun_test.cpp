@@ -299,4 +299,23 @@ TEST_F(PumpRunTest, EveryRowIsWrittenOrReported) {
   }
 }
 
+// The update modes find rows as the target's server compares keys, and write each found row
+// once per source record: a source without a key may repeat one (the second record updates what
+// the first appended), and a key the server compares without regard to case updates its row.
+TEST_F(PumpRunTest, MatchedRowsAreThoseTheServerFinds) {
+  SqliteExec("src.db", "create table R (K varchar(10), V varchar(10))");
+  SqliteExec("src.db", "insert into R values ('a', 'first'), ('a', 'second'), ('abc', 'lower'), ('z', 'new')");
+  SqliteExec("tgt.db", "create table R (K varchar(10) collate nocase primary key, V varchar(10))");
+  SqliteExec("tgt.db", "insert into R values ('ABC', 'upper'), ('q', 'keep')");
+  auto run = Run();
+  run->CopyTable({"R", "", batAppendUpdate});
+  EXPECT_EQ(SqliteValue("tgt.db", "select group_concat(K || '=' || V, ',') from (select * from R order by K)"),
+            Variant("a=second,abc=lower,q=keep,z=new"));
+  EXPECT_TRUE(Report.empty()) << ::testing::PrintToString(Report);
+  const TPumpTableCounts &c = run->Counts().back();
+  EXPECT_EQ(c.Read, 4);
+  EXPECT_EQ(c.Written, 4);
+}
+
 }  // namespace
+
