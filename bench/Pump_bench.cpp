@@ -1,7 +1,10 @@
 // The data pump's whole run (the wizard on Qt's offscreen platform, pages 0 to 4) copying one
 // SQLite table of PUMP_BENCH_ROWS rows (default 1,000,000) into another SQLite file, beside the
 // batch mover alone on the same copy, each in a process of its own so that each peak RSS is
-// its own. Without arguments it runs: mover, the run in Only Append, the run in Update/Append.
+// its own. Without arguments it runs: mover, the run in Only Append, the run in Update/Append
+// into the empty target and into a target that already holds every row (each one matched),
+// at the wizard's commit count, and prints the update modes' rows/s as ratios to Only
+// Append's, measured in the same run.
 #include <QApplication>
 #include <QListWidget>
 #include <QRadioButton>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "platform/gui/Application.h"
@@ -45,11 +49,11 @@ void Sql(const std::string &file, const std::string &sql) {
   sqlite3_close(db);
 }
 
-long Count(const std::string &file) {
+long Count(const std::string &file, const std::string &where = "1 = 1") {
   sqlite3 *db = nullptr;
   sqlite3_open(file.c_str(), &db);
   sqlite3_stmt *st = nullptr;
-  sqlite3_prepare_v2(db, "select count(*) from \"Big Table\"", -1, &st, nullptr);
+  sqlite3_prepare_v2(db, ("select count(*) from \"Big Table\" where " + where).c_str(), -1, &st, nullptr);
   long n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
   sqlite3_finalize(st);
   sqlite3_close(db);
@@ -58,8 +62,9 @@ long Count(const std::string &file) {
 
 const char *Ddl = "create table \"Big Table\" (ID int primary key, NAME varchar(40), AMOUNT double, NOTE text)";
 
-// A fresh folder with the source of n rows, an empty target, the alias file and the registry.
-std::string Prepare(const std::string &dir) {
+// A fresh folder with the source of n rows, an empty target (or with full, one holding every
+// source row with other values), the alias file and the registry.
+std::string Prepare(const std::string &dir, bool full) {
   fs::create_directories(dir);
   fs::remove(dir + "/tgt.db");
   if (!fs::exists(dir + "/src.db")) {
@@ -70,6 +75,9 @@ std::string Prepare(const std::string &dir) {
                              "case when x % 7 = 0 then null else 'note of row ' || x end from c");
   }
   Sql(dir + "/tgt.db", Ddl);
+  if (full)
+    Sql(dir + "/tgt.db", "attach '" + dir + "/src.db' as s; insert into \"Big Table\" select ID, 'old', 0, null from "
+                         "s.\"Big Table\"");
   FILE *f = std::fopen((dir + "/aliases.ini").c_str(), "w");
   std::fprintf(f, "[Source]\nDriverName=Sqlite\nDatabase=%s/src.db\n\n[Target]\nDriverName=Sqlite\nDatabase=%s/tgt.db\n",
                dir.c_str(), dir.c_str());
@@ -136,7 +144,10 @@ void Wizard(int mode) {
 int main(int argc, char *argv[]) {
   const std::string dir = (fs::temp_directory_path() / "plexaro-pump-bench").string();
   if (argc < 2) {
-    for (const char *what : {"mover", "append", "update-append"}) {
+    std::map<std::string, double> rate;
+    for (const char *what : {"mover", "append", "update-append", "update-append-full"}) {
+      const std::string times = dir + "/" + what + ".rate";
+      fs::remove(times);
       const pid_t pid = fork();
       if (pid == 0) {
         execl("/proc/self/exe", argv[0], what, static_cast<char *>(nullptr));
@@ -144,12 +155,22 @@ int main(int argc, char *argv[]) {
       }
       int status = 0;
       waitpid(pid, &status, 0);
+      if (FILE *f = std::fopen(times.c_str(), "r")) {
+        double r = 0;
+        if (std::fscanf(f, "%lf", &r) == 1) rate[what] = r;
+        std::fclose(f);
+      }
+    }
+    if (rate["append"] > 0) {
+      std::printf("Update/Append, empty target / Only Append: %.2fx (target 0.5x)\n", rate["update-append"] / rate["append"]);
+      std::printf("Update/Append, every row matched / Only Append: %.2fx (target 0.25x)\n",
+                  rate["update-append-full"] / rate["append"]);
     }
     return 0;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  Prepare(dir);
   const std::string what = argv[1];
+  Prepare(dir, what == "update-append-full");
   const auto start = std::chrono::steady_clock::now();
   if (what == "mover")
     Mover();
@@ -158,7 +179,15 @@ int main(int argc, char *argv[]) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%-14s rows %ld  copied %ld  %.2f s  peak RSS %.1f MiB\n", what.c_str(), Rows(), Count(dir + "/tgt.db"),
-              seconds, usage.ru_maxrss / 1024.0);
+  const long copied = what == "update-append-full" ? Count(dir + "/tgt.db", "NAME <> 'old'") : Count(dir + "/tgt.db");
+  // The processor time beside the wall clock: on a shared machine the commits' waits for the
+  // disk move the wall clock most.
+  const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("%-19s rows %ld  copied %ld  %.2f s (cpu %.2f s)  %.0f rows/s  peak RSS %.1f MiB\n", what.c_str(), Rows(),
+              copied, seconds, cpu, Rows() / seconds, usage.ru_maxrss / 1024.0);
+  if (FILE *f = std::fopen((dir + "/" + what + ".rate").c_str(), "w")) {
+    std::fprintf(f, "%f\n", Rows() / seconds);
+    std::fclose(f);
+  }
   return 0;
 }

@@ -119,6 +119,16 @@ void TKZQBatchMove::CountProblem() {
 void TKZQBatchMove::CountMoved(bool changed) {
   ++FRun->BatchMoved;
   if (changed) ++FRun->BatchChanged;
+  // The copy path counts its records here; the record loop counts each record as it ends.
+  if (FUsedCopyPath) RecordDone();
+}
+
+void TKZQBatchMove::RecordDone() {
+  ++FRowsDone;
+  if (OnProgress && FRowsDone % ProgressInterval == 0) {
+    OnProgress(this, FRowsDone);
+    CheckEnds();
+  }
 }
 
 void TKZQBatchMove::CheckEnds() const {
@@ -296,6 +306,7 @@ void TKZQBatchMove::WriteRecord() {
 
 void TKZQBatchMove::StartBatch() {
   TBatchRun &run = *FRun;
+  FBatchFirstRow = FRowsDone + 1;
   if (run.BatchTransactions && !run.Database->InTransaction()) {
     run.Database->StartTransaction();
     run.OwnTransaction = true;
@@ -327,7 +338,8 @@ bool TKZQBatchMove::CloseBatch() {
 }
 
 // Gives up the batch whose closing failed: nothing of it stays, it counts as problems and is
-// reported once with the number of records it held. No record's value lines go with it.
+// reported once with the number of records it held. Its value lines name the batch's first
+// and last row, so the records that are missing can be found in the source.
 void TKZQBatchMove::LoseBatch(const std::string &errMsg) {
   TBatchRun &run = *FRun;
   DropBatch();
@@ -336,6 +348,13 @@ void TKZQBatchMove::LoseBatch(const std::string &errMsg) {
   run.BatchMoved = run.BatchChanged = 0;
   FRecordValueList->Clear();
   FPendingValueList = nullptr;
+  FRecordValueList->Add("First row: " + IntToStr(static_cast<int64_t>(FBatchFirstRow)));
+  FRecordValueList->Add("Last row: " + IntToStr(static_cast<int64_t>(FRowsDone)));
+  struct TReporting {
+    bool &Flag;
+    ~TReporting() { Flag = false; }
+  } reporting{FReportingLostBatch};
+  FReportingLostBatch = true;
   DoUnsespectedError(Format(SKZQBatchLost, {lost, errMsg}));
 }
 
@@ -377,6 +396,7 @@ void TKZQBatchMove::RecordFailed(const std::string &errMsg) {
     CloseBatch();
   }
   DoUnsespectedError(errMsg);
+  RecordDone();
 }
 
 // Execute is leaving with an exception while the mover's own transaction is open: the data-set
@@ -409,6 +429,8 @@ void TKZQBatchMove::EndOwnTransaction() noexcept {
 
 void TKZQBatchMove::Execute() {
   FMovedCount = FKeyViolCount = FProblemCount = FChangedCount = 0;
+  FRowsDone = 0;
+  FBatchFirstRow = 1;
   FUsedCopyPath = false;
   FPendingValueList = nullptr;
   if (!FDestination || !FSource || static_cast<TDataSet *>(FDestination) == FSource)
@@ -476,12 +498,14 @@ void TKZQBatchMove::Execute() {
     }
     run.Mode = FMode;
     // A destination that writes each post at once gets a transaction per batch only while
-    // every write is an append: an edit or a delete inside it could not be undone alone when
-    // its statement touched more than one row, so those commit one by one as the destination
-    // writes them. A cached destination applies each batch in a transaction of its provider.
+    // every write is an append or finds its row by a unique key: an edit or a delete inside
+    // it could not be undone alone when its statement touched more than one row, so without
+    // a unique key those commit one by one as the destination writes them. A cached
+    // destination applies each batch in a transaction of its provider.
     run.BatchTransactions =
-        run.UpdateObject || (run.Database && !FDestination->CachedUpdates() &&
-                             (run.Mode == batAppend || (run.Mode == batAppendUpdate && !OnFindKey)));
+        run.UpdateObject ||
+        (run.Database && !FDestination->CachedUpdates() &&
+         (run.Mode == batAppend || (run.Mode == batAppendUpdate && !OnFindKey) || (FUniqueKeyFind && OnFindKey)));
 
     std::unique_ptr<TCopyPlan> plan;
     if (copyPossible && run.BatchTransactions) plan = MakeCopyPlan();
@@ -507,6 +531,7 @@ void TKZQBatchMove::Execute() {
         FSource->Next();
         continue;
       }
+      RecordDone();
       // A batch whose closing failed is given up; the source is already past it.
       const bool limitReached = FRecordCount > 0 && run.Handled == FRecordCount;
       if (run.BatchCount == FCommitCount || limitReached || FSource->Eof()) {

@@ -26,6 +26,9 @@ enum TKZQBatchMode : uint8_t { batAppend, batUpdate, batAppendUpdate, batDelete 
 // whether there is one.
 using TFindKeyEvent = std::function<void(TKZQBatchMove *sender, bool &found)>;
 using TBatchErrorEvent = std::function<void(TKZQBatchMove *sender, const std::string &errMsg)>;
+// Raised every ProgressInterval source records handled; recordsDone counts them from the
+// start of the move. A handler may let the application handle its pending messages.
+using TBatchProgressEvent = std::function<void(TKZQBatchMove *sender, int recordsDone)>;
 
 // The way is fixed by the destination when Execute starts: with an UpdateObject its modify,
 // insert and delete queries write each record, inside transactions of the destination's
@@ -34,6 +37,9 @@ using TBatchErrorEvent = std::function<void(TKZQBatchMove *sender, const std::st
 // cached destination's updates are applied and committed, and a destination that writes at
 // once has its appends held in a transaction per batch (the mover's own, committed then, when
 // the database had none open).
+//
+// With UniqueKeyFind the update modes and the delete mode hold their batches in one
+// transaction as well, since each edit or delete then touches one row at most.
 //
 // A record error goes to OnAppendError, OnUpdateError, OnDeleteError or OnUnespectedError and
 // the move goes on; with no handler and AbortOnProblem the message is raised and ends it. A
@@ -66,8 +72,14 @@ class TKZQBatchMove : public TComponent {
   void SetRecordCount(int value) { FRecordCount = value; }
   TDataSet *Source() const { return FSource; }
   void SetSource(TDataSet *value);
+  // OnFindKey positions the destination by a unique key (a primary key), so a found record
+  // is exactly one row of the destination's table.
+  bool UniqueKeyFind() const { return FUniqueKeyFind; }
+  void SetUniqueKeyFind(bool value) { FUniqueKeyFind = value; }
   TFindKeyEvent OnFindKey;
   TBatchErrorEvent OnAppendError, OnUpdateError, OnDeleteError, OnUnespectedError;
+  TBatchProgressEvent OnProgress;
+  static constexpr int ProgressInterval = 256;
 
   // ---- Public, read-only; counted afresh by each Execute
   // Records written to the destination (appended, updated or deleted) whose batch was kept.
@@ -81,6 +93,14 @@ class TKZQBatchMove : public TComponent {
   // The values of the record being written, one line "name: value" each, for the error
   // handlers; emptied when the next record starts, kept after the move.
   TStrings *RecordValueList() const;
+  // True while OnUnespectedError reports a batch that was given up because its closing
+  // failed; RecordValueList then names its first and last row ("First row: n").
+  bool ReportingLostBatch() const { return FReportingLostBatch; }
+  // The row number (1 for the first record the move handles) of the current batch's first
+  // record; while a lost batch is reported, of that batch.
+  int BatchFirstRow() const { return FBatchFirstRow; }
+  // Records handled so far by the move, written or failed.
+  int RecordsDone() const { return FRowsDone; }
   // Whether the last Execute took the copy path: an append through a destination that writes
   // at once, read forward only and written by prepared inserts, keeping no rows on either end.
   bool UsedCopyPath() const { return FUsedCopyPath; }
@@ -127,6 +147,8 @@ class TKZQBatchMove : public TComponent {
   void DropBatch() noexcept;
   void RecordFailed(const std::string &errMsg);
   void EndOwnTransaction() noexcept;
+  // One more source record handled; raises OnProgress every ProgressInterval records.
+  void RecordDone();
 
   // ---- The copy path (BatchCopy.cpp)
   struct TCopyPlan;
@@ -154,6 +176,10 @@ class TKZQBatchMove : public TComponent {
   TBatchRun *FRun = nullptr;    // while Execute runs
   bool FRecordCounted = false;  // the current record's failure is in ProblemCount
   bool FUsedCopyPath = false;
+  bool FUniqueKeyFind = false;
+  bool FReportingLostBatch = false;
+  int FRowsDone = 0;
+  int FBatchFirstRow = 1;
   // The copy path makes the value lines only when somebody reads them.
   mutable std::function<void(TStrings &)> FPendingValueList;
 };

@@ -12,6 +12,8 @@
 #include "platform/db/IndexDefs.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/dbx/DBXMetaData.h"
+#include "platform/dbx/DriverApi.h"
+#include "platform/dbx/SqlConnection.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/SysUtils.h"
@@ -256,6 +258,20 @@ TComponentPtr<TSQLDataSet> OpenIndexSchemaList(TKZQDatabase &database, TKZQSQLCo
   return list;
 }
 
+// Whether the catalog holds a table spelled exactly so. A server that keeps the letter case
+// of names (MariaDB on Linux) may hold both "orders" and "ORDERS": the name in capitals is
+// then another table, never a second spelling of this one.
+bool CatalogHasExactTable(TKZQSQLConnection &connection, const std::string &schemaName, const std::string &tableName) {
+  Dbx::Connection *driver = connection.DriverConnection();
+  if (!driver) return false;
+  for (const char *schema : {schemaName.c_str(), ""}) {
+    for (const Dbx::TableInfo &table : driver->GetTables({schema, tableName}, false))
+      if (table.Name == tableName) return true;
+    if (schemaName.empty()) break;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string AdjustSchemaInfoObjName(const std::string &name) {
@@ -297,7 +313,8 @@ void UpdateDataSetIndexDefs(TKZQDatabase *database, const std::string &tableName
   if (UsesMetadataCommands(connection)) {
     TDBXConnection &dbx = DBXConnectionOf(connection);
     UpdateDBX4IndexDefs(dbx, QualifiedTableName(database->SchemaName(), tableName), *indexDefs);
-    if (indexDefs->Count() == 0)
+    if (indexDefs->Count() == 0 && UpperCase(tableName) != tableName &&
+        !CatalogHasExactTable(connection, database->SchemaName(), tableName))
       UpdateDBX4IndexDefs(dbx, QualifiedTableName(database->SchemaName(), UpperCase(tableName)), *indexDefs);
     return;
   }

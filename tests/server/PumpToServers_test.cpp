@@ -2,6 +2,7 @@
 // servers: a table whose name needs quoting, keys, NULLs and text as they were, a refused row
 // in the report, and Update/Append matching existing rows by primary key.
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableView>
@@ -13,7 +14,9 @@
 
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/db/Fields.h"
+#include "platform/db/IndexDefs.h"
 #include "src/KZQDbTables.h"
+#include "src/KZQMetadata.h"
 #include "tests/dbx/FirebirdContext.h"
 #include "tests/dbx/MySqlContext.h"
 #include "platform/gui/Application.h"
@@ -147,11 +150,70 @@ class PumpToServerTest : public SuiteTest {
     TClientDataSet *report = W->cdsReport;
     std::vector<std::string> failures;
     for (report->First(); !report->Eof(); report->Next())
-      if (report->FieldByName("OPERATION")->AsString() != TPumpRun::SummaryOperation)
-        failures.push_back(report->FieldByName("OBJECT")->AsString() + "|" + report->FieldByName("ERROR")->AsString());
+      failures.push_back(report->FieldByName("OBJECT")->AsString() + "|" + report->FieldByName("ERROR")->AsString());
     ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
     EXPECT_EQ(failures[0].rfind("Order Lines|", 0), 0u) << failures[0];
     EXPECT_NE(failures[0].find("ORDERID: 1\r\nLINE: 2\r\nPART: \r\n"), std::string::npos) << failures[0];
+    for (const auto &c : W->LastRunCounts()) EXPECT_EQ(c.Read, c.Written + c.Reported) << c.TableName;
+  }
+
+  // The update modes on tables whose names are not all capitals, a lower-case one and a quoted
+  // mixed-case one, each with its primary key found as the catalog spells the name; and a
+  // table without a primary key, which Update/Append fills as Only Append does.
+  void UpdateModesFindTheKeysOfNamesInAnyCase(int mode) {
+    for (const char *sql : {"create table \"orders\" (ID int primary key, NAME varchar(20))",
+                            "insert into \"orders\" values (1, 'new1'), (2, 'new2'), (3, 'new3')",
+                            "create table \"Line Items\" (A int not null, B int not null, V varchar(10), "
+                            "primary key (A, B))",
+                            "insert into \"Line Items\" values (1, 1, 'x'), (1, 2, 'y')",
+                            "create table \"nokey\" (A int, B varchar(5))",
+                            "insert into \"nokey\" values (1, 'a'), (2, 'b')"})
+      SqliteExec("src.db", sql);
+    Exec("create table \"orders\" (ID integer not null primary key, NAME varchar(20))");
+    Exec("insert into \"orders\" (ID, NAME) values (2, 'old2')");
+    Exec("create table \"Line Items\" (A integer not null, B integer not null, V varchar(10), primary key (A, B))");
+    Exec("insert into \"Line Items\" (A, B, V) values (1, 2, 'old')");
+    Exec("create table \"nokey\" (A integer, B varchar(5))");
+    Choose(W->lbAlias, "Local");
+    Trigger(W->NextAction);
+    Choose(W->lbDest, "Server");
+    Trigger(W->NextAction);
+    ASSERT_EQ(W->PageControl->currentIndex(), 2) << ::testing::PrintToString(Shown);
+    for (const char *table : {"Line Items", "orders", "nokey"})
+      W->lbSourceTables->findItems(table, Qt::MatchExactly).value(0)->setSelected(true);
+    Trigger(W->AddTableAction);
+    Trigger(W->NextAction);
+    ASSERT_EQ(W->PageControl->currentIndex(), 3) << ::testing::PrintToString(Shown);
+    for (int row = 0; row < 3; ++row) {
+      W->DBGrid1->selectRow(row);
+      QApplication::processEvents();
+      W->rgBatchModeItems[mode]->click();
+      QApplication::processEvents();
+    }
+    W->edCommitCount->setText("2");
+    Trigger(W->UpsizeAction);
+    ASSERT_EQ(W->PageControl->currentIndex(), 4) << ::testing::PrintToString(Shown);
+    std::vector<std::string> report;
+    TClientDataSet *r = W->cdsReport;
+    for (r->First(); !r->Eof(); r->Next())
+      report.push_back(r->FieldByName("OBJECT")->AsString() + "|" + r->FieldByName("ERROR")->AsString());
+    if (mode == 2) {
+      EXPECT_EQ(Select("select ID, NAME from \"orders\" order by ID"),
+                (Rows{{"1", "new1"}, {"2", "new2"}, {"3", "new3"}}));
+      EXPECT_EQ(Select("select A, B, V from \"Line Items\" order by A, B"), (Rows{{"1", "1", "x"}, {"1", "2", "y"}}));
+      EXPECT_EQ(Select("select A, B from \"nokey\" order by A"), (Rows{{"1", "a"}, {"2", "b"}}));
+      EXPECT_TRUE(report.empty()) << ::testing::PrintToString(report);
+    } else {
+      EXPECT_EQ(Select("select ID, NAME from \"orders\" order by ID"), (Rows{{"2", "new2"}}));
+      EXPECT_EQ(Select("select A, B, V from \"Line Items\" order by A, B"), (Rows{{"1", "2", "y"}}));
+      EXPECT_EQ(Select("select count(*) from \"nokey\""), (Rows{{"0"}}));
+      // The rows without a match, and the table without a key, each reported once.
+      ASSERT_EQ(report.size(), 4u) << ::testing::PrintToString(report);
+      EXPECT_EQ(report[0].rfind("Line Items|No row of the target table has this primary key\r\nA: 1\r\nB: 1", 0), 0u)
+          << report[0];
+      EXPECT_NE(report[1].find("has no primary key"), std::string::npos) << report[1];
+      EXPECT_EQ(report[2].rfind("orders|No row", 0), 0u) << report[2];
+    }
     for (const auto &c : W->LastRunCounts()) EXPECT_EQ(c.Read, c.Written + c.Reported) << c.TableName;
   }
 
@@ -178,6 +240,25 @@ class PumpToFirebirdTest : public PumpToServerTest {
 
 TEST_F(PumpToMySqlTest, CopiesFromSqliteWithAQuotedTableName) { CopiesBothTables(); }
 TEST_F(PumpToFirebirdTest, CopiesFromSqliteWithAQuotedTableName) { CopiesBothTables(); }
+// On a server that keeps the letter case of names, "orders" and "ORDERS" are two tables: the
+// indexes of the one without any are not looked up under the other's name.
+TEST_F(PumpToMySqlTest, IndexDefsOfALowerCaseNameAreNotThoseOfItsCapitals) {
+  Exec("create table \"orders\" (ID integer)");
+  Exec("create table \"ORDERS\" (ID integer not null primary key)");
+  auto database = Make<TKZQDatabase>();
+  database->SetAliasName("Server");
+  database->SetDatabaseName("KeysDb");
+  database->Open();
+  TIndexDefs defs;
+  UpdateDataSetIndexDefs(database.get(), "orders", &defs);
+  EXPECT_EQ(defs.Count(), 0);
+  UpdateDataSetIndexDefs(database.get(), "ORDERS", &defs);
+  EXPECT_EQ(defs.Count(), 1);
+}
+TEST_F(PumpToMySqlTest, UpdateAppendFindsKeysOfNamesInAnyCase) { UpdateModesFindTheKeysOfNamesInAnyCase(2); }
+TEST_F(PumpToMySqlTest, OnlyUpdateFindsKeysOfNamesInAnyCase) { UpdateModesFindTheKeysOfNamesInAnyCase(1); }
+TEST_F(PumpToFirebirdTest, UpdateAppendFindsKeysOfNamesInAnyCase) { UpdateModesFindTheKeysOfNamesInAnyCase(2); }
+TEST_F(PumpToFirebirdTest, OnlyUpdateFindsKeysOfNamesInAnyCase) { UpdateModesFindTheKeysOfNamesInAnyCase(1); }
 
 }  // namespace
 }  // namespace Plexaro::Testing

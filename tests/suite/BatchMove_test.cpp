@@ -240,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, BatchMoveCommitPoints,
                                          CommitPointCase{"CallersTransaction", 2, true, {0, 0, 0, 0, 0, 0}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A commit that fails loses its batch, reported once with its size; the other batches stay.
+// A commit that fails loses its batch, reported once with its size and the numbers of its first
+// and last rows; the other batches stay.
 TEST_F(BatchMoveTest, AFailingCommitLosesOnlyItsBatch) {
   SqliteExec("dst.db", "create table P (ID int primary key)");
   SqliteExec("dst.db",
@@ -255,18 +256,23 @@ TEST_F(BatchMoveTest, AFailingCommitLosesOnlyItsBatch) {
   pragma->ExecSQL();
   auto mover = Mover(source.get(), destination.get(), 2);
   Record(*mover);
-  int valueLines = -1;
+  std::string valueLines;
+  bool reportedAsLost = false;
   mover->OnUnespectedError = [&, report = mover->OnUnespectedError](TKZQBatchMove *sender,
                                                                     const std::string &message) {
     report(sender, message);
-    valueLines = sender->RecordValueList()->Count();
+    valueLines = sender->RecordValueList()->Text();
+    reportedAsLost = sender->ReportingLostBatch();
   };
   mover->Execute();
   EXPECT_EQ(Rows("F"), "1:a,2:b,5:e,6:f");
   ASSERT_EQ(Events.size(), 1u);
   EXPECT_EQ(Events[0],
             "unexpected: Batch of 2 records not written:\r\nSqlite: FOREIGN KEY constraint failed");
-  EXPECT_EQ(valueLines, 0);  // no record's values go with a lost batch
+  // No record's values go with a lost batch: the rows it held, by number.
+  EXPECT_EQ(valueLines, "First row: 3\nLast row: 4\n");
+  EXPECT_TRUE(reportedAsLost);
+  EXPECT_FALSE(mover->ReportingLostBatch());
   ExpectCounts(*mover, 4, 2, 0);
   EXPECT_FALSE(destination->Database()->InTransaction());
 }
@@ -354,6 +360,40 @@ INSTANTIATE_TEST_SUITE_P(
                                 2},
                     FindKeyCase{"Delete", batDelete, "", "", {}, 3, 0, 3}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// With UniqueKeyFind the update modes hold their batches in one transaction too: another
+// connection sees the appends and the updates of a batch only once its commit count is reached.
+// Without it each record commits as the destination writes it.
+TEST_F(BatchMoveTest, AUniqueKeyFindHoldsTheUpdateModesInBatches) {
+  struct Case {
+    bool unique;
+    std::vector<std::string> seen;  // committed rows and the committed NAME of ID 2, at each post
+  };
+  for (const Case &c : {Case{false, {"4 x", "4 b", "4 b", "5 b", "5 b", "6 b"}},
+                        Case{true, {"3 x", "3 x", "4 b", "4 b", "5 b", "5 b"}}}) {
+    SqliteExec("dst.db", "delete from D");
+    SqliteExec("dst.db", "insert into D values (2, 'x', 0, 'keep2'), (3, 'y', 0, 'keep3'), (5, 'z', 0, 'keep5')");
+    SqliteExec("src.db", "update S set QTY = 31 where ID = 3");
+    auto source = Source();
+    auto destination = Destination();
+    std::vector<std::string> seen;
+    destination->AfterPost = [&](TDataSet *) {
+      seen.push_back(std::to_string(CommittedRows()) + " " +
+                     VarToStr(SqliteValue("dst.db", "select NAME from D where ID = 2")));
+    };
+    auto mover = Mover(source.get(), destination.get(), 2);
+    mover->SetMode(batAppendUpdate);
+    mover->SetUniqueKeyFind(c.unique);
+    mover->OnFindKey = [&](TKZQBatchMove *, bool &found) {
+      found = destination->Locate("ID", source->FieldByName("ID")->Value(), {});
+    };
+    mover->Execute();
+    EXPECT_EQ(seen, c.seen) << c.unique;
+    EXPECT_EQ(Rows(), "1:a,2:b,3:c,4:d,5:e,6:f");
+    ExpectCounts(*mover, 6, 0, 3);
+    EXPECT_FALSE(destination->Database()->InTransaction());
+  }
+}
 
 // An edit is not held in a batch: the destination can then undo an update that touched two
 // rows, which is reported like any failed update.

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -22,7 +23,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/db/DataSource.h"
@@ -44,11 +47,26 @@ constexpr const char *SSameAlias = "Cannot select the same alias for source and 
 constexpr const char *SExitQuestion = "Are you sure you want to exit the Data Pump?";
 constexpr const char *SUpsizeStopped = "Upsize process stopped!";
 constexpr const char *SPasswordMask = "*****";
+constexpr const char *SDeleteRecord = "Delete record?";
 constexpr const char *SBatchModeCaptions[] = {"Only Append", "Only Update", "Update/Append"};
 
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 
 std::string ListText(const QListWidget *list, int index) { return list->item(index)->text().toStdString(); }
+
+// The lists sort as the administrator's do: ordinal, without regard to the letter case of A to
+// Z; names equal that way keep an ordinal order between them.
+class TSortedItem : public QListWidgetItem {
+ public:
+  using QListWidgetItem::QListWidgetItem;
+  bool operator<(const QListWidgetItem &other) const override {
+    const std::string a = text().toStdString(), b = other.text().toStdString();
+    const int c = CompareText(a, b);
+    return c != 0 ? c < 0 : a < b;
+  }
+};
+
+void AddSorted(QListWidget *list, const QString &text) { list->addItem(new TSortedItem(text)); }
 
 // The stored texts end their lines with CR LF; the memo edits them with LF.
 QString ToMemo(const std::string &text) { return Q(text).replace("\r\n", "\n"); }
@@ -115,7 +133,16 @@ void TfmWizardPump::BindHandlers() {
   ActionList->Add(AboutAction, idle, run([this] { ShowAbout(); }));
   ActionList->Add(SaveReportAction, rule([this] { return Idle() && PageControl->currentWidget() == tsReport; }),
                   run([this] { SaveReport(); }));
-  ActionList->Add(StopAction, rule([this] { return FInProcess; }), run([this] { SetInProcess(false); }));
+  // Stop in the middle of a table (the window answers there) is noted: the table is copied to
+  // its end and the run stops before the next one; until then only Stop changes state.
+  ActionList->Add(StopAction, rule([this] { return FInProcess; }), run([this] {
+                    if (FRun) {
+                      FInProcess = false;
+                      SetEnabled(*StopAction, false);
+                    } else {
+                      SetInProcess(false);
+                    }
+                  }));
   ActionList->Add(LoadConnAction, rule([this] { return Idle() && IsFirstPage(); }), run([this] {
                     // The file as it is now, not the copy the session read on its first alias query.
                     DropConfigIniFileCache();
@@ -133,8 +160,10 @@ void TfmWizardPump::BindHandlers() {
   PumpGui::BindButton(BitBtn3, RemoveTableAction);
   PumpGui::BindButton(BitBtn4, RemoveAllAction);
 
-  connect(lbAlias, &QListWidget::currentRowChanged, this, [this] { guarded([&] { lbAliasClick(); }); });
-  connect(lbDest, &QListWidget::currentRowChanged, this,
+  // The parameters follow the selection, which a click, the arrow keys and a selection by
+  // the program all change (the current row moves before the item is selected).
+  connect(lbAlias, &QListWidget::itemSelectionChanged, this, [this] { guarded([&] { lbAliasClick(); }); });
+  connect(lbDest, &QListWidget::itemSelectionChanged, this,
           [this] { guarded([&] { ShowTargetAliasParams(); }); });
   connect(lbAlias, &QListWidget::itemDoubleClicked, this, [this] {
     if (Idle()) guarded([&] { NextPage(); });
@@ -150,10 +179,21 @@ void TfmWizardPump::BindHandlers() {
   });
   tsTables->installEventFilter(this);
 
+  // The table name and status cells are edited in place; Insert and Ctrl+Delete add and
+  // remove mappings records.
   FMappingsModel = new PumpGui::TDataSetModel(
-      cdsMappings, {{"TABLENAME", "Table Name"}, {"FIELDSSTATUS", "Fields status"}, {"BATCHMODEDESC", "Batch Mode"}},
+      cdsMappings,
+      {{"TABLENAME", "Table Name", true}, {"FIELDSSTATUS", "Fields status", true}, {"BATCHMODEDESC", "Batch Mode"}},
       this);
+  FMappingsModel->Writer = [this](int row, const std::string &field, const std::string &text) {
+    bool stored = false;
+    guarded([&] { stored = WriteMappingsCell(row, field, text); });
+    return stored;
+  };
   DBGrid1->setModel(FMappingsModel);
+  DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+  DBGrid1->installEventFilter(this);
   DBGrid1->setColumnWidth(0, 176);
   DBGrid1->setColumnWidth(1, 117);
   DBGrid1->setColumnWidth(2, 87);
@@ -185,6 +225,17 @@ void TfmWizardPump::BindHandlers() {
 
 bool TfmWizardPump::eventFilter(QObject *watched, QEvent *event) {
   if (watched == tsTables && event->type() == QEvent::Resize) tsTablesResize();
+  if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+      guarded([&] { InsertMapping(); });
+      return true;
+    }
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+      guarded([&] { DeleteMapping(); });
+      return true;
+    }
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -201,6 +252,7 @@ void TfmWizardPump::FormCreate() {
   if (!QFileInfo::exists(Q(helpFile))) helpFile = folder + "../tools/help/KZQDataPump.chm";
   Application().SetHelpFile(helpFile);
   SetMappingControlsEnabled(true);
+  FResultText = MemoResult->toPlainText();
   ActionList->UpdateNow();
 }
 
@@ -232,6 +284,15 @@ void TfmWizardPump::closeEvent(QCloseEvent *event) {
 }
 
 bool TfmWizardPump::FormClose() {
+  if (FCloseConfirmed) {
+    CloseDatabases();
+    return true;
+  }
+  if (FRun) {
+    // In the middle of a table: the table is finished first.
+    if (Application().GetPrompts().MessageDlg(SExitQuestion, mtInformation, mbYesNo) == mrYes) FCloseAfterTable = true;
+    return false;
+  }
   if (PageControl->currentWidget() != tsSourceAlias &&
       Application().GetPrompts().MessageDlg(SExitQuestion, mtInformation, mbYesNo) != mrYes)
     return false;
@@ -333,8 +394,12 @@ void TfmWizardPump::SetInProcess(bool value) {
   }
 }
 
+// Half of the width the lists share (the page within its margins) less half the buttons'
+// panel; the chosen list takes the rest, the same width.
 void TfmWizardPump::tsTablesResize() {
-  gbSourceTables->setFixedWidth(tsTables->width() / 2 - paTableButtons->width() / 2);
+  const QMargins margins = tsTables->layout() ? tsTables->layout()->contentsMargins() : QMargins();
+  const int width = tsTables->width() - margins.left() - margins.right();
+  gbSourceTables->setFixedWidth(width / 2 - paTableButtons->width() / 2);
 }
 
 // ---- Source, target and tables
@@ -344,9 +409,9 @@ void TfmWizardPump::LoadAliases() {
   vlEditor->setRowCount(0);
   TStringList names;
   KZQSession()->GetAliasNames(&names);
-  for (int i = 0; i < names.Count(); ++i) lbAlias->addItem(Q(names[i]));
+  for (int i = 0; i < names.Count(); ++i) AddSorted(lbAlias, Q(names[i]));
   if (lbAlias->count() > 0) {
-    lbAlias->setCurrentRow(0);
+    lbAlias->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     lbAliasClick();
   }
 }
@@ -372,13 +437,13 @@ void TfmWizardPump::ShowSourceAliasParams() { ShowAliasParams(GetSourceAlias(), 
 void TfmWizardPump::ShowTargetAliasParams() { ShowAliasParams(GetTargetAlias(), vlDest); }
 
 std::string TfmWizardPump::GetSourceAlias() const {
-  QListWidgetItem *item = lbAlias->currentItem();
-  return item && item->isSelected() ? item->text().toStdString() : std::string();
+  const QList<QListWidgetItem *> selected = lbAlias->selectedItems();
+  return selected.isEmpty() ? std::string() : selected.front()->text().toStdString();
 }
 
 std::string TfmWizardPump::GetTargetAlias() const {
-  QListWidgetItem *item = lbDest->currentItem();
-  return item && item->isSelected() ? item->text().toStdString() : std::string();
+  const QList<QListWidgetItem *> selected = lbDest->selectedItems();
+  return selected.isEmpty() ? std::string() : selected.front()->text().toStdString();
 }
 
 void TfmWizardPump::ConnectSource() { dmMetaData->OpenDatabase(GetSourceAlias()); }
@@ -386,9 +451,9 @@ void TfmWizardPump::ConnectSource() { dmMetaData->OpenDatabase(GetSourceAlias())
 void TfmWizardPump::FillTargetAliases() {
   lbDest->clear();
   vlDest->setRowCount(0);
-  for (int i = 0; i < lbAlias->count(); ++i) lbDest->addItem(lbAlias->item(i)->text());
+  for (int i = 0; i < lbAlias->count(); ++i) AddSorted(lbDest, lbAlias->item(i)->text());
   if (lbDest->count() > 0) {
-    lbDest->setCurrentRow(0);
+    lbDest->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     ShowTargetAliasParams();
   }
 }
@@ -413,7 +478,7 @@ void TfmWizardPump::FillSourceTables() {
   try {
     tables->First();
     TField *name = tables->FieldByName(tables->MetadataNames()->META_TABLE_NAME());
-    for (; !tables->Eof(); tables->Next()) lbSourceTables->addItem(Q(name->AsString()));
+    for (; !tables->Eof(); tables->Next()) AddSorted(lbSourceTables, Q(name->AsString()));
   } catch (...) {
     tables->Close();
     throw;
@@ -422,12 +487,12 @@ void TfmWizardPump::FillSourceTables() {
 }
 
 void TfmWizardPump::MoveToSelected(int index) {
-  lbTargetTables->addItem(lbSourceTables->item(index)->text());
+  AddSorted(lbTargetTables, lbSourceTables->item(index)->text());
   delete lbSourceTables->takeItem(index);
 }
 
 void TfmWizardPump::MoveToAvailable(int index) {
-  lbSourceTables->addItem(lbTargetTables->item(index)->text());
+  AddSorted(lbSourceTables, lbTargetTables->item(index)->text());
   delete lbTargetTables->takeItem(index);
 }
 
@@ -544,6 +609,60 @@ void TfmWizardPump::BatchModeClicked(int mode) {
   FShowingRecord = false;
 }
 
+bool TfmWizardPump::WriteMappingsCell(int row, const std::string &field, const std::string &text) {
+  if (!Idle() || !cdsMappings->Active() || row < 0 || row >= cdsMappings->RecordCount()) return false;
+  if (cdsMappings->State() != dsBrowse) cdsMappings->Post();
+  cdsMappings->SetRecNo(row + 1);
+  cdsMappings->Edit();
+  try {
+    cdsMappings->FieldByName(field)->SetAsString(text);
+    cdsMappings->Post();
+  } catch (...) {
+    cdsMappings->Cancel();
+    throw;
+  }
+  return true;
+}
+
+// A new record before the current one (or the first of an empty list), its table name
+// cell open for typing.
+void TfmWizardPump::InsertMapping() {
+  if (!Idle() || !cdsMappings->Active()) return;
+  if (cdsMappings->State() != dsBrowse) cdsMappings->Post();
+  const int row = cdsMappings->IsEmpty() ? 0 : std::max(0, DBGrid1->currentIndex().row());
+  if (!cdsMappings->IsEmpty()) cdsMappings->SetRecNo(row + 1);
+  cdsMappings->Insert();
+  try {
+    cdsMappings->Post();
+  } catch (...) {
+    cdsMappings->Cancel();
+    throw;
+  }
+  const int inserted = cdsMappings->RecNo() - 1;
+  FShowingRecord = true;
+  FMappingsModel->Reload();
+  DBGrid1->selectRow(inserted);
+  FShowingRecord = false;
+  ShowMappingsRecord();
+  DBGrid1->edit(FMappingsModel->index(inserted, 0));
+}
+
+void TfmWizardPump::DeleteMapping() {
+  if (!Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
+  const int row = DBGrid1->currentIndex().row();
+  if (row < 0) return;
+  if (Application().GetPrompts().MessageDlg(SDeleteRecord, mtConfirmation, mbOKCancel) != mrOk) return;
+  if (cdsMappings->State() != dsBrowse) cdsMappings->Post();
+  cdsMappings->SetRecNo(row + 1);
+  cdsMappings->Delete();
+  FShowingRecord = true;
+  FMappingsModel->Reload();
+  if (!cdsMappings->IsEmpty()) DBGrid1->selectRow(std::min(row, cdsMappings->RecordCount() - 1));
+  FShowingRecord = false;
+  if (!cdsMappings->IsEmpty()) cdsMappings->SetRecNo(std::min(row, cdsMappings->RecordCount() - 1) + 1);
+  ShowMappingsRecord();
+}
+
 void TfmWizardPump::SetMappingControlsEnabled(bool value) {
   for (QWidget *w : {static_cast<QWidget *>(DBGrid1), static_cast<QWidget *>(MemoFieldMappings),
                      static_cast<QWidget *>(rgBatchMode), static_cast<QWidget *>(edCommitCount)})
@@ -585,18 +704,23 @@ void TfmWizardPump::BatchMoveError(const std::string &operation, const std::stri
 
 // The run walks the mappings as they stood when it started; page 3's controls stay disabled
 // until it ends, and a second Upsize (a queued click, Enter while a question is shown) returns
-// at once.
+// at once. During a table the mover lets the window handle its pending messages every few
+// hundred records, so it repaints and answers; Stop still takes effect before the next table.
 void TfmWizardPump::Upsize() {
   if (FRunning || FInProcess) return;
   FRunning = true;
   std::exception_ptr failure;
   std::unique_ptr<TPumpRun> run;
+  const QString mappingsText = MemoMappings->toPlainText();
+  MemoResult->setPlainText(FResultText);
   try {
     ClearReport();
     cdsMappings->First();
     std::vector<TPumpTableJob> jobs;
     for (; !cdsMappings->Eof(); cdsMappings->Next()) {
       const int mode = cdsMappingsBATCHMODE->IsNull() ? 0 : cdsMappingsBATCHMODE->AsInteger();
+      // A record inserted in the grid and left without a table name names nothing to copy.
+      if (Trim(cdsMappingsTABLENAME->AsString()).empty()) continue;
       jobs.push_back({cdsMappingsTABLENAME->AsString(), cdsMappingsFIELDSMAPPING->AsString(),
                       static_cast<TKZQBatchMode>(mode >= 0 && mode <= 2 ? mode : 0)});
     }
@@ -613,21 +737,36 @@ void TfmWizardPump::Upsize() {
         [this](const std::string &o, const std::string &op, const std::string &e) { AddReportLine(o, op, e); });
     QJWBatchMove->SetCommitCount(StrToInt(edCommitCount->text().trimmed().toStdString()));
     SetInProcess(true);
+    int number = 0;
     for (const TPumpTableJob &job : jobs) {
+      ++number;
       ProgressBar->setValue(ProgressBar->value() + 1);
       Application().ProcessMessages();
       if (!FInProcess) {
         Application().GetPrompts().MessageDlg(SUpsizeStopped, mtInformation, {mbOK});
         break;
       }
+      const QString heading = QString("Copying table %1 of %2: %3").arg(number).arg(jobs.size()).arg(Q(job.TableName));
+      MemoMappings->setPlainText(heading);
+      run->OnProgress = [this, heading](int done) {
+        MemoMappings->setPlainText(heading + "\n" + QString("Rows copied so far: %1").arg(done));
+        Application().ProcessMessages();
+      };
       FRun = run.get();
-      run->CopyTable(job);
+      try {
+        run->CopyTable(job);
+      } catch (...) {
+        FRun = nullptr;
+        throw;
+      }
       FRun = nullptr;
+      CloseAfterTable();
     }
   } catch (...) {
     failure = std::current_exception();
   }
   FRun = nullptr;
+  MemoMappings->setPlainText(mappingsText);
   try {
     NextPage();
   } catch (...) {
@@ -637,11 +776,26 @@ void TfmWizardPump::Upsize() {
   SetInProcess(false);
   if (run) FLastCounts = run->Counts();
   run.reset();
+  // The counts of every table copied go to the run's memo; the report keeps the failures.
+  QString result = FResultText;
+  for (const TPumpTableCounts &counts : FLastCounts) result += "\n" + Q(PumpCountsLine(counts));
+  MemoResult->setPlainText(result);
   SetMappingControlsEnabled(true);
   FRunning = false;
   FReportModel->Reload();
   ShowReportRecord();
+  CloseAfterTable();
   if (failure) std::rethrow_exception(failure);
+}
+
+// A close the user confirmed while a table was being copied takes effect once the table is
+// done: the databases are closed and the window closes without asking again.
+void TfmWizardPump::CloseAfterTable() {
+  if (!FCloseAfterTable) return;
+  FCloseAfterTable = false;
+  FCloseConfirmed = true;
+  close();
+  FCloseConfirmed = false;
 }
 
 void TfmWizardPump::ShowReportRecord() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTableWidget;
+class QToolButton;
 
 namespace Plexaro {
 
@@ -70,7 +72,7 @@ class TfmWizardPump : public QMainWindow {
   QSplitter *VertSplitter = nullptr, *SplitterTarget = nullptr, *SplitterData = nullptr, *SplitterReport = nullptr;
   QTableWidget *vlEditor = nullptr, *vlDest = nullptr;
   QWidget *paTableButtons = nullptr;
-  QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr;
+  QToolButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr;
   QTableView *DBGrid1 = nullptr, *DBGrid2 = nullptr;
   QWidget *paData = nullptr;
   QGroupBox *gbPK = nullptr, *gbFieldsMapping = nullptr, *rgBatchMode = nullptr;
@@ -152,9 +154,13 @@ class TfmWizardPump : public QMainWindow {
   void FieldMappingsEdited();
   void BatchModeClicked(int mode);
   void SetMappingControlsEnabled(bool value);
+  bool WriteMappingsCell(int row, const std::string &field, const std::string &text);
+  void InsertMapping();
+  void DeleteMapping();
 
   // ---- Run and report
   void Upsize();
+  void CloseAfterTable();
   void ClearReport();
   void AddReportLine(const std::string &object, const std::string &operation, const std::string &error);
   void BatchMoveError(const std::string &operation, const std::string &errMsg);
@@ -171,6 +177,9 @@ class TfmWizardPump : public QMainWindow {
   std::vector<TPumpTableCounts> FLastCounts;
   PumpGui::TDataSetModel *FMappingsModel = nullptr, *FReportModel = nullptr;
   bool FShowingRecord = false;
+  bool FCloseAfterTable = false;  // confirmed during a table, done after it
+  bool FCloseConfirmed = false;
+  QString FResultText;  // the report page's header lines
 };
 
 }  // namespace Plexaro

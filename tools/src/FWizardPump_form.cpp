@@ -1,5 +1,7 @@
 // The component tree of the data pump's wizard window: names, captions, sizes and static
 // properties only; the handlers are in FWizardPump.cpp.
+#include <algorithm>
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -20,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/db/DataSource.h"
@@ -225,7 +228,10 @@ void TfmWizardPump::CreateComponents() {
                                            "move all tables."});
     paTablesTop = HeaderPanel("paTablesTop", ImageTables, "ImageTables", QStyle::SP_FileDialogDetailedView, MemoTables);
     layout->addWidget(paTablesTop);
+    // No gaps between the three parts: the available list takes half the page less half the
+    // buttons' panel, and the chosen list the rest, so both are equally wide.
     auto *row = new QHBoxLayout();
+    row->setSpacing(0);
     gbSourceTables = Named<QGroupBox>("gbSourceTables", "Available Tables:");
     lbSourceTables = List("lbSourceTables", true);
     (new QVBoxLayout(gbSourceTables))->addWidget(lbSourceTables);
@@ -234,16 +240,25 @@ void TfmWizardPump::CreateComponents() {
     auto *buttons = new QVBoxLayout(paTableButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch();
-    auto tableButton = [&](QPushButton *&b, const char *name, QAction *a) {
-      b = Named<QPushButton>(name, a->icon(), a->text());
+    // The glyph above the caption, the caption in full within the panel's width.
+    auto tableButton = [&](QToolButton *&b, const char *name, QAction *a) {
+      b = Named<QToolButton>(name);
+      b->setIcon(a->icon());
+      b->setText(a->text());
+      b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
       b->setToolTip(a->toolTip());
       b->setMinimumHeight(44);
+      b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
       buttons->addWidget(b);
     };
     tableButton(BitBtn2, "BitBtn2", AddTableAction);
     tableButton(BitBtn1, "BitBtn1", AddAllAction);
     tableButton(BitBtn3, "BitBtn3", RemoveTableAction);
     tableButton(BitBtn4, "BitBtn4", RemoveAllAction);
+    // 72 pixels, or wider when the font needs it for a whole caption.
+    int widest = 72;
+    for (QToolButton *b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4}) widest = std::max(widest, b->sizeHint().width());
+    paTableButtons->setFixedWidth(widest);
     buttons->addStretch();
     gbDestTables = Named<QGroupBox>("gbDestTables", "Selected Tables:");
     lbTargetTables = List("lbTargetTables", true);

@@ -58,11 +58,29 @@ int TDataSetModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant TDataSetModel::data(const QModelIndex &index, int role) const {
-  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::EditRole)) return {};
   const std::string &text = FRows[index.row()][index.column()];
+  if (role == Qt::EditRole) return Q(text);
   // A cell shows one line; the memo below the grid shows the whole text.
   if (role == Qt::DisplayRole) return Q(text.substr(0, text.find_first_of("\r\n")));
   return Q(text);
+}
+
+Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (index.isValid() && Writer && FColumns[index.column()].Editable) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+  if (!index.isValid() || role != Qt::EditRole || !Writer || !FColumns[index.column()].Editable) return false;
+  const int row = index.row();
+  if (!Writer(row, FColumns[index.column()].FieldName, value.toString().toStdString())) return false;
+  // The record as it was stored (a text longer than its field is cut) and its calculated fields.
+  for (size_t c = 0; c < FColumns.size(); ++c)
+    if (TField *field = FDataSet->FindField(FColumns[c].FieldName)) FRows[row][c] = field->AsString();
+  emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+  return true;
 }
 
 QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -2,6 +2,8 @@
 // modes and the counts that show whether every source row was either written or reported.
 #include "tools/src/PumpRun.h"
 
+#include <algorithm>
+
 #include "platform/db/DBError.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/dbx/DriverApi.h"
@@ -18,7 +20,14 @@ constexpr const char *SNoPrimaryKey = "Table %s has no primary key: its rows can
 constexpr const char *SNoMatchingRow = "No row of the target table has this primary key";
 constexpr const char *SCountsDiffer =
     "Rows read: %d, written: %d, reported: %d. Some rows were neither written nor reported.";
-constexpr const char *SSummary = "Rows read: %d, written: %d, reported: %d";
+constexpr const char *SAmbiguousTable =
+    "The target has several tables named %s in different letter case: name the table exactly";
+constexpr const char *SRowsNotWritten =
+    "The target stopped accepting writes: rows %d to %d of the table were not written (%d rows of the table in all).";
+
+constexpr int KeyedRowsKept = 1000;
+// Target rows the keyed query reads at once for the update modes.
+constexpr int KeyedBlock = 64;
 
 std::string NameSQL(const std::string &name) { return DoubleQuoted(name); }
 
@@ -84,10 +93,72 @@ std::string TPumpRun::SourceNameOf(const std::string &destinationName) const {
   return name.empty() ? destinationName : name;
 }
 
+// The key values of a record as one text, to match a source record with a target row of the
+// keyed query's block.
+std::string TPumpRun::KeyText(const std::vector<TField *> &keys) {
+  std::string text;
+  for (TField *field : keys) {
+    text += field ? VarToStr(field->Value()) : std::string();
+    text += '\x1f';
+  }
+  return text;
+}
+
+// Opens the keyed query on the target rows of the next KeyedBlock source records, from the
+// current one (the source comes back to it), and notes where each row is. The statement keeps
+// its text, the last key standing in for the records past the source's end, so it is prepared
+// once and the generated update of the destination stays prepared across blocks.
+void TPumpRun::LoadBlock() {
+  TDataSet *source = FMover->Source();
+  FBlock.clear();
+  FKeyed->Close();
+  int param = 0;
+  std::vector<Variant> last(FKeyFields.size());
+  const TBookmark here = source->GetBookmark();
+  try {
+    for (int n = 0; n < KeyedBlock; ++n) {
+      if (!source->Eof()) {
+        for (size_t i = 0; i < FKeyFields.size(); ++i) {
+          TField *field = source->FindField(SourceNameOf(FKeyFields[i]));
+          last[i] = field ? field->Value() : Variant::Null();
+          TParam *p = FKeyed->Params().Items(param + static_cast<int>(i));
+          if (field) p->AssignFieldValue(field, last[i]);
+          else p->Clear();
+        }
+        source->Next();
+      } else {
+        for (size_t i = 0; i < FKeyFields.size(); ++i) {
+          TParam *p = FKeyed->Params().Items(param + static_cast<int>(i));
+          if (last[i].IsEmptyOrNull()) p->Clear();
+          else p->SetValue(last[i]);
+        }
+      }
+      param += static_cast<int>(FKeyFields.size());
+    }
+  } catch (...) {
+    source->GotoBookmark(here);
+    throw;
+  }
+  source->GotoBookmark(here);
+  FKeyed->Open();
+  std::vector<TField *> keys;
+  for (const std::string &key : FKeyFields) keys.push_back(FKeyed->FindField(key));
+  for (FKeyed->First(); !FKeyed->Eof(); FKeyed->Next()) FBlock.emplace(KeyText(keys), FKeyed->GetBookmark());
+}
+
+// Puts the keyed query on the block's row of that key; false when the block has none.
+bool TPumpRun::PositionInBlock(const std::string &key) {
+  auto row = FBlock.find(key);
+  if (row == FBlock.end()) return false;
+  FKeyed->GotoBookmark(row->second);
+  return true;
+}
+
 // Looks the source record's primary key up in the target with one prepared keyed statement
 // on the target's connection (so rows written earlier in the same batch are seen too); only
-// when a row is there is the keyed destination reopened on it, for the mover to edit or
-// delete. A record whose key has a Null finds nothing.
+// when a row is there is the keyed destination put on it, for the mover to edit or delete: on
+// its row in the block of target rows the keyed query holds, and when the block has none, a
+// new block from this record on. A record whose key has a Null finds nothing.
 void TPumpRun::FindKey(bool &found) {
   found = false;
   TDataSet *source = FMover->Source();
@@ -105,22 +176,46 @@ void TPumpRun::FindKey(bool &found) {
     found = FLookup->Next();
     FLookup->Close();
   }
-  if (found) {
+  if (!found && FKeyed->Active() && FKeyed->RecordCount() >= KeyedRowsKept) {
+    // The rows appended through the keyed query stay in its records: start it afresh now and
+    // then, so a long copy into an empty table keeps its memory flat.
     FKeyed->Close();
-    for (size_t i = 0; i < keys.size(); ++i)
-      FKeyed->Params().Items(static_cast<int>(i))->AssignFieldValue(keys[i], keys[i]->Value());
+    FBlock.clear();
+    for (int i = 0; i < FKeyed->Params().Count(); ++i) FKeyed->Params().Items(i)->Clear();
     FKeyed->Open();
-    found = !FKeyed->IsEmpty();
+  }
+  if (found) {
+    const std::string key = KeyText(keys);
+    if (!PositionInBlock(key)) {
+      LoadBlock();
+      if (!PositionInBlock(key)) {
+        // The server matched a row whose key reads otherwise (a text key compared without
+        // regard to case, say): the keyed query is opened on this key alone, and the row the
+        // server gives is the one written, as the server's own lookup found it.
+        FBlock.clear();
+        FKeyed->Close();
+        for (int i = 0; i < FKeyed->Params().Count(); ++i) {
+          TField *field = keys[static_cast<size_t>(i) % keys.size()];
+          FKeyed->Params().Items(i)->AssignFieldValue(field, field->Value());
+        }
+        FKeyed->Open();
+        found = FKeyed->RecordCount() == 1;
+      }
+    }
   }
   // Update/Append appends what it does not find; the other two modes have nothing to write.
   if (found || FMode == batAppendUpdate) return;
   ++FNotFound;
+  FReport(FCurrent, FMode == batDelete ? "DELETE" : "UPDATE", std::string(SNoMatchingRow) + "\r\n" + KeyLines(source));
+}
+
+std::string TPumpRun::KeyLines(TDataSet *source) const {
   std::string values;
   for (const std::string &key : FKeyFields) {
     TField *field = source ? source->FindField(SourceNameOf(key)) : nullptr;
     values += key + ": " + (field ? field->AsString() : std::string()) + "\r\n";
   }
-  FReport(FCurrent, FMode == batDelete ? "DELETE" : "UPDATE", std::string(SNoMatchingRow) + "\r\n" + values);
+  return values;
 }
 
 int TPumpRun::CountSourceRows(const std::string &tableName) {
@@ -133,11 +228,42 @@ int TPumpRun::CountSourceRows(const std::string &tableName) {
   return rows;
 }
 
+std::string TPumpRun::TargetTableName(TKZQDatabase *target, const std::string &name) {
+  Dbx::Connection *connection = target && target->SQLConnection() ? target->SQLConnection()->DriverConnection() : nullptr;
+  if (!connection) return name;
+  std::vector<std::string> matches;
+  for (const Dbx::TableInfo &table : connection->GetTables(Dbx::SchemaFilter{}, false)) {
+    if (table.Name == name) return name;
+    if (SameText(table.Name, name)) matches.push_back(table.Name);
+  }
+  if (matches.size() > 1) DatabaseErrorFmt(SAmbiguousTable, {name});
+  return matches.empty() ? name : matches.front();
+}
+
+std::string TPumpRun::RowsNotWritten(int from) const {
+  const int last = std::max(FReadNow, FMover->RecordsDone());
+  return Format(SRowsNotWritten, {from, last, std::max(0, last - FMover->MovedCount())});
+}
+
+// Every report of the mover passes here: record failures are counted, and a batch that could
+// not be committed ends the table, reported once with the rows that were not written.
+void TPumpRun::MoverError(const TBatchErrorEvent &inner, TKZQBatchMove *mover, const std::string &errMsg) {
+  if (mover->ReportingLostBatch()) {
+    FTableEnded = true;
+    if (inner) inner(mover, errMsg + "\r\n" + RowsNotWritten(mover->BatchFirstRow()));
+    throw ETableEnded();
+  }
+  ++FReportedNow;
+  if (inner) inner(mover, errMsg);
+}
+
 void TPumpRun::CopyTable(const TPumpTableJob &job) {
   FCurrent = job.TableName;
   FMode = job.Mode;
   FReadNow = 0;
   FNotFound = 0;
+  FReportedNow = 0;
+  FTableEnded = false;
   struct TClearCurrent {
     std::string &Name;
     ~TClearCurrent() { Name.clear(); }
@@ -146,6 +272,7 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   FMappings->SetText(job.FieldsMapping);
   FMover->SetMappings(FMappings.get());
   FMover->OnFindKey = nullptr;
+  FMover->SetUniqueKeyFind(false);
 
   FSource->Close();
   FSource->SQL()->SetText(PumpSourceSQL(job.TableName));
@@ -158,22 +285,37 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   FTable->SetTableName(DoubleQuoted(job.TableName));
   FTable->SetPacketRecords(0);
   FTable->Open();
+  TKZQBatchMode mode = job.Mode;
+  std::string targetName;
   if (job.Mode != batAppend) {
-    FTable->Close();
-    // The target's name as the table component reads it (upper-cased), so the keyed lookup
-    // reads the same table as the one just opened.
-    const std::string targetName = UpperCase(job.TableName);
+    // The key and the keyed statements name the target's table as its catalog spells it, so
+    // a server with case-sensitive names finds its key.
+    targetName = TargetTableName(FTable->Database(), job.TableName);
     FKeyFields = PrimaryKeyOf(FTable->Database(), targetName);
-    if (FKeyFields.empty()) {
+    if (FKeyFields.empty() && job.Mode == batAppendUpdate) {
+      // No row can be matched: every row is appended, as Only Append does.
+      mode = batAppend;
+    } else if (FKeyFields.empty()) {
       FReport(FCurrent, "BATCH", Format(SNoPrimaryKey, {job.TableName}));
-      FCounts.push_back({job.TableName, 0, 0, 0});
+      FReadNow = CountSourceRows(job.TableName);
+      FCounts.push_back({job.TableName, FReadNow, 0, FReadNow});
       return;
     }
+  }
+  if (mode != batAppend) {
+    FTable->Close();
+    // The rows of a block of source keys: (K1 = :P0 and K2 = :P1) or (K1 = :P2 ...).
     std::string sql = PumpSourceSQL(targetName) + " where ";
-    for (size_t i = 0; i < FKeyFields.size(); ++i) {
-      if (i > 0) sql += " and ";
-      sql += NameSQL(FKeyFields[i]) + " = :K" + IntToStr(int64_t(i));
+    int param = 0;
+    for (int n = 0; n < KeyedBlock; ++n) {
+      sql += n > 0 ? " or (" : "(";
+      for (size_t i = 0; i < FKeyFields.size(); ++i) {
+        if (i > 0) sql += " and ";
+        sql += NameSQL(FKeyFields[i]) + " = :P" + IntToStr(int64_t(param++));
+      }
+      sql += ")";
     }
+    FBlock.clear();
     std::string lookup = "select 1 from " + NameSQL(targetName) + " where ";
     for (size_t i = 0; i < FKeyFields.size(); ++i)
       lookup += std::string(i > 0 ? " and " : "") + NameSQL(FKeyFields[i]) + " = ?";
@@ -187,13 +329,17 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
     FKeyed->SetUpdateMode(upWhereKeyOnly);
     FKeyed->SetKeys(FKeyFields);
     FKeyed->SetPacketRecords(-1);
-    // Null keys find nothing: the destination opens empty until the first lookup.
+    // Null keys find nothing: the destination opens empty until the first lookup. Prepared
+    // once, it is reopened on each found row without being parsed again.
     for (int i = 0; i < FKeyed->Params().Count(); ++i) FKeyed->Params().Items(i)->Clear();
+    FKeyed->Prepare();
     destination = FKeyed.get();
     FMover->OnFindKey = [this](TKZQBatchMove *, bool &found) { FindKey(found); };
+    // The primary key finds one row at most: a batch is one transaction, as an append's.
+    FMover->SetUniqueKeyFind(true);
   }
   FMover->SetDestination(destination);
-  FMover->SetMode(job.Mode);
+  FMover->SetMode(mode);
   struct TDropLookup {
     std::unique_ptr<Dbx::Statement> &Statement;
     ~TDropLookup() { Statement.reset(); }
@@ -201,13 +347,47 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   // Rows read are counted by the source itself, not through the source's events: an event
   // handler on the source would keep the mover off its streaming copy path.
   FReadNow = CountSourceRows(job.TableName);
-  FMover->Execute();
+
+  // The mover's reports and progress pass through the run while the table is copied.
+  TBatchErrorEvent *events[] = {&FMover->OnAppendError, &FMover->OnUpdateError, &FMover->OnDeleteError,
+                                &FMover->OnUnespectedError};
+  TBatchErrorEvent saved[4];
+  for (int i = 0; i < 4; ++i) {
+    saved[i] = *events[i];
+    *events[i] = [this, inner = saved[i]](TKZQBatchMove *m, const std::string &e) { MoverError(inner, m, e); };
+  }
+  FMover->OnProgress = [this](TKZQBatchMove *, int done) {
+    if (OnProgress) OnProgress(done);
+  };
+  struct TRestoreEvents {
+    TKZQBatchMove *Mover;
+    TBatchErrorEvent **Events;
+    TBatchErrorEvent *Saved;
+    ~TRestoreEvents() {
+      for (int i = 0; i < 4; ++i) *Events[i] = std::move(Saved[i]);
+      Mover->OnProgress = nullptr;
+    }
+  } restoreEvents{FMover, events, saved};
+
+  try {
+    FMover->Execute();
+  } catch (const ETableEnded &) {
+    // Reported by MoverError.
+  } catch (const std::exception &e) {
+    // The move ended in the middle of the table (the target's server went away, the source
+    // failed): the table gets its line, and the run goes on.
+    FTableEnded = true;
+    FReport(FCurrent, "BATCH", std::string(e.what()) + "\r\n" + RowsNotWritten(FMover->BatchFirstRow()));
+  }
 
   const int written = FMover->MovedCount();
-  const int reported = FMover->ProblemCount() + FNotFound;
+  const int reported = FTableEnded ? std::max(0, FReadNow - written) : FMover->ProblemCount() + FNotFound;
   FCounts.push_back({job.TableName, FReadNow, written, reported});
   if (FReadNow != written + reported) FReport(FCurrent, "BATCH", Format(SCountsDiffer, {FReadNow, written, reported}));
-  FReport(FCurrent, SummaryOperation, Format(SSummary, {FReadNow, written, reported}));
+}
+
+std::string PumpCountsLine(const TPumpTableCounts &c) {
+  return Format("%s: %d read, %d written, %d reported", {c.TableName, c.Read, c.Written, c.Reported});
 }
 
 }  // namespace Plexaro

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@ class Statement;
 class TKZQQuery;
 class TPumpKeyedQuery;
 class TKZQTable;
+class TKZQDatabase;
 class TStringList;
+class TField;
+class TDataSet;
 
 // One table of the run as the mappings held it when the run started.
 struct TPumpTableJob {
@@ -35,16 +39,26 @@ struct TPumpTableCounts {
   int Reported = 0;  // records that went to the report instead
 };
 
+// The counts of a table as the run's memo shows them: "CUSTOMERS: 3 read, 3 written, 0 reported".
+std::string PumpCountsLine(const TPumpTableCounts &counts);
+
 // "select * from " and the name, quoted wherever it is not a plain identifier (a reserved word
 // such as order is quoted too: the name comes from the catalog, so quoting it is always exact).
 std::string PumpSourceSQL(const std::string &tableName);
 
 // Lives for one run. Each CopyTable points the batch mover at a fresh source query and a
-// destination on the target: the table itself for Only Append, and for the update modes a
-// live query that holds at most the target row with the source record's primary key. Each
-// record costs one keyed query (a prepared existence check; the live query is reopened only
-// when the row exists), so the run stays linear in the rows and never holds the target table
-// in memory. The destructor resets the mover's Source and Destination.
+// destination on the target: the table itself for Only Append (and for Update/Append into a
+// table without a primary key, where no row can be matched), and for the update modes a live
+// query that holds at most the target row with the source record's primary key. Each record
+// costs one prepared keyed existence check; the live query is reopened only when the row
+// exists, so the run stays linear in the rows and never holds the target table in memory.
+// The update modes find rows by the primary key, so their batches are transactions of the
+// commit count like an append's. The destructor resets the mover's Source and Destination.
+//
+// Every source row is either written or reported: a failing record gets its own report line;
+// a batch whose commit fails means the target stopped accepting writes, and the table ends
+// with one line naming the cause and the rows not written; an error that ends the move in the
+// middle of a table gets one line as well, and the run goes on with the next table.
 class TPumpRun {
  public:
   // object, operation word, error text: one report line.
@@ -56,19 +70,31 @@ class TPumpRun {
   TPumpRun(const TPumpRun &) = delete;
   TPumpRun &operator=(const TPumpRun &) = delete;
 
-  // Copies one table; exceptions that escape the mover (a table that cannot be opened, a
-  // failing source query) pass on. Reports a target without a primary key in the update
-  // modes once, and a table whose counts do not add up.
+  // Copies one table. A target table that cannot be opened raises its opening error; an error
+  // of the move itself is reported for the table. Reports Only Update into a target without
+  // a primary key once, and a table whose counts do not add up.
   void CopyTable(const TPumpTableJob &job);
+  // Called every few hundred records of a table with the records handled so far.
+  std::function<void(int)> OnProgress;
 
   // The table being copied, empty between tables: the object of the mover's error reports.
   const std::string &CurrentTable() const { return FCurrent; }
   const std::vector<TPumpTableCounts> &Counts() const { return FCounts; }
 
-  static constexpr const char *SummaryOperation = "SUMMARY";
+  // Names the target's table as its catalog spells it: the name itself, else the one table
+  // that differs from it only in letter case; the name as given when the catalog has
+  // neither, and an error when several tables differ from it only in letter case.
+  static std::string TargetTableName(TKZQDatabase *target, const std::string &name);
 
  private:
+  struct ETableEnded {};
   void FindKey(bool &found);
+  static std::string KeyText(const std::vector<TField *> &keys);
+  void LoadBlock();
+  bool PositionInBlock(const std::string &key);
+  std::string KeyLines(TDataSet *source) const;
+  void MoverError(const TBatchErrorEvent &inner, TKZQBatchMove *mover, const std::string &errMsg);
+  std::string RowsNotWritten(int from) const;
   int CountSourceRows(const std::string &tableName);
   std::string SourceNameOf(const std::string &destinationName) const;
 
@@ -81,9 +107,11 @@ class TPumpRun {
   std::unique_ptr<Dbx::Statement> FLookup;  // the keyed existence check of the update modes
   std::unique_ptr<TStringList> FMappings;
   std::vector<std::string> FKeyFields;    // the target's primary key, for the keyed lookup
+  std::map<std::string, TBookmark> FBlock;  // the keyed query's rows by their key values
   std::string FCurrent;
   TKZQBatchMode FMode = batAppend;
-  int FReadNow = 0, FNotFound = 0;
+  int FReadNow = 0, FNotFound = 0, FReportedNow = 0;
+  bool FTableEnded = false;
   std::vector<TPumpTableCounts> FCounts;
 };
 

@@ -1,11 +1,16 @@
 // The per-table copy of a data pump run without its window, over two SQLite files: the source
-// statement, the delete mode by primary key, a batch mover that outlives the run, and a target
-// table that fails to open.
+// statement, the delete mode by primary key, a batch mover that outlives the run, a target
+// table that fails to open, the update modes' batches as transactions (a killed process leaves
+// whole batches), a target that stops accepting writes, and every row written or reported.
 #include "tools/src/PumpRun.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/KZQDbTables.h"
@@ -44,11 +49,39 @@ class PumpRunTest : public Testing::SuiteTest {
     Target.reset();
     SuiteTest::TearDown();
   }
+  // The mover's reports reach the report as the wizard's handlers put them there.
   std::unique_ptr<TPumpRun> Run() {
-    return std::make_unique<TPumpRun>(Mover.get(), "DbxConfig", "DbxTarget",
-                                      [this](const std::string &o, const std::string &op, const std::string &e) {
-                                        Report.push_back({o, op, e});
-                                      });
+    auto run = std::make_unique<TPumpRun>(Mover.get(), "DbxConfig", "DbxTarget",
+                                          [this](const std::string &o, const std::string &op, const std::string &e) {
+                                            Report.push_back({o, op, e});
+                                          });
+    TPumpRun *r = run.get();
+    auto handler = [this, r](const char *operation) {
+      return [this, r, operation](TKZQBatchMove *mover, const std::string &message) {
+        Report.push_back({r->CurrentTable(), operation, message + "\r\n" + mover->RecordValueList()->Text()});
+      };
+    };
+    Mover->OnAppendError = handler("APPEND");
+    Mover->OnUpdateError = handler("UPDATE");
+    Mover->OnDeleteError = handler("DELETE");
+    Mover->OnUnespectedError = handler("BATCH");
+    return run;
+  }
+  // A table BIG of n rows (ID, V) in both files, the target's empty.
+  void MakeBig(int n) {
+    for (const char *file : {"src.db", "tgt.db"})
+      SqliteExec(file, "create table BIG (ID int primary key, V varchar(20))");
+    SqliteExec("src.db", "with recursive c(x) as (select 1 union all select x + 1 from c where x < " +
+                             std::to_string(n) + ") insert into BIG select x, 'v' || x from c");
+  }
+  void Exec(const std::string &database, const std::string &sql) {
+    auto q = Make<TKZQQuery>();
+    q->SetDatabaseName(database);
+    q->SQL()->SetText(sql);
+    q->ExecSQL();
+  }
+  int TargetCount(const std::string &table) {
+    return SqliteValue("tgt.db", "select count(*) from " + table).AsInteger();
   }
 
   TComponentPtr<TKZQBatchMove> Mover;
@@ -72,11 +105,10 @@ TEST_F(PumpRunTest, DeleteModeRemovesTheRowsWithTheSourceKeysOnly) {
   EXPECT_EQ(run->Counts()[0].Read, 3);
   EXPECT_EQ(run->Counts()[0].Written, 2);
   // The row (1, 1) has nothing to delete and is reported with its key.
-  ASSERT_EQ(Report.size(), 2u) << ::testing::PrintToString(Report);
+  ASSERT_EQ(Report.size(), 1u) << ::testing::PrintToString(Report);
   EXPECT_EQ(Report[0][1], "DELETE");
   EXPECT_NE(Report[0][2].find("A: 1\r\nB: 1\r\n"), std::string::npos) << Report[0][2];
   EXPECT_EQ(run->Counts()[0].Reported, 1);
-  EXPECT_EQ(Report[1][1], TPumpRun::SummaryOperation);
   run.reset();
   EXPECT_EQ(Mover->Source(), nullptr);
   EXPECT_EQ(Mover->Destination(), nullptr);
@@ -91,7 +123,7 @@ TEST_F(PumpRunTest, MappingsRenameColumnsAndOnlyUpdateWritesNoNewRows) {
   EXPECT_EQ(SqliteValue("tgt.db", "select group_concat(A || '-' || B || '-' || V, ',') from "
                                   "(select * from \"Line Items\" order by A, B)"),
             Variant("1-2-w12,3-3-w33,9-9-keep"));
-  ASSERT_EQ(Report.size(), 2u) << ::testing::PrintToString(Report);
+  ASSERT_EQ(Report.size(), 1u) << ::testing::PrintToString(Report);
   EXPECT_EQ(Report[0][1], "UPDATE");
   EXPECT_NE(Report[0][2].find("A: 1\r\nB: 1\r\n"), std::string::npos) << Report[0][2];
   EXPECT_EQ(run->Counts()[0].Read, run->Counts()[0].Written + run->Counts()[0].Reported);
@@ -105,4 +137,185 @@ TEST_F(PumpRunTest, AMissingTargetTableRaisesItsOpeningErrorInEveryMode) {
   }
 }
 
+// The update modes hold a batch of the commit count in one transaction: a process killed in
+// the middle of a table leaves whole batches, in every mode.
+TEST_F(PumpRunTest, AKilledRunLeavesWholeBatchesInEveryMode) {
+  MakeBig(1000);
+  for (TKZQBatchMode mode : {batAppend, batAppendUpdate, batUpdate}) {
+    SqliteExec("tgt.db", "delete from BIG");
+    // Only Update needs rows to update: the target holds every row, with other values.
+    if (mode == batUpdate)
+      SqliteExec("tgt.db", "with recursive c(x) as (select 1 union all select x + 1 from c where x < 1000) "
+                           "insert into BIG select x, 'old' from c");
+    Target->Close();
+    Source->Close();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Source->Open();
+      Target->Open();
+      Mover->SetCommitCount(100);
+      auto run = Run();
+      // Killed after 300 records (the copy path reports in steps of its own).
+      run->OnProgress = [](int done) {
+        if (done >= 300) raise(SIGKILL);
+      };
+      run->CopyTable({"BIG", "", mode});
+      _exit(3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "mode " << int(mode) << " status " << status;
+    const int written = mode == batUpdate ? SqliteValue("tgt.db", "select count(*) from BIG where V <> 'old'").AsInteger()
+                                          : TargetCount("BIG");
+    EXPECT_GT(written, 0) << "mode " << int(mode);
+    EXPECT_LT(written, 1000) << "mode " << int(mode);
+    EXPECT_EQ(written % 100, 0) << "mode " << int(mode) << ": " << written;
+    Source->Open();
+    Target->Open();
+  }
+}
+
+// A batch whose commit fails means the target stopped accepting writes: the table ends with one
+// report line naming the cause and the rows not written, and the next table is copied.
+TEST_F(PumpRunTest, ATargetThatStopsAcceptingWritesIsReportedOnceAndTheRunGoesOn) {
+  MakeBig(10);
+  SqliteExec("tgt.db", "create table P (ID int primary key)");
+  SqliteExec("tgt.db", "drop table BIG");
+  SqliteExec("tgt.db",
+             "create table BIG (ID int primary key, V varchar(20), PID int references P (ID) deferrable initially "
+             "deferred)");
+  SqliteExec("src.db", "alter table BIG add column PID int");
+  SqliteExec("src.db", "update BIG set PID = 99 where ID = 5");
+  Exec("DbxTarget", "pragma foreign_keys = on");
+  Mover->SetCommitCount(2);
+  for (TKZQBatchMode mode : {batAppend, batAppendUpdate}) {
+    SqliteExec("tgt.db", "delete from BIG");
+    SqliteExec("tgt.db", "delete from \"Line Items\"");
+    Report.clear();
+    auto run = Run();
+    run->CopyTable({"BIG", "", mode});
+    run->CopyTable({"Line Items", "", mode});
+    EXPECT_EQ(TargetCount("BIG"), 4) << int(mode);
+    EXPECT_EQ(TargetCount("\"Line Items\""), 3) << int(mode);
+    ASSERT_EQ(Report.size(), 1u) << ::testing::PrintToString(Report);
+    EXPECT_EQ(Report[0][0], "BIG");
+    EXPECT_EQ(Report[0][1], "BATCH");
+    EXPECT_NE(Report[0][2].find("Batch of 2 records not written:\r\nSqlite: FOREIGN KEY constraint failed\r\n"),
+              std::string::npos)
+        << Report[0][2];
+    EXPECT_NE(Report[0][2].find("rows 5 to 10 of the table were not written (6 rows of the table in all)"),
+              std::string::npos)
+        << Report[0][2];
+    EXPECT_NE(Report[0][2].find("First row: 5\nLast row: 6\n"), std::string::npos) << Report[0][2];
+    ASSERT_EQ(run->Counts().size(), 2u);
+    EXPECT_EQ(run->Counts()[0].Read, 10);
+    EXPECT_EQ(run->Counts()[0].Written, 4);
+    EXPECT_EQ(run->Counts()[0].Reported, 6);
+    EXPECT_EQ(run->Counts()[1].Written, 3);
+  }
+}
+
+// The target's database closes in the middle of a table (as when its server goes away): the
+// table gets its report line, no row is left neither written nor reported, and the run goes on.
+TEST_F(PumpRunTest, ATargetThatGoesAwayMidTableGetsItsReportLine) {
+  MakeBig(1000);
+  for (TKZQBatchMode mode : {batAppend, batAppendUpdate}) {
+    Target->Open();
+    SqliteExec("tgt.db", "delete from BIG");
+    Report.clear();
+    Mover->SetCommitCount(100);
+    auto run = Run();
+    bool closed = false;
+    run->OnProgress = [&](int done) {
+      if (done >= 256 && !closed) {
+        closed = true;
+        Target->Close();
+      }
+    };
+    run->CopyTable({"BIG", "", mode});
+    ASSERT_FALSE(Report.empty()) << int(mode);
+    const TPumpTableCounts &c = run->Counts().back();
+    EXPECT_EQ(c.Read, 1000);
+    EXPECT_EQ(c.Read, c.Written + c.Reported);
+    EXPECT_EQ(TargetCount("BIG"), c.Written) << int(mode);
+    EXPECT_NE(Report.back()[2].find("of the table were not written"), std::string::npos) << Report.back()[2];
+    EXPECT_LE(Report.size(), 2u) << ::testing::PrintToString(Report);
+    run->CopyTable({"Line Items", "", batAppendUpdate});
+    EXPECT_EQ(run->Counts().back().Written, 3);
+  }
+}
+
+// Update/Append into a table without a primary key appends every row, as Only Append does;
+// Only Update reports the missing key once and writes nothing.
+TEST_F(PumpRunTest, UpdateAppendWithoutAPrimaryKeyAppendsEveryRow) {
+  for (const char *file : {"src.db", "tgt.db"}) SqliteExec(file, "create table NOKEY (A int, B varchar(5))");
+  SqliteExec("src.db", "insert into NOKEY values (1, 'a'), (2, 'b'), (2, 'b')");
+  SqliteExec("tgt.db", "insert into NOKEY values (1, 'a')");
+  auto run = Run();
+  run->CopyTable({"NOKEY", "", batAppendUpdate});
+  EXPECT_EQ(TargetCount("NOKEY"), 4);
+  EXPECT_TRUE(Report.empty()) << ::testing::PrintToString(Report);
+  run->CopyTable({"NOKEY", "", batUpdate});
+  EXPECT_EQ(TargetCount("NOKEY"), 4);
+  ASSERT_EQ(Report.size(), 1u);
+  EXPECT_NE(Report[0][2].find("has no primary key"), std::string::npos);
+  EXPECT_EQ(run->Counts()[1].Read, run->Counts()[1].Written + run->Counts()[1].Reported);
+}
+
+// Every source row is written or named in the report, in each mode, whatever happens to it:
+// kept, updated, appended, refused by the target, or without a row to update or delete.
+TEST_F(PumpRunTest, EveryRowIsWrittenOrReported) {
+  SqliteExec("src.db", "insert into \"Line Items\" values (4, 4, 'toolong'), (5, 5, 'z')");
+  SqliteExec("tgt.db", "create table X (A int not null, B int not null, V varchar(5) check (length(V) <= 5), "
+                       "primary key (A, B))");
+  SqliteExec("tgt.db", "insert into X select * from \"Line Items\"");
+  SqliteExec("tgt.db", "drop table \"Line Items\"");
+  SqliteExec("tgt.db", "alter table X rename to \"Line Items\"");
+  for (TKZQBatchMode mode : {batAppend, batUpdate, batAppendUpdate, batDelete}) {
+    SqliteExec("tgt.db", "delete from \"Line Items\"");
+    SqliteExec("tgt.db", "insert into \"Line Items\" values (1, 2, 'old'), (3, 3, 'old'), (9, 9, 'keep')");
+    Report.clear();
+    auto run = Run();
+    run->CopyTable({"Line Items", "", mode});
+    // The source keys: (1,1) x, (1,2) y, (3,3) null, (4,4) toolong, (5,5) z.
+    std::vector<std::string> missing;
+    for (const auto &[a, b] : std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {3, 3}, {4, 4}, {5, 5}}) {
+      const std::string key = "A = " + std::to_string(a) + " and B = " + std::to_string(b);
+      const Variant source = SqliteValue("src.db", "select coalesce(V, '<null>') from \"Line Items\" where " + key);
+      const Variant target = SqliteValue("tgt.db", "select coalesce(V, '<null>') from \"Line Items\" where " + key);
+      const bool written = mode == batDelete ? target.IsEmptyOrNull() : VarToStr(target) == VarToStr(source);
+      bool reported = false;
+      for (const auto &line : Report)
+        reported = reported || line[2].find("A: " + std::to_string(a) + "\r\nB: " + std::to_string(b)) !=
+                                   std::string::npos ||
+                   line[2].find("A: " + std::to_string(a) + "\nB: " + std::to_string(b)) != std::string::npos;
+      if (!written && !reported) missing.push_back(key);
+    }
+    EXPECT_TRUE(missing.empty()) << "mode " << int(mode) << ": " << ::testing::PrintToString(missing)
+                                 << ::testing::PrintToString(Report);
+    const TPumpTableCounts &c = run->Counts().back();
+    EXPECT_EQ(c.Read, c.Written + c.Reported) << int(mode);
+  }
+}
+
+// The update modes find rows as the target's server compares keys, and write each found row
+// once per source record: a source without a key may repeat one (the second record updates what
+// the first appended), and a key the server compares without regard to case updates its row.
+TEST_F(PumpRunTest, MatchedRowsAreThoseTheServerFinds) {
+  SqliteExec("src.db", "create table R (K varchar(10), V varchar(10))");
+  SqliteExec("src.db", "insert into R values ('a', 'first'), ('a', 'second'), ('abc', 'lower'), ('z', 'new')");
+  SqliteExec("tgt.db", "create table R (K varchar(10) collate nocase primary key, V varchar(10))");
+  SqliteExec("tgt.db", "insert into R values ('ABC', 'upper'), ('q', 'keep')");
+  auto run = Run();
+  run->CopyTable({"R", "", batAppendUpdate});
+  EXPECT_EQ(SqliteValue("tgt.db", "select group_concat(K || '=' || V, ',') from (select * from R order by K)"),
+            Variant("a=second,abc=lower,q=keep,z=new"));
+  EXPECT_TRUE(Report.empty()) << ::testing::PrintToString(Report);
+  const TPumpTableCounts &c = run->Counts().back();
+  EXPECT_EQ(c.Read, 4);
+  EXPECT_EQ(c.Written, 4);
+}
+
 }  // namespace
+

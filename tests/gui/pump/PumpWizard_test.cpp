@@ -13,13 +13,17 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
+#include <cstdlib>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -210,18 +214,17 @@ class PumpWizardTest : public Testing::SuiteTest {
                       r->FieldByName("ERROR")->AsString()});
     return rows;
   }
-  Rows Failures() const {
-    Rows rows;
-    for (const Row &r : Report())
-      if (r[1] != TPumpRun::SummaryOperation) rows.push_back(r);
-    return rows;
+  // The report holds failures only.
+  Rows Failures() const { return Report(); }
+  // Runs f with page 3's header text whenever the run changes it: "Copying table n of m: T"
+  // as a table starts, with "Rows copied so far: n" as it goes on.
+  void OnRunText(std::function<void(const std::string &)> f) {
+    QObject::connect(W->MemoMappings, &QPlainTextEdit::textChanged, W.get(),
+                     [this, f] { f(W->MemoMappings->toPlainText().toStdString()); });
   }
-  // Runs f whenever a report line is posted during a run (a summary ends each table).
-  void OnReportLine(std::function<void(const Row &)> f) {
-    W->cdsReport->AfterPost = [this, f](TDataSet *ds) {
-      f({ds->FieldByName("OBJECT")->AsString(), ds->FieldByName("OPERATION")->AsString(),
-         ds->FieldByName("ERROR")->AsString()});
-    };
+  static bool StartsTable(const std::string &text, int number) {
+    return text.rfind("Copying table " + std::to_string(number) + " of ", 0) == 0 &&
+           text.find('\n') == std::string::npos;
   }
   std::map<std::string, bool> EnabledActions() {
     W->ActionList->UpdateNow();
@@ -348,7 +351,11 @@ TEST_F(PumpWizardTest, WalksThePagesAndCopiesEveryRowAsItIs) {
   EXPECT_EQ(packet.Fields[0].Name, "OBJECT");
   EXPECT_EQ(packet.Fields[2].Name, "ERROR");
   ASSERT_EQ(packet.Rows.size(), Report().size());
-  EXPECT_EQ(packet.Rows[1].Values[2].AsString(), Report()[1][2]);
+  EXPECT_EQ(packet.Rows[0].Values[2].AsString(), Report()[0][2]);
+  // The counts of each table are in the run's memo, not in the report.
+  const std::string memo = W->MemoResult->toPlainText().toStdString();
+  EXPECT_NE(memo.find("\nCUSTOMERS: 3 read, 3 written, 0 reported"), std::string::npos) << memo;
+  EXPECT_NE(memo.find("\nOrder Lines: 3 read, 2 written, 1 reported"), std::string::npos) << memo;
 
   // Back keeps the mappings; Upsize again empties the report first and updates by key.
   Trigger(W->BackAction);
@@ -441,9 +448,9 @@ TEST_F(PumpWizardTest, EditedFieldMappingsReachTheBatchMover) {
 TEST_F(PumpWizardTest, StopByEscBetweenTablesCopiesTheCurrentTableToItsEnd) {
   ToMappings({"CUSTOMERS", "Order Lines", "ZCOLS"});
   bool posted = false;
-  OnReportLine([&](const Row &row) {
-    // The end of the first table: Esc arrives with the next look at pending messages.
-    if (row[1] == TPumpRun::SummaryOperation && !posted) {
+  OnRunText([&](const std::string &text) {
+    // The first table starts: Esc arrives with the next look at pending messages.
+    if (StartsTable(text, 1) && !posted) {
       posted = true;
       QCoreApplication::postEvent(W.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     }
@@ -468,8 +475,8 @@ TEST_F(PumpWizardTest, ClosingDuringARunAsksAndNoKeepsTheLock) {
     W->UpsizeAction->trigger();
     W->rgBatchModeItems[0]->click();
   };
-  OnReportLine([&](const Row &row) {
-    if (row[1] == TPumpRun::SummaryOperation && !queued) {
+  OnRunText([&](const std::string &text) {
+    if (StartsTable(text, 1) && !queued) {
       queued = true;
       QTimer::singleShot(0, W.get(), [this] { W->close(); });
     }
@@ -483,7 +490,7 @@ TEST_F(PumpWizardTest, ClosingDuringARunAsksAndNoKeepsTheLock) {
     EXPECT_NE(Query("tgt.db", std::string("select count(*) from ") + table), (Rows{{"0"}})) << table;
   W->cdsMappings->First();
   EXPECT_EQ(W->cdsMappings->FieldByName("BATCHMODE")->AsInteger(), 2) << "page 3 is locked during the run";
-  // The report holds one summary per table: nothing was copied twice.
+  // One count per table: nothing was copied twice.
   EXPECT_EQ(W->LastRunCounts().size(), 3u);
 }
 
@@ -491,8 +498,8 @@ TEST_F(PumpWizardTest, ClosingDuringARunWithYesCopiesTheRest) {
   ToMappings({"CUSTOMERS", "Order Lines", "ZCOLS"});
   Prompts.Answers = {true};
   bool queued = false;
-  OnReportLine([&](const Row &row) {
-    if (row[1] == TPumpRun::SummaryOperation && !queued) {
+  OnRunText([&](const std::string &text) {
+    if (StartsTable(text, 1) && !queued) {
       queued = true;
       QTimer::singleShot(0, W.get(), [this] { W->close(); });
     }
@@ -534,7 +541,7 @@ TEST_F(PumpWizardTest, ActionsFollowThePageAndTheRunState) {
                                         "AddAllAction", "RemoveAllAction", "AboutAction"}));
   Matrix during;
   bool pageControlsEnabled = true;
-  OnReportLine([&](const Row &) {
+  OnRunText([&](const std::string &) {
     during = EnabledActions();
     pageControlsEnabled = W->DBGrid1->isEnabled() || W->MemoFieldMappings->isEnabled() ||
                           W->rgBatchMode->isEnabled() || W->edCommitCount->isEnabled();
@@ -601,12 +608,210 @@ TEST_F(PumpWizardTest, ClosingOnALaterPageAsksAndNoKeepsEverything) {
   EXPECT_EQ(Prompts.Shown, (std::vector<std::string>{"ask: Are you sure you want to exit the Data Pump?"}));
 }
 
+// Both table lists are equally wide at every window width (an odd width leaves one pixel), and
+// each table button shows its whole caption.
 TEST_F(PumpWizardTest, TableListsShareTheWidthOfPage2) {
   ToMappings({"CUSTOMERS"});
   Trigger(W->BackAction);
-  W->resize(1000, 600);
+  for (int width : {800, 1000, 643, 430}) {
+    W->resize(width, 600);
+    QApplication::processEvents();
+    EXPECT_LE(std::abs(W->gbSourceTables->width() - W->gbDestTables->width()), 1)
+        << width << ": " << W->gbSourceTables->width() << "/" << W->gbDestTables->width();
+    for (QToolButton *button : {W->BitBtn1, W->BitBtn2, W->BitBtn3, W->BitBtn4})
+      EXPECT_LE(button->sizeHint().width(), button->width()) << width << ": " << button->text().toStdString();
+  }
+}
+
+// The parameters of the alias the user picks, whether by a mouse click, the arrow keys or the
+// program's own selection, on both alias pages; the alias shown is the one connected.
+TEST_F(PumpWizardTest, AliasListsShowTheAliasClickedKeyedOrSelected) {
+  WriteAliases(SqliteAlias("Another", "another.db") + SqliteAlias("Source", "src.db", "User_Name=main\n") +
+               SqliteAlias("Target", "tgt.db", "User_Name=main\n"));
+  Trigger(W->LoadConnAction);
+  auto shown = [](QTableWidget *grid) {
+    for (int i = 0; i < grid->rowCount(); ++i)
+      if (grid->item(i, 0)->text() == "Database") return grid->item(i, 1)->text().toStdString();
+    return std::string("<none>");
+  };
+  auto click = [](QListWidget *list, const char *text) {
+    QListWidgetItem *item = list->findItems(text, Qt::MatchExactly).value(0);
+    ASSERT_NE(item, nullptr) << text;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    QApplication::processEvents();
+  };
+  struct TAliasPage {
+    QListWidget *list;
+    QTableWidget *grid;
+  };
+  for (const TAliasPage &page : {TAliasPage{W->lbAlias, W->vlEditor}, TAliasPage{W->lbDest, W->vlDest}}) {
+    // The page starts with its first alias selected and shown.
+    EXPECT_EQ(page.list->selectedItems().value(0)->text(), "Another");
+    EXPECT_EQ(shown(page.grid), Dir().File("another.db"));
+    click(page.list, "Target");
+    EXPECT_EQ(shown(page.grid), Dir().File("tgt.db"));
+    QTest::keyClick(page.list, Qt::Key_Up);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(page.grid), Dir().File("src.db"));
+    page.list->setCurrentRow(2);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(page.grid), Dir().File("tgt.db"));
+    click(page.list, page.list == W->lbAlias ? "Source" : "Target");
+    Trigger(W->NextAction);
+  }
+  // Source and Target were connected: the tables page lists the source's tables.
+  ASSERT_EQ(Page(), 2) << ::testing::PrintToString(Prompts.Shown);
+  EXPECT_EQ(Items(W->lbSourceTables), (std::vector<std::string>{"CUSTOMERS", "Order Lines", "ZCOLS"}));
+}
+
+// Alt+N is Next's key on both alias pages while the alias list has the focus, as on page 2.
+// A button's letter presses it visibly before it clicks, so each key is given that time.
+TEST_F(PumpWizardTest, AltNMovesOnWhileAnAliasListHasTheFocus) {
+  W->activateWindow();
+  W->lbAlias->setFocus();
   QApplication::processEvents();
-  EXPECT_EQ(W->gbSourceTables->width(), W->tsTables->width() / 2 - W->paTableButtons->width() / 2);
+  QTest::keyClick(W->lbAlias, Qt::Key_N, Qt::AltModifier);
+  QTest::qWait(250);
+  ASSERT_EQ(Page(), 1) << ::testing::PrintToString(Prompts.Shown);
+  Select(W->lbDest, "Target");
+  W->lbDest->setFocus();
+  QTest::keyClick(W->lbDest, Qt::Key_N, Qt::AltModifier);
+  QTest::qWait(250);
+  ASSERT_EQ(Page(), 2) << ::testing::PrintToString(Prompts.Shown);
+  W->lbSourceTables->setFocus();
+  QTest::keyClick(W->lbSourceTables, Qt::Key_N, Qt::AltModifier);
+  QTest::qWait(250);
+  EXPECT_EQ(Page(), 3) << ::testing::PrintToString(Prompts.Shown);
+}
+
+// The lists sort as the administrator's: ordinal, without regard to letter case.
+TEST_F(PumpWizardTest, ListsSortWithoutRegardToLetterCase) {
+  for (const char *sql : {"create table alpha (A int)", "create table beta (B int)", "create table \"_x\" (C int)"})
+    SqliteExec("src.db", sql);
+  WriteAliases(SqliteAlias("Source", "src.db", "User_Name=main\n") + SqliteAlias("target", "tgt.db", "User_Name=main\n") +
+               SqliteAlias("Zeta", "z.db") + SqliteAlias("alias", "a.db"));
+  Trigger(W->LoadConnAction);
+  EXPECT_EQ(Items(W->lbAlias), (std::vector<std::string>{"alias", "Source", "target", "Zeta"}));
+  Select(W->lbAlias, "Source");
+  Trigger(W->NextAction);
+  EXPECT_EQ(Items(W->lbDest), (std::vector<std::string>{"alias", "Source", "target", "Zeta"}));
+  Select(W->lbDest, "target");
+  Trigger(W->NextAction);
+  ASSERT_EQ(Page(), 2) << ::testing::PrintToString(Prompts.Shown);
+  // Letters compare as capitals: "_" comes after "Z", as in the administrator.
+  const std::vector<std::string> sorted{"alpha", "beta", "CUSTOMERS", "Order Lines", "ZCOLS", "_x"};
+  EXPECT_EQ(Items(W->lbSourceTables), sorted);
+  Trigger(W->AddAllAction);
+  EXPECT_EQ(Items(W->lbTargetTables), sorted);
+  W->lbTargetTables->item(3)->setSelected(true);
+  W->lbTargetTables->item(0)->setSelected(true);
+  Trigger(W->RemoveTableAction);
+  EXPECT_EQ(Items(W->lbSourceTables), (std::vector<std::string>{"alpha", "Order Lines"}));
+  EXPECT_EQ(Items(W->lbTargetTables), (std::vector<std::string>{"beta", "CUSTOMERS", "ZCOLS", "_x"}));
+}
+
+// The mappings grid edits the table name in place, Insert adds a record and Ctrl+Delete
+// removes one after asking; the run copies the records as they then stand.
+TEST_F(PumpWizardTest, TheMappingsGridEditsInsertsAndDeletesRecords) {
+  ToMappings({"CUSTOMERS", "Order Lines"});
+  QTableView *grid = W->DBGrid1;
+  auto cell = [&](int row, int column) { return grid->model()->index(row, column); };
+  auto typeInto = [&](int row, int column, const char *text) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(row, column)).center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(row, column)).center());
+    QApplication::processEvents();
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor, grid);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  typeInto(1, 1, "Checked");
+  W->cdsMappings->SetRecNo(2);
+  EXPECT_EQ(W->cdsMappings->FieldByName("FIELDSSTATUS")->AsString(), "Checked");
+  EXPECT_EQ(cell(1, 1).data().toString(), "Checked");
+
+  // Insert before the first record; its name typed into the cell that opens.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(0, 0)).center());
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Insert);
+  QApplication::processEvents();
+  ASSERT_EQ(W->cdsMappings->RecordCount(), 3);
+  QWidget *editor = QApplication::focusWidget();
+  ASSERT_NE(editor, grid);
+  QTest::keyClicks(editor, "ZCOLS");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(cell(0, 0).data().toString(), "ZCOLS");
+
+  // Ctrl+Delete on "Order Lines" (now row 2) asks, and the answer OK deletes it.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(2, 0)).center());
+  QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(Prompts.Shown.back(), "info: Delete record?");
+  ASSERT_EQ(W->cdsMappings->RecordCount(), 2);
+  std::vector<std::string> names;
+  for (W->cdsMappings->First(); !W->cdsMappings->Eof(); W->cdsMappings->Next())
+    names.push_back(W->cdsMappings->FieldByName("TABLENAME")->AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"ZCOLS", "CUSTOMERS"}));
+
+  Trigger(W->UpsizeAction);
+  ASSERT_EQ(Page(), 4) << ::testing::PrintToString(Prompts.Shown);
+  EXPECT_EQ(Query("tgt.db", "select count(*) from ZCOLS"), (Rows{{"1"}}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from CUSTOMERS"), (Rows{{"3"}}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from \"Order Lines\""), (Rows{{"0"}}));
+}
+
+// During a long table the window handles its messages: the rows copied so far show in page
+// 3's header, and Esc is taken at once; the table still ends, and the run stops before the
+// next one. The progress bar counts tables.
+TEST_F(PumpWizardTest, TheWindowAnswersDuringATableAndStopWaitsForItsEnd) {
+  SqliteExec("src.db", "with recursive c(x) as (select 2000 union all select x + 1 from c where x < 3999) "
+                       "insert into CUSTOMERS select x, 'n' || x, null from c");
+  ToMappings({"CUSTOMERS", "ZCOLS"});
+  SetMode(0, 0);
+  std::vector<std::string> texts;
+  bool stoppedDuringTable = false;
+  int progressMaximum = -1;
+  OnRunText([&](const std::string &text) {
+    texts.push_back(text);
+    if (StartsTable(text, 1)) {
+      progressMaximum = W->ProgressBar->maximum();
+      QCoreApplication::postEvent(W.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    }
+    if (text.find("Rows copied so far: 1024") != std::string::npos) {
+      stoppedDuringTable = !W->InProcess();
+      // The rest of the table runs with every action still locked.
+      for (const auto &[name, enabled] : EnabledActions()) EXPECT_FALSE(enabled) << name;
+    }
+  });
+  Trigger(W->UpsizeAction);
+  ASSERT_EQ(Page(), 4);
+  EXPECT_EQ(progressMaximum, 2);
+  EXPECT_TRUE(stoppedDuringTable) << ::testing::PrintToString(texts);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Copying table 1 of 2: CUSTOMERS\nRows copied so far: 256"),
+            texts.end())
+      << ::testing::PrintToString(texts);
+  EXPECT_EQ(Prompts.Shown, (std::vector<std::string>{"info: Upsize process stopped!"}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from CUSTOMERS"), (Rows{{"2003"}}));
+  EXPECT_EQ(Query("tgt.db", "select count(*) from ZCOLS"), (Rows{{"0"}}));
+  // Page 3's header reads as before the run.
+  EXPECT_EQ(W->MemoMappings->toPlainText().left(24).toStdString(), "To modify fields mapping");
+}
+
+// Update/Append into a table without a primary key appends every row; Only Update reports it.
+TEST_F(PumpWizardTest, UpdateAppendWithoutAPrimaryKeyAppends) {
+  SqliteExec("src.db", "create table NOKEY (A int, B varchar(5))");
+  SqliteExec("src.db", "insert into NOKEY values (1, 'a'), (2, 'b')");
+  SqliteExec("tgt.db", "create table NOKEY (A int, B varchar(5))");
+  ToMappings({"NOKEY"});
+  Trigger(W->UpsizeAction);
+  ASSERT_EQ(Page(), 4);
+  EXPECT_EQ(Query("tgt.db", "select A, B from NOKEY order by A"), (Rows{{"1", "a"}, {"2", "b"}}));
+  EXPECT_TRUE(Report().empty()) << ::testing::PrintToString(Report());
+  EXPECT_NE(W->MemoResult->toPlainText().toStdString().find("NOKEY: 2 read, 2 written, 0 reported"), std::string::npos);
 }
 
 }  // namespace
