@@ -340,6 +340,13 @@ bool IsXmlName(const std::string &s) {
 }
 
 const char RowStateAttr[] = "RowState";
+
+// The row states the format defines; any other number is an invalid packet, since a writer
+// could not write it back in a form a reader accepts.
+bool IsRowState(int64_t state) {
+  return state == rowUnmodified || state == rowOriginal || state == rowDeleted ||
+         state == rowInserted || state == rowModified;
+}
 const char ChangeLogParam[] = "CHANGE_LOG";
 
 // Other writers spell the format's attribute names in other letter cases.
@@ -388,7 +395,7 @@ void ReadChangeLog(const std::string &text, TDataPacket &packet, const std::vect
   const int64_t rows = static_cast<int64_t>(packet.Rows.size());
   for (size_t k = 0; k < numbers.size(); k += 3) {
     const int64_t row = numbers[k], original = numbers[k + 1], state = numbers[k + 2];
-    if (row < 1 || row > rows || original < 0 || original > rows || state < 0 || state > 0xFF)
+    if (row < 1 || row > rows || original < 0 || original > rows || !IsRowState(state))
       DatabaseError(DBClientConsts::SInvalidDataPacket);
     if (!hasState[static_cast<size_t>(row - 1)]) packet.Rows[static_cast<size_t>(row - 1)].RowState = static_cast<int>(state);
     if (original > 0 && !hasState[static_cast<size_t>(original - 1)])
@@ -591,7 +598,12 @@ TDataPacket DataPacketFromXml(const std::string &xml) {
     TPacketRow row;
     auto state = Attr(node, RowStateAttr);
     hasState.push_back(static_cast<bool>(state));
-    row.RowState = state.as_int();
+    if (state) {
+      int64_t n;
+      if (!TryStrToInt64(Trim(state.value()), n) || !IsRowState(n))
+        DatabaseError(DBClientConsts::SInvalidDataPacket);
+      row.RowState = static_cast<int>(n);
+    }
     row.Values.assign(packet.Fields.size(), Variant::Null());
     for (size_t i = 0; i < packet.Fields.size(); ++i) {
       auto a = node.attribute(attrNames[i].c_str());

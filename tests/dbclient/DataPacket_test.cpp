@@ -217,6 +217,22 @@ TEST(DataPacketTest, MalformedOrUnknownPacketsAreRefused) {
       {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
        "</METADATA><ROWDATA><ROW N=\"twelve\"/></ROWDATA></DATAPACKET>",
        "Invalid value 'twelve' for field 'N'"},
+      // Row states outside the format: a packet saved from them could not be read back.
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
+       "</METADATA><ROWDATA><ROW RowState=\"240229\" N=\"1\"/></ROWDATA></DATAPACKET>",
+       "Invalid data packet"},
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
+       "</METADATA><ROWDATA><ROW RowState=\"12\" N=\"1\"/></ROWDATA></DATAPACKET>",
+       "Invalid data packet"},
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
+       "</METADATA><ROWDATA><ROW RowState=\"-4\" N=\"1\"/></ROWDATA></DATAPACKET>",
+       "Invalid data packet"},
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
+       "</METADATA><ROWDATA><ROW RowState=\"new\" N=\"1\"/></ROWDATA></DATAPACKET>",
+       "Invalid data packet"},
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
+       "<PARAMS CHANGE_LOG=\"1 0 240229\"/></METADATA><ROWDATA><ROW N=\"1\"/></ROWDATA></DATAPACKET>",
+       "Invalid data packet"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Xml);
@@ -312,7 +328,8 @@ TEST(DataPacketTest, TimeValuesInOtherWritersFormsAndImpossibleOnesRefused) {
       EXPECT_EQ(e.Message(), std::string("Invalid value '") + c.Text + "' for field 'D'");
     }
   }
-  for (const auto &[text, value] : {std::pair{"1", true}, {"0", false}, {"true", true}, {"FALSE", false}})
+  for (const auto &[text, value] : {std::pair{"1", true}, {"0", false}, {"true", true}, {"True", true},
+                                     {"TRUE", true}, {"false", false}, {"False", false}, {"FALSE", false}})
     EXPECT_EQ(DataPacketFromXml(OneFieldPacket("fieldtype=\"boolean\"", text)).Rows.at(0).Values.at(0).AsBoolean(),
               value)
         << text;
