@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
@@ -11,6 +12,9 @@
 #include <map>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -309,4 +313,96 @@ TEST(HelpViewerTest, ADamagedFileShowsTheViewersNotice) {
   ASSERT_NE(viewer.Window(), nullptr);
   EXPECT_EQ(viewer.Window()->Notice(), "The help file \"" + damaged + "\" cannot be opened.");
   viewer.CloseAll();
+}
+
+namespace {
+
+// Compiles a small help file with the CHM compiler the build uses: a contents tree three
+// levels deep in tags of both letter cases, one entry with two Name and two Local lines, and
+// an index whose keywords are not in order.
+std::string CompileLevelsFile(const TempDir &dir) {
+  dir.Write("t.hhp",
+            "[OPTIONS]\nCompatibility=1.1 or later\nCompiled file=t.chm\nContents file=t.hhc\n"
+            "Index file=t.hhk\nDefault topic=a.html\nTitle=Levels\n\n[FILES]\na.html\nb.html\nc.html\n");
+  dir.Write("t.hhc",
+            "<html><body>\n<UL>\n"
+            "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Top\"><param name=\"Name\" value=\"Second name\">"
+            "<param name=\"Local\" value=\"a.html\"><param name=\"Local\" value=\"b.html\"></OBJECT>\n"
+            "<ul>\n<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Child &amp; more\"><param name=\"Local\" value=\"b.html\"></object>\n"
+            "<ul><li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Grandchild\"><param name=\"Local\" value=\"c.html\"></object></ul>\n"
+            "</ul>\n<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Back at the top\"><param name=\"Local\" value=\"c.html\"></object>\n"
+            "</UL>\n</body></html>\n");
+  dir.Write("t.hhk",
+            "<html><body><ul>\n"
+            "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Zebra crossing\"><param name=\"Local\" value=\"c.html\"></object>\n"
+            "<li><object type=\"text/sitemap\"><param name=\"Name\" value=\"Alpha\"><param name=\"Name\" value=\"Alpha topic\">"
+            "<param name=\"Local\" value=\"a.html\"></object>\n</ul></body></html>\n");
+  for (const char *page : {"a", "b", "c"})
+    dir.Write(std::string(page) + ".html", std::string("<html><body><h1>Page ") + page + "</h1></body></html>\n");
+  const std::string command = "cd '" + dir.Path() + "' && chmcmd --no-html-scan --verbosity 0 t.hhp >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return dir.Path() + "/t.chm";
+}
+
+}  // namespace
+
+TEST(HelpFilesTest, SitemapLevelsAndTheFirstNameAndPageOfAnEntry) {
+  TempDir dir;
+  auto chm = ChmFile::Open(CompileLevelsFile(dir));
+  ASSERT_NE(chm, nullptr);
+  struct Row {
+    std::string Name, Local;
+    int Level;
+  };
+  std::vector<Row> contents;
+  for (const ChmFile::Entry &e : chm->Contents()) contents.push_back({e.Name, e.Local, e.Level});
+  const std::vector<Row> expected = {
+      {"Top", "/a.html", 0}, {"Child & more", "/b.html", 1}, {"Grandchild", "/c.html", 2}, {"Back at the top", "/c.html", 0}};
+  ASSERT_EQ(contents.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(contents[i].Name, expected[i].Name) << i;
+    EXPECT_EQ(contents[i].Local, expected[i].Local) << i;
+    EXPECT_EQ(contents[i].Level, expected[i].Level) << i;
+  }
+  ASSERT_EQ(chm->Index().size(), 2u);
+  EXPECT_EQ(chm->Index()[1].Name, "Alpha");
+  for (const auto &[typed, page] : {std::pair{"ALPHA", "/a.html"}, {"alpha", "/a.html"}, {"zEBRA", "/c.html"},
+                                    {"Zebra Crossing", "/c.html"}, {"alpha topic", ""}})
+    EXPECT_EQ(chm->PageOfKeyword(typed), page) << typed;
+}
+
+// The contents tree nests as the sitemap does, and a keyword typed into the index in other
+// letters' case selects its entry and shows its page.
+TEST(HelpViewerTest, ContentsTreeNestsAndKeywordsTypedInOtherCaseAreFound) {
+  App();
+  TempDir dir;
+  ChmViewerWindow window;
+  ASSERT_TRUE(window.OpenFile(CompileLevelsFile(dir)));
+  window.show();
+  auto *tree = window.findChild<QTreeWidget *>();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  QTreeWidgetItem *top = tree->topLevelItem(0);
+  EXPECT_EQ(top->text(0).toStdString(), "Top");
+  ASSERT_EQ(top->childCount(), 1);
+  EXPECT_EQ(top->child(0)->text(0).toStdString(), "Child & more");
+  ASSERT_EQ(top->child(0)->childCount(), 1);
+  EXPECT_EQ(top->child(0)->child(0)->text(0).toStdString(), "Grandchild");
+  EXPECT_EQ(tree->topLevelItem(1)->text(0).toStdString(), "Back at the top");
+
+  window.Navigation()->setCurrentIndex(1);
+  auto *keyword = window.findChild<QLineEdit *>("edKeyword");
+  ASSERT_NE(keyword, nullptr);
+  keyword->setFocus();
+  QTest::keyClicks(keyword, "zEB");
+  ASSERT_NE(window.IndexList()->currentItem(), nullptr);
+  EXPECT_EQ(window.IndexList()->currentItem()->text().toStdString(), "Zebra crossing");
+  QTest::keyClick(keyword, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(keyword, "ALP");
+  EXPECT_EQ(window.IndexList()->currentItem()->text().toStdString(), "Alpha");
+
+  window.ShowKeyword("zebra CROSSING");
+  EXPECT_EQ(window.CurrentPage(), "/c.html");
+  EXPECT_EQ(window.IndexList()->currentItem()->text().toStdString(), "Zebra crossing");
+  EXPECT_EQ(window.Notice(), "");
 }
