@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -488,10 +489,24 @@ std::string DataPacketToXml(const TDataPacket &packet) {
     const TXmlType *xt = XmlTypeOf(t);
     if (!xt) DatabaseErrorFmt(DBClientConsts::SUnmappedFieldType, {f.Name, FieldTypeName(f.DataType)});
     stored.push_back(t);
+    // A made-up name is one that no column uses, neither as its attribute nor as its name, so
+    // no two columns share an attribute and the packet reads back column for column.
+    auto taken = [&](const std::string &name) {
+      for (const auto &a : attrNames)
+        if (a == name) return true;
+      return false;
+    };
+    auto named = [&](const std::string &name) {
+      for (const auto &other : packet.Fields)
+        if (other.Name == name) return true;
+      return false;
+    };
     std::string attr = f.Name;
-    bool taken = false;
-    for (const auto &a : attrNames) taken = taken || a == attr;
-    if (!IsXmlName(attr) || attr == RowStateAttr || taken) attr = "FIELD_" + IntToStr(int64_t(i + 1));
+    if (!IsXmlName(attr) || attr == RowStateAttr || taken(attr)) {
+      attr = "FIELD_" + IntToStr(int64_t(i + 1));
+      for (int n = 1; taken(attr) || named(attr); ++n)
+        attr = "FIELD_" + IntToStr(int64_t(i + 1)) + "_" + IntToStr(n);
+    }
     attrNames.push_back(attr);
 
     auto node = fields.append_child("FIELD");
@@ -549,7 +564,9 @@ TDataPacket DataPacketFromXml(const std::string &xml) {
     TPacketField f;
     std::string attr = Attr(node, "attrname").as_string();
     f.Name = Attr(node, "fieldname") ? Attr(node, "fieldname").as_string() : attr;
-    if (attr.empty()) DatabaseError(DBClientConsts::SInvalidDataPacket);
+    // Two columns of one attribute would both read its values.
+    if (attr.empty() || std::find(attrNames.begin(), attrNames.end(), attr) != attrNames.end())
+      DatabaseError(DBClientConsts::SInvalidDataPacket);
     std::string type = Attr(node, "fieldtype").as_string();
     std::string subtype = Attr(node, "SUBTYPE").as_string();
     int width = Attr(node, "WIDTH").as_int();
