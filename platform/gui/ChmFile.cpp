@@ -102,7 +102,7 @@ private:
   struct TObject {
     uint64_t Space = 0, Start = 0, Length = 0;
   };
-  static constexpr uint32_t MaxPathLength = 512;  // chmlib's longest name
+  static constexpr uint32_t MaxPathLength = CHM_MAX_PATHLEN;
   static constexpr const char* ResetTableName =
       "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/"
       "InstanceData/ResetTable";
@@ -117,7 +117,7 @@ private:
   int Resolve(const std::string& name, TObject& object) const;  // 1 found, 0 absent, -1 damaged
   bool CheckCompression();
 
-  std::ifstream FFile;
+  mutable std::ifstream FFile;  // reading moves its position only
   uint64_t FDirOffset = 0;
   uint32_t FBlockLength = 0;
   int32_t FIndexRoot = -1, FIndexHead = -1;
@@ -130,11 +130,10 @@ uint64_t U64(const std::string& s, size_t at) {
 bool TChmLayout::Fetch(uint64_t offset, uint64_t length, std::string& out) const {
   if (offset > FileSize || length > FileSize - offset) return false;
   out.assign(size_t(length), '\0');
-  auto& in = const_cast<std::ifstream&>(FFile);
-  in.clear();
-  in.seekg(std::streamoff(offset));
-  in.read(out.data(), std::streamsize(length));
-  return in.gcount() == std::streamsize(length);
+  FFile.clear();
+  FFile.seekg(std::streamoff(offset));
+  FFile.read(out.data(), std::streamsize(length));
+  return FFile.gcount() == std::streamsize(length);
 }
 
 bool TChmLayout::Page(int32_t page, std::string& out) const {
