@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -340,6 +341,13 @@ bool IsXmlName(const std::string &s) {
 }
 
 const char RowStateAttr[] = "RowState";
+
+// The row states the format defines; any other number is an invalid packet, since a writer
+// could not write it back in a form a reader accepts.
+bool IsRowState(int64_t state) {
+  return state == rowUnmodified || state == rowOriginal || state == rowDeleted ||
+         state == rowInserted || state == rowModified;
+}
 const char ChangeLogParam[] = "CHANGE_LOG";
 
 // Other writers spell the format's attribute names in other letter cases.
@@ -388,7 +396,7 @@ void ReadChangeLog(const std::string &text, TDataPacket &packet, const std::vect
   const int64_t rows = static_cast<int64_t>(packet.Rows.size());
   for (size_t k = 0; k < numbers.size(); k += 3) {
     const int64_t row = numbers[k], original = numbers[k + 1], state = numbers[k + 2];
-    if (row < 1 || row > rows || original < 0 || original > rows || state < 0 || state > 0xFF)
+    if (row < 1 || row > rows || original < 0 || original > rows || !IsRowState(state))
       DatabaseError(DBClientConsts::SInvalidDataPacket);
     if (!hasState[static_cast<size_t>(row - 1)]) packet.Rows[static_cast<size_t>(row - 1)].RowState = static_cast<int>(state);
     if (original > 0 && !hasState[static_cast<size_t>(original - 1)])
@@ -481,10 +489,24 @@ std::string DataPacketToXml(const TDataPacket &packet) {
     const TXmlType *xt = XmlTypeOf(t);
     if (!xt) DatabaseErrorFmt(DBClientConsts::SUnmappedFieldType, {f.Name, FieldTypeName(f.DataType)});
     stored.push_back(t);
+    // A made-up name is one that no column uses, neither as its attribute nor as its name, so
+    // no two columns share an attribute and the packet reads back column for column.
+    auto taken = [&](const std::string &name) {
+      for (const auto &a : attrNames)
+        if (a == name) return true;
+      return false;
+    };
+    auto named = [&](const std::string &name) {
+      for (const auto &other : packet.Fields)
+        if (other.Name == name) return true;
+      return false;
+    };
     std::string attr = f.Name;
-    bool taken = false;
-    for (const auto &a : attrNames) taken = taken || a == attr;
-    if (!IsXmlName(attr) || attr == RowStateAttr || taken) attr = "FIELD_" + IntToStr(int64_t(i + 1));
+    if (!IsXmlName(attr) || attr == RowStateAttr || taken(attr)) {
+      attr = "FIELD_" + IntToStr(int64_t(i + 1));
+      for (int n = 1; taken(attr) || named(attr); ++n)
+        attr = "FIELD_" + IntToStr(int64_t(i + 1)) + "_" + IntToStr(n);
+    }
     attrNames.push_back(attr);
 
     auto node = fields.append_child("FIELD");
@@ -542,7 +564,9 @@ TDataPacket DataPacketFromXml(const std::string &xml) {
     TPacketField f;
     std::string attr = Attr(node, "attrname").as_string();
     f.Name = Attr(node, "fieldname") ? Attr(node, "fieldname").as_string() : attr;
-    if (attr.empty()) DatabaseError(DBClientConsts::SInvalidDataPacket);
+    // Two columns of one attribute would both read its values.
+    if (attr.empty() || std::find(attrNames.begin(), attrNames.end(), attr) != attrNames.end())
+      DatabaseError(DBClientConsts::SInvalidDataPacket);
     std::string type = Attr(node, "fieldtype").as_string();
     std::string subtype = Attr(node, "SUBTYPE").as_string();
     int width = Attr(node, "WIDTH").as_int();
@@ -591,7 +615,12 @@ TDataPacket DataPacketFromXml(const std::string &xml) {
     TPacketRow row;
     auto state = Attr(node, RowStateAttr);
     hasState.push_back(static_cast<bool>(state));
-    row.RowState = state.as_int();
+    if (state) {
+      int64_t n;
+      if (!TryStrToInt64(Trim(state.value()), n) || !IsRowState(n))
+        DatabaseError(DBClientConsts::SInvalidDataPacket);
+      row.RowState = static_cast<int>(n);
+    }
     row.Values.assign(packet.Fields.size(), Variant::Null());
     for (size_t i = 0; i < packet.Fields.size(); ++i) {
       auto a = node.attribute(attrNames[i].c_str());

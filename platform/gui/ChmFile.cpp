@@ -5,8 +5,13 @@
 
 #include <chm_lib.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <vector>
 
 namespace Plexaro {
 
@@ -79,6 +84,259 @@ std::string Attribute(const std::string& tag, const std::string& name) {
   return {};
 }
 
+// chmlib reads the directory, the reset table and the decompressor's control data as the file
+// states them: a damaged file can make it divide by zero, start the decompressor without a
+// window, allocate what a size field says or follow a chain of pages for ever. The layout is
+// therefore checked here first, with chmlib's own reading rules, and a file that breaks one
+// of them is not handed to chmlib at all.
+class TChmLayout {
+public:
+  // Fills the layout; false when the file is not one chmlib can read safely.
+  bool Read(const std::string& path);
+
+  uint64_t FileSize = 0;
+  uint64_t DataOffset = 0;           // where the objects' offsets count from
+  uint64_t UncompressedLength = 0;   // of the compressed section; 0 without one
+
+private:
+  struct TObject {
+    uint64_t Space = 0, Start = 0, Length = 0;
+  };
+  static constexpr uint32_t MaxPathLength = CHM_MAX_PATHLEN;
+  static constexpr const char* ResetTableName =
+      "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/"
+      "InstanceData/ResetTable";
+  static constexpr const char* ContentName = "::DataSpace/Storage/MSCompressed/Content";
+  static constexpr const char* ControlDataName = "::DataSpace/Storage/MSCompressed/ControlData";
+
+  bool Fetch(uint64_t offset, uint64_t length, std::string& out) const;
+  bool Page(int32_t page, std::string& out) const;
+  bool CheckPage(int32_t page, std::vector<std::pair<std::string, TObject>>* entries,
+                 std::vector<std::pair<std::string, int32_t>>* children, int32_t* next) const;
+  bool CheckIndexTree(int32_t page, std::map<int32_t, int>& state, int depth) const;
+  int Resolve(const std::string& name, TObject& object) const;  // 1 found, 0 absent, -1 damaged
+  bool CheckCompression();
+
+  mutable std::ifstream FFile;  // reading moves its position only
+  uint64_t FDirOffset = 0;
+  uint32_t FBlockLength = 0;
+  int32_t FIndexRoot = -1, FIndexHead = -1;
+};
+
+uint64_t U64(const std::string& s, size_t at) {
+  return uint64_t(ReadU32(s, at)) | uint64_t(ReadU32(s, at + 4)) << 32;
+}
+
+bool TChmLayout::Fetch(uint64_t offset, uint64_t length, std::string& out) const {
+  if (offset > FileSize || length > FileSize - offset) return false;
+  out.assign(size_t(length), '\0');
+  FFile.clear();
+  FFile.seekg(std::streamoff(offset));
+  FFile.read(out.data(), std::streamsize(length));
+  return FFile.gcount() == std::streamsize(length);
+}
+
+bool TChmLayout::Page(int32_t page, std::string& out) const {
+  return page >= 0 && Fetch(FDirOffset + uint64_t(page) * FBlockLength, FBlockLength, out);
+}
+
+// A length or number of the directory: 7 bits a byte, the high bit set on all but the last.
+bool ParseCWord(const std::string& s, size_t& at, size_t end, uint64_t& value) {
+  value = 0;
+  for (int bytes = 0; at < end && bytes < 10; ++bytes) {
+    const unsigned char c = static_cast<unsigned char>(s[at++]);
+    value = (value << 7) + (c & 0x7F);
+    if (c < 0x80) return true;
+  }
+  return false;
+}
+
+// One page of the directory: a listing page ("PMGL": entries of a name, the section, the start
+// and the length, and the next listing page) or an index page ("PMGI": entries of a name and
+// the page below). Every entry must lie inside the page's used part.
+bool TChmLayout::CheckPage(int32_t page, std::vector<std::pair<std::string, TObject>>* entries,
+                           std::vector<std::pair<std::string, int32_t>>* children, int32_t* next) const {
+  std::string block;
+  if (!Page(page, block)) return false;
+  const bool listing = block.compare(0, 4, "PMGL") == 0;
+  if (!listing && block.compare(0, 4, "PMGI") != 0) return false;
+  if (listing != (entries != nullptr)) return false;
+  const size_t header = listing ? 0x14 : 0x08;
+  const uint32_t freeSpace = ReadU32(block, 4);
+  if (freeSpace > FBlockLength - header) return false;
+  const size_t end = FBlockLength - freeSpace;
+  if (next) *next = static_cast<int32_t>(ReadU32(block, 0x10));
+  for (size_t at = header; at < end;) {
+    uint64_t nameLength;
+    if (!ParseCWord(block, at, end, nameLength) || nameLength == 0 || nameLength > MaxPathLength ||
+        nameLength > end - at)
+      return false;
+    std::string name = block.substr(at, size_t(nameLength));
+    at += size_t(nameLength);
+    if (name.find('\0') != std::string::npos) return false;
+    if (listing) {
+      TObject o;
+      if (!ParseCWord(block, at, end, o.Space) || !ParseCWord(block, at, end, o.Start) ||
+          !ParseCWord(block, at, end, o.Length) || o.Space > 1)
+        return false;
+      entries->emplace_back(std::move(name), o);
+    } else {
+      uint64_t child;
+      if (!ParseCWord(block, at, end, child)) return false;
+      children->emplace_back(std::move(name), static_cast<int32_t>(child));
+    }
+  }
+  return true;
+}
+
+// The index pages below `page` form a tree of sound pages without a cycle (state: 1 being
+// visited, 2 done).
+bool TChmLayout::CheckIndexTree(int32_t page, std::map<int32_t, int>& state, int depth) const {
+  if (page == -1) return true;
+  if (depth > 64) return false;
+  int& mark = state[page];
+  if (mark == 1) return false;
+  if (mark == 2) return true;
+  mark = 1;
+  std::string block;
+  if (!Page(page, block)) return false;
+  if (block.compare(0, 4, "PMGI") == 0) {
+    std::vector<std::pair<std::string, int32_t>> children;
+    if (!CheckPage(page, nullptr, &children, nullptr)) return false;
+    for (const auto& child : children)
+      if (!CheckIndexTree(child.second, state, depth + 1)) return false;
+  } else {
+    std::vector<std::pair<std::string, TObject>> entries;
+    if (!CheckPage(page, &entries, nullptr, nullptr)) return false;
+  }
+  state[page] = 2;
+  return true;
+}
+
+// Finds an object as chmlib does: down the index pages from the root, comparing without case,
+// then through the listing page reached.
+int TChmLayout::Resolve(const std::string& name, TObject& object) const {
+  int32_t page = FIndexRoot;
+  for (int steps = 0; page != -1; ++steps) {
+    if (steps > 64) return -1;
+    std::string block;
+    if (!Page(page, block)) return 0;
+    if (block.compare(0, 4, "PMGL") == 0) {
+      std::vector<std::pair<std::string, TObject>> entries;
+      if (!CheckPage(page, &entries, nullptr, nullptr)) return -1;
+      for (const auto& e : entries)
+        if (strcasecmp(e.first.c_str(), name.c_str()) == 0) {
+          object = e.second;
+          return 1;
+        }
+      return 0;
+    }
+    if (block.compare(0, 4, "PMGI") != 0) return 0;
+    std::vector<std::pair<std::string, int32_t>> children;
+    if (!CheckPage(page, nullptr, &children, nullptr)) return -1;
+    int32_t below = -1;
+    for (const auto& child : children) {
+      if (strcasecmp(child.first.c_str(), name.c_str()) > 0) break;
+      below = child.second;
+    }
+    page = below;
+  }
+  return 0;
+}
+
+// The compressed section, used by chmlib when its reset table, content and control data are
+// all found uncompressed: the reset table (version 2) gives the blocks' offsets, the control
+// data ("LZXC") the decompressor's window and how often it resets.
+bool TChmLayout::CheckCompression() {
+  TObject table, content, control;
+  const int t = Resolve(ResetTableName, table), c = Resolve(ContentName, content),
+            d = Resolve(ControlDataName, control);
+  if (t < 0 || c < 0 || d < 0) return false;
+  if (t == 0 || c == 0 || d == 0 || table.Space != 0 || content.Space != 0 || control.Space != 0)
+    return true;  // chmlib then reads no compressed object
+  auto within = [&](const TObject& o) {
+    const uint64_t room = FileSize - DataOffset;
+    return o.Start <= room && o.Length <= room - o.Start;
+  };
+  if (!within(table) || !within(content) || !within(control)) return false;
+  std::string rt, cd;
+  if (table.Length < 0x28 || !Fetch(DataOffset + table.Start, table.Length, rt)) return false;
+  const uint32_t version = ReadU32(rt, 0), blockCount = ReadU32(rt, 4), tableOffset = ReadU32(rt, 12);
+  const uint64_t uncompressed = U64(rt, 16), compressed = U64(rt, 24), blockLength = U64(rt, 32);
+  if (version != 2 || blockCount == 0 || blockLength != 0x8000 || compressed > content.Length ||
+      tableOffset > table.Length || uint64_t(blockCount) * 8 > table.Length - tableOffset ||
+      uncompressed > uint64_t(blockCount) * blockLength)
+    return false;
+  // The blocks start in order inside the content.
+  uint64_t previous = 0;
+  for (uint32_t i = 0; i < blockCount; ++i) {
+    const uint64_t start = U64(rt, tableOffset + size_t(i) * 8);
+    if (start < previous || start > compressed) return false;
+    previous = start;
+  }
+  // chmlib uses the control data's numbers even when it finds them wrong, so they must be right.
+  if (control.Length < 0x18 || control.Length > 0x100 || !Fetch(DataOffset + control.Start, control.Length, cd) ||
+      cd.compare(4, 4, "LZXC") != 0)
+    return false;
+  uint32_t resetInterval = ReadU32(cd, 12), windowSize = ReadU32(cd, 16);
+  const uint32_t windowsPerReset = ReadU32(cd, 20);
+  if (ReadU32(cd, 8) == 2) {
+    resetInterval *= 0x8000;  // wraps as chmlib's own arithmetic does
+    windowSize *= 0x8000;
+  }
+  // The decompressor has windows of 2^15 to 2^21 bytes.
+  if (windowSize < (1u << 15) || windowSize > (1u << 21) || (windowSize & (windowSize - 1)) != 0) return false;
+  if (resetInterval == 0 || resetInterval % (windowSize / 2) != 0) return false;
+  const uint32_t resetBlocks = resetInterval / (windowSize / 2) * windowsPerReset;
+  if (windowsPerReset == 0 || resetBlocks == 0 ||
+      uint64_t(resetInterval / (windowSize / 2)) * windowsPerReset > UINT32_MAX)
+    return false;
+  UncompressedLength = uncompressed;
+  return true;
+}
+
+bool TChmLayout::Read(const std::string& path) {
+  FFile.open(path, std::ios::binary);
+  if (!FFile) return false;
+  FFile.seekg(0, std::ios::end);
+  const std::streamoff size = FFile.tellg();
+  if (size < 0) return false;
+  FileSize = uint64_t(size);
+  // The file header ("ITSF", version 2 or 3) and the directory header ("ITSP", version 1).
+  std::string itsf, itsp;
+  if (!Fetch(0, std::min<uint64_t>(FileSize, 0x60), itsf) || itsf.size() < 0x58 || itsf.compare(0, 4, "ITSF") != 0)
+    return false;
+  const uint32_t version = ReadU32(itsf, 4);
+  if (version != 2 && version != 3) return false;
+  if (version == 3 && itsf.size() < 0x60) return false;
+  const uint64_t dirOffset = U64(itsf, 0x48), dirLength = U64(itsf, 0x50);
+  if (dirOffset > FileSize || dirLength > FileSize) return false;
+  DataOffset = version == 3 ? U64(itsf, 0x58) : dirOffset + dirLength;
+  if (DataOffset > FileSize) return false;
+  if (!Fetch(dirOffset, 0x54, itsp) || itsp.compare(0, 4, "ITSP") != 0 || ReadU32(itsp, 4) != 1 ||
+      ReadU32(itsp, 8) != 0x54)
+    return false;
+  FDirOffset = dirOffset + 0x54;
+  FBlockLength = ReadU32(itsp, 0x10);
+  FIndexRoot = static_cast<int32_t>(ReadU32(itsp, 0x1C));
+  FIndexHead = static_cast<int32_t>(ReadU32(itsp, 0x20));
+  if (FIndexRoot <= -1) FIndexRoot = FIndexHead;
+  // chmlib takes a whole page into memory at a time: it must be in the file.
+  if (FBlockLength < 0x20 || FBlockLength > FileSize - std::min(FileSize, FDirOffset)) return false;
+  // The listing pages, from the first along their links, each once.
+  std::map<int32_t, int> seen;
+  for (int32_t page = FIndexHead; page != -1;) {
+    if (seen[page]++) return false;
+    std::vector<std::pair<std::string, TObject>> entries;
+    int32_t next = -1;
+    if (!CheckPage(page, &entries, nullptr, &next)) return false;
+    page = next;
+  }
+  std::map<int32_t, int> state;
+  if (!CheckIndexTree(FIndexRoot, state, 0)) return false;
+  return CheckCompression();
+}
+
 int CollectFile(struct chmFile*, struct chmUnitInfo* ui, void* context) {
   auto* files = static_cast<std::vector<std::string>*>(context);
   std::string path = ui->path;
@@ -89,15 +347,25 @@ int CollectFile(struct chmFile*, struct chmUnitInfo* ui, void* context) {
 
 }  // namespace
 
+// A file that is damaged in a way not caught before gives no file rather than an error.
 std::unique_ptr<ChmFile> ChmFile::Open(const std::string& path) {
-  struct chmFile* handle = chm_open(path.c_str());
-  if (!handle) return nullptr;
-  std::unique_ptr<ChmFile> file(new ChmFile(handle));
-  file->ReadSystem();
-  file->ReadContextMap();
-  file->FContents = file->ReadSitemap(file->FContentsFile);
-  file->FIndex = file->ReadSitemap(file->FIndexFile);
-  return file;
+  try {
+    TChmLayout layout;
+    if (!layout.Read(path)) return nullptr;
+    struct chmFile* handle = chm_open(path.c_str());
+    if (!handle) return nullptr;
+    std::unique_ptr<ChmFile> file(new ChmFile(handle));
+    file->FFileSize = layout.FileSize;
+    file->FDataOffset = layout.DataOffset;
+    file->FUncompressedLength = layout.UncompressedLength;
+    file->ReadSystem();
+    file->ReadContextMap();
+    file->FContents = file->ReadSitemap(file->FContentsFile);
+    file->FIndex = file->ReadSitemap(file->FIndexFile);
+    return file;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 ChmFile::ChmFile(struct chmFile* handle) : FHandle(handle) {}
@@ -116,11 +384,22 @@ std::optional<std::string> ChmFile::Read(const std::string& path) const {
   std::string full = path[0] == '/' ? path : "/" + path;
   struct chmUnitInfo ui;
   if (chm_resolve_object(FHandle, full.c_str(), &ui) != CHM_RESOLVE_SUCCESS) return std::nullopt;
-  std::string data(size_t(ui.length), '\0');
-  if (ui.length > 0 &&
-      chm_retrieve_object(FHandle, &ui, reinterpret_cast<unsigned char*>(data.data()), 0,
-                          LONGINT64(ui.length)) != LONGINT64(ui.length))
-    return std::nullopt;
+  // What an entry claims is capped by what the file holds: the bytes after its data offset
+  // for a stored object, the compressed section's length for a compressed one.
+  const uint64_t limit = ui.space == CHM_UNCOMPRESSED ? FFileSize - std::min(FFileSize, FDataOffset)
+                                                      : FUncompressedLength;
+  if (ui.start > limit || ui.length > limit - ui.start) return std::nullopt;
+  // Read a piece at a time, so memory follows the bytes that really come.
+  constexpr uint64_t Piece = 1 << 20;
+  std::string data;
+  for (uint64_t at = 0; at < ui.length;) {
+    const uint64_t n = std::min<uint64_t>(Piece, ui.length - at);
+    data.resize(size_t(at + n));
+    if (chm_retrieve_object(FHandle, &ui, reinterpret_cast<unsigned char*>(data.data() + at), at,
+                            LONGINT64(n)) != LONGINT64(n))
+      return std::nullopt;
+    at += n;
+  }
   return data;
 }
 

@@ -52,6 +52,7 @@ private:
   std::vector<Entry> ReadSitemap(const std::string& path) const;
 
   struct chmFile* FHandle;
+  uint64_t FFileSize = 0, FDataOffset = 0, FUncompressedLength = 0;  // bounds of what Read takes
   std::string FTitle, FDefaultTopic, FContentsFile, FIndexFile;
   std::map<uint32_t, std::string> FContexts;
   std::vector<Entry> FContents, FIndex;

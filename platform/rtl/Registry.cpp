@@ -102,7 +102,9 @@ class TStoreLock {
  public:
   explicit TStoreLock(const std::string &fileName) {
     std::string lockName = fileName + ".lock";
-    FHandle = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a symbolic link: a planted link would make the writer create or lock
+    // a file elsewhere.
+    FHandle = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (FHandle < 0)
       throw EInOutError(Format("Cannot create file \"%s\". %s", {lockName, std::strerror(errno)}));
     int rc;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -370,10 +371,36 @@ std::string ExecutableFileName() {
   return ec ? std::string() : p.string();
 }
 
+namespace {
+
+// The file a path finally names: symbolic links followed one by one (a link's relative target
+// counts from the link's folder), also when the last one points at nothing yet.
+std::string FollowSymlinks(const std::string &path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(PATH_MAX, '\0');
+    ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+    if (n <= 0) return current;
+    target.resize(static_cast<size_t>(n));
+    if (target[0] != PathDelim) {
+      const size_t slash = current.rfind(PathDelim);
+      target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
+    }
+    current = target;
+  }
+  throw EInOutError(Format("Cannot write file \"%s\". %s", {path, std::strerror(ELOOP)}));
+}
+
+}  // namespace
+
 void WriteFileAtomically(const std::string &path, std::string_view content, unsigned mode) {
+  // A symbolic link stays: its target is replaced, by a temporary file in the target's folder.
+  const std::string target = FollowSymlinks(path);
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;  // keep an existing file's mode
-  std::string temp = path + ".tmp-XXXXXX";
+  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;  // keep an existing file's mode
+  std::string temp = target + ".tmp-XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) throw EInOutError(Format("Cannot create file \"%s\". %s", {path, std::strerror(errno)}));
   bool ok = ::fchmod(fd, mode) == 0;
@@ -390,7 +417,7 @@ void WriteFileAtomically(const std::string &path, std::string_view content, unsi
   ok = ok && ::fsync(fd) == 0;
   int saved = errno;
   ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
     if (ok) saved = errno;
     ::unlink(temp.c_str());
     throw EInOutError(Format("Cannot write file \"%s\". %s", {path, std::strerror(saved)}));

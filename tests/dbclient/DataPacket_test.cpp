@@ -217,6 +217,27 @@ TEST(DataPacketTest, MalformedOrUnknownPacketsAreRefused) {
       {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
        "</METADATA><ROWDATA><ROW N=\"twelve\"/></ROWDATA></DATAPACKET>",
        "Invalid value 'twelve' for field 'N'"},
+      // Two columns of one attribute.
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"W\" fieldtype=\"i4\"/>"
+       "<FIELD attrname=\"W\" fieldname=\"V\" fieldtype=\"string\" WIDTH=\"5\"/></FIELDS>"
+       "</METADATA><ROWDATA><ROW W=\"1\"/></ROWDATA></DATAPACKET>",
+       "Invalid data packet"},
+      // Row states outside the format: a packet saved from them could not be read back.
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
+       "</METADATA><ROWDATA><ROW RowState=\"240229\" N=\"1\"/></ROWDATA></DATAPACKET>",
+       "Invalid data packet"},
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
+       "</METADATA><ROWDATA><ROW RowState=\"12\" N=\"1\"/></ROWDATA></DATAPACKET>",
+       "Invalid data packet"},
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
+       "</METADATA><ROWDATA><ROW RowState=\"-4\" N=\"1\"/></ROWDATA></DATAPACKET>",
+       "Invalid data packet"},
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
+       "</METADATA><ROWDATA><ROW RowState=\"new\" N=\"1\"/></ROWDATA></DATAPACKET>",
+       "Invalid data packet"},
+      {"<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"N\" fieldtype=\"i4\"/></FIELDS>"
+       "<PARAMS CHANGE_LOG=\"1 0 240229\"/></METADATA><ROWDATA><ROW N=\"1\"/></ROWDATA></DATAPACKET>",
+       "Invalid data packet"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Xml);
@@ -312,7 +333,8 @@ TEST(DataPacketTest, TimeValuesInOtherWritersFormsAndImpossibleOnesRefused) {
       EXPECT_EQ(e.Message(), std::string("Invalid value '") + c.Text + "' for field 'D'");
     }
   }
-  for (const auto &[text, value] : {std::pair{"1", true}, {"0", false}, {"true", true}, {"FALSE", false}})
+  for (const auto &[text, value] : {std::pair{"1", true}, {"0", false}, {"true", true}, {"True", true},
+                                     {"TRUE", true}, {"false", false}, {"False", false}, {"FALSE", false}})
     EXPECT_EQ(DataPacketFromXml(OneFieldPacket("fieldtype=\"boolean\"", text)).Rows.at(0).Values.at(0).AsBoolean(),
               value)
         << text;
@@ -406,19 +428,19 @@ TEST(DataPacketTest, ReportWithoutChangeLogHoldsPlainRows) {
 
 TEST(DataPacketTest, FieldNamesThatAreNoXmlNamesStillRoundTrip) {
   TDataPacket packet;
-  for (const auto &[name, type] : {std::pair{"Order Date", ftString}, {"RowState", ftInteger}, {"1st", ftInteger}}) {
+  // Made-up attribute names never take one that another column goes by.
+  for (const auto &[name, type] : {std::pair{"FIELD_3", ftString}, {"RowState", ftInteger}, {"1st", ftInteger},
+                                   {"Order Date", ftString}, {"FIELD_1", ftString}, {"same", ftInteger}, {"same", ftInteger}}) {
     TPacketField f;
     f.Name = name;
     f.DataType = type;
     f.Size = type == ftString ? 10 : 0;
     packet.Fields.push_back(f);
   }
-  packet.Rows.push_back({rowUnmodified, {Variant("x"), Variant(2), Variant(3)}});
+  packet.Rows.push_back({rowUnmodified, {Variant("x"), Variant(2), Variant(3), Variant("y"), Variant("z"), Variant(6), Variant(7)}});
   const TDataPacket back = DataPacketFromXml(DataPacketToXml(packet));
-  ASSERT_EQ(back.Fields.size(), 3u);
-  EXPECT_EQ(back.Fields[0].Name, "Order Date");
-  EXPECT_EQ(back.Fields[1].Name, "RowState");
-  EXPECT_EQ(back.Fields[2].Name, "1st");
+  ASSERT_EQ(back.Fields.size(), 7u);
+  for (size_t i = 0; i < back.Fields.size(); ++i) EXPECT_EQ(back.Fields[i].Name, packet.Fields[i].Name) << i;
   ASSERT_EQ(back.Rows.size(), 1u);
   EXPECT_EQ(back.Rows[0].RowState, rowUnmodified);
   EXPECT_EQ(back.Rows[0].Values, packet.Rows[0].Values);

@@ -44,30 +44,48 @@ TEST(PacketEdgesTest, IntegersOutsideTheirTypesRangeAreRefused) {
   }
 }
 
+// Widths and decimals as other writers declare them: values are kept digit for digit, also
+// past a declared width (a width is no reason to lose data); a negative width is refused by
+// the data set with a clear error.
 TEST(PacketEdgesTest, HugeAndNegativeDecimalsAndOddWidthsOpen) {
   const struct {
     const char *Attrs, *Text;
+    const char *Error;  // nullptr: opens and shows the value, also after an edit and a post
   } cases[] = {
-      {"fieldtype=\"fixed\" WIDTH=\"32\" DECIMALS=\"4\"", "-9999999999999999999999999999.9999"},
-      {"fieldtype=\"fixed\" WIDTH=\"5\" DECIMALS=\"9\"", "1.5"},
-      {"fieldtype=\"fixedFMT\" WIDTH=\"-3\" DECIMALS=\"-1\"", "2"},
-      {"fieldtype=\"r8\"", "-1.7976931348623157e308"},
-      {"fieldtype=\"string\" WIDTH=\"-5\"", "abc"},
-      {"fieldtype=\"string\" WIDTH=\"2\"", "abcdef"},
-      {"fieldtype=\"bin.hex\" WIDTH=\"-1\"", "AAEC"},
+      {"fieldtype=\"fixed\" WIDTH=\"32\" DECIMALS=\"4\"", "-9999999999999999999999999999.9999", nullptr},
+      {"fieldtype=\"fixed\" WIDTH=\"5\" DECIMALS=\"9\"", "1.5", nullptr},
+      {"fieldtype=\"fixed\" WIDTH=\"5\" DECIMALS=\"2\"", "123456.789", nullptr},
+      {"fieldtype=\"fixed\" WIDTH=\"40\" DECIMALS=\"2\"", "1", nullptr},
+      {"fieldtype=\"fixedFMT\" WIDTH=\"64\" DECIMALS=\"30\"",
+       "-1234567890123456789012345678901234.123456789012345678901234567891", nullptr},
+      {"fieldtype=\"fixedFMT\" WIDTH=\"-3\" DECIMALS=\"-1\"", "2", "Invalid field size"},
+      {"fieldtype=\"r8\"", "-1.7976931348623157E308", nullptr},
+      {"fieldtype=\"string\" WIDTH=\"-5\"", "abc", "Invalid field size"},
+      {"fieldtype=\"string\" WIDTH=\"2\"", "abcdef", nullptr},
+      {"fieldtype=\"bin.hex\" WIDTH=\"-1\"", "AAEC", "Invalid field size"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Attrs);
-    try {
-      const TDataPacket packet = DataPacketFromXml(Packet(c.Attrs, c.Text));
-      auto cds = Make<TClientDataSet>();
-      cds->SetData(packet);
-      (void)cds->FieldByName("N")->AsString();
-      cds->Edit();
-      cds->FieldByName("N")->SetValue(cds->FieldByName("N")->Value());
-      cds->Post();
-    } catch (const EDatabaseError &) {
+    const TDataPacket packet = DataPacketFromXml(Packet(c.Attrs, c.Text));
+    auto cds = Make<TClientDataSet>();
+    if (c.Error) {
+      try {
+        cds->SetData(packet);
+        ADD_FAILURE() << "opened";
+      } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), c.Error);
+      }
+      EXPECT_FALSE(cds->Active());
+      continue;
     }
+    cds->SetData(packet);
+    TField *field = cds->FieldByName("N");
+    EXPECT_EQ(field->AsString(), c.Text);
+    cds->Edit();
+    field->SetValue(field->Value());
+    cds->Post();
+    EXPECT_EQ(field->AsString(), c.Text);
+    EXPECT_EQ(DataPacketFromXml(DataPacketToXml(*cds->Data())).Rows.at(0).Values.at(0).AsString(), c.Text);
   }
 }
 

@@ -221,6 +221,46 @@ TEST(IniWriteBack, NewFileIsOwnerOnlyAndAnExistingFileKeepsItsMode) {
   EXPECT_EQ(ModeOf(dir.File("shared.ini")), 0644u);
 }
 
+// A configuration file reached through a symbolic link: the link stays, the file it names is
+// replaced in its own folder and keeps its mode; one created through a dangling link is
+// owner-only.
+TEST(IniWriteBack, ASymlinkedFileIsWrittenAtItsTargetAndTheLinkStays) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char *Name;
+    std::vector<std::pair<std::string, std::string>> Links;  // link -> its target, as written
+    std::string Target;                                      // the file finally written
+    bool Exists;
+  };
+  const Case cases[] = {
+      {"relative", {{"conf/alias.ini", "../store/alias.ini"}}, "store/alias.ini", true},
+      {"absolute", {{"conf/alias.ini", "@/store/alias.ini"}}, "store/alias.ini", true},
+      {"chain", {{"conf/alias.ini", "next.ini"}, {"conf/next.ini", "../store/alias.ini"}}, "store/alias.ini", true},
+      {"dangling", {{"conf/alias.ini", "../store/alias.ini"}}, "store/alias.ini", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    fs::create_directory(dir.File("conf"));
+    fs::create_directory(dir.File("store"));
+    if (c.Exists) {
+      dir.Write(c.Target, "[A]\nk=v\n");
+      ASSERT_EQ(::chmod(dir.File(c.Target).c_str(), 0640), 0);
+    }
+    for (const auto &[link, target] : c.Links)
+      fs::create_symlink(target[0] == '@' ? dir.Path() + target.substr(1) : target, dir.File(link));
+    TMemIniFile ini(dir.File("conf/alias.ini"));
+    ini.WriteString("A", "Password", "secret");
+    ini.UpdateFile();
+    for (const auto &[link, target] : c.Links) EXPECT_TRUE(fs::is_symlink(dir.File(link))) << link;
+    EXPECT_FALSE(fs::is_symlink(dir.File(c.Target)));
+    EXPECT_NE(ReadFileToString(dir.File(c.Target)).find("Password=secret"), std::string::npos);
+    EXPECT_EQ(ModeOf(dir.File(c.Target)), c.Exists ? 0640u : 0600u);
+    EXPECT_EQ(FolderEntries(dir.File("store")), (std::vector<std::string>{"alias.ini"}));  // no temporary left
+    EXPECT_EQ(FolderEntries(dir.File("conf")).size(), c.Links.size());
+  }
+}
+
 TEST(IniWriteBack, TextThatWouldNotReadBackIsRefused) {
   TMemIniFile ini("");
   ini.WriteString("A", "k", "v");

@@ -182,6 +182,31 @@ TEST_F(RegistryTest, ConcurrentWritersInSeveralProcessesLoseNoValue) {
   EXPECT_EQ(ModeOf(FFile + ".lock"), 0600u);
 }
 
+// A symbolic link in place of the lock file is not followed: the writer fails and creates
+// nothing where the link points. A link in place of the store itself stays a link.
+TEST_F(RegistryTest, TheLockFileIsNeverOpenedThroughASymlink) {
+  const std::string elsewhere = FDir.File("elsewhere");
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (FFile + ".lock").c_str()), 0);
+  TRegistry reg;
+  EXPECT_FALSE(reg.OpenKey("\\SOFTWARE\\Plexaro", true));
+  struct stat st {};
+  EXPECT_NE(::lstat(elsewhere.c_str(), &st), 0);
+  EXPECT_FALSE(FileExists(FFile));
+}
+
+TEST_F(RegistryTest, AStoreReachedThroughASymlinkIsWrittenAtItsTarget) {
+  const std::string target = FDir.File("real-registry.ini");
+  ASSERT_EQ(::symlink("real-registry.ini", FFile.c_str()), 0);
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Plexaro", true));
+  reg.WriteString("ConfigFileName5", "/data/alias.ini");
+  struct stat st {};
+  ASSERT_EQ(::lstat(FFile.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ModeOf(target), 0600u);
+  EXPECT_NE(ReadFileToString(target).find("ConfigFileName5=/data/alias.ini"), std::string::npos);
+}
+
 TEST_F(RegistryTest, OnlyTheCurrentUserHasKeys) {
   TRegistry reg;
   reg.SetRootKey(HKEY_LOCAL_MACHINE);
