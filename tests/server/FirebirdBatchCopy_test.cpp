@@ -17,7 +17,7 @@ class FirebirdBatchCopyTest : public SuiteTest {
     FirebirdEmptyDatabase();
     WriteAliases(SqliteAlias("CopySrc", "src.db") + ServerAlias("CopyDst", "Firebird", FirebirdServerParams()));
     for (const std::string &sql : CopySourceSql()) SqliteExec("src.db", sql);
-    ExecSql(Db(), "create table D (ID bigint not null primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), STAMP timestamp, NOTE varchar(60), DATA blob sub_type binary, EXTRA varchar(10))");
+    ExecSql(Db(), "create table D (ID bigint not null primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), STAMP timestamp, NOTE varchar(60) default 'none', DATA blob sub_type binary, EXTRA varchar(10) default 'dflt')");
   }
   Dbx::Connection &Db() {
     if (!FDb) FDb = ConnectDriver("Firebird", FirebirdServerParams());

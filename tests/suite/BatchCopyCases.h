@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,7 @@ inline MoveOutcome RunCopyCase(const CopyCase &c, const CopyTarget &target, bool
 
 // The cases every target runs, with the table D made by the target as
 // (ID bigint primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), STAMP time stamp
-// with milliseconds, NOTE varchar(60), DATA blob, EXTRA varchar(10)).
+// with milliseconds, NOTE varchar(60) default 'none', DATA blob, EXTRA varchar(10) default 'dflt').
 inline std::vector<CopyCase> CopyCases() {
   const std::string all = "select * from S order by ID";
   return {
@@ -165,6 +166,14 @@ inline void ExpectCopyMatchesRecordLoop(const CopyTarget &target) {
     EXPECT_EQ(copy.SourceActive, loop.SourceActive);
     EXPECT_EQ(copy.DestinationActive, loop.DestinationActive);
     EXPECT_FALSE(copy.Content.empty());
+    // A Null value is left out of the insert both ways, so the column keeps its DEFAULT: EXTRA
+    // has no source field, and NOTE is Null in some rows wherever the source has it.
+    std::istringstream rows(copy.Content);
+    for (std::string line; std::getline(rows, line);) {
+      EXPECT_TRUE(line.size() >= 5 && line.compare(line.size() - 5, 5, "dflt|") == 0) << line;
+    }
+    if (c.sourceSql.find("NOTE") != std::string::npos || c.sourceSql.find('*') != std::string::npos)
+      EXPECT_NE(copy.Content.find("|none|"), std::string::npos) << copy.Content;
   }
 }
 

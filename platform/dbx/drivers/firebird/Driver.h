@@ -170,6 +170,7 @@ class FirebirdStatement : public Statement {
   Variant Value(int column) const override;
   Variant OutputValue(int index) const override;
   void Close() override;
+  BulkResult ExecuteBulk(const std::vector<std::vector<Variant>> &rows, const std::vector<TFieldType> &types) override;
 
   void SetCall(FirebirdCall call) { FCall = std::make_unique<FirebirdCall>(std::move(call)); }
   // The RETURNING clause was added by the driver: its value is the identity, not a row.
@@ -186,6 +187,8 @@ class FirebirdStatement : public Statement {
   mutable isc_stmt_handle FStmt = 0;
   int FType = 0;  // isc_info_sql_stmt_...
   bool FCountsRows = false, FInsert = false;
+  bool FInsertValues = false;  // INSERT ... VALUES: one row an execute
+  bool FBulkInsert = false;    // within ExecuteBulk of such an insert: no count asked for
   bool FIdentityReturning = false, FCatalog = false, FDescribed = false;
   FirebirdSqlDa FIn, FOut;
   std::vector<XSQLVAR> FInDescribed;  // the parameters as the server described them
@@ -196,6 +199,8 @@ class FirebirdStatement : public Statement {
     TFieldType Type = ftUnknown;
   };
   std::vector<Bound> FParams;
+  std::vector<std::vector<char>> FInData;  // the input values as bound, kept between executes
+  std::vector<short> FInInd;
   std::vector<ColumnDesc> FColumns;  // of the result, as described
   std::vector<ColumnDesc> FResultColumns;  // what Columns() shows after an execute
   std::vector<Row> FRows;

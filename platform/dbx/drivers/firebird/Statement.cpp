@@ -2,6 +2,7 @@
 // of its own that it commits once every row (blobs included) is read, so no cursor is left
 // open and a later commit or rollback cannot pull rows from a reader.
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "platform/dbx/DbxConsts.h"
@@ -51,6 +52,41 @@ std::string FirstWord(const std::string &sql) {
   return UpperCase(sql.substr(i, j - i));
 }
 
+// Whether an INSERT writes one row of values (INSERT INTO t [(...)] VALUES (...)), not the
+// rows of a SELECT: the word VALUES outside quotes and before any SELECT.
+bool InsertOfValues(const std::string &sql) {
+  std::string words;
+  char quote = 0;
+  for (char c : sql) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      words.push_back(' ');
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      words.push_back(' ');
+    } else {
+      words.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+  }
+  auto word = [&](const char *w) {
+    const std::string needle(w);
+    for (size_t at = words.find(needle); at != std::string::npos; at = words.find(needle, at + 1)) {
+      auto namePart = [&](size_t i) {
+        const char c = words[i];
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+      };
+      const size_t end = at + needle.size();
+      const bool before = at == 0 || !namePart(at - 1);
+      const bool after = end >= words.size() || !namePart(end);
+      if (before && after) return at;
+    }
+    return std::string::npos;
+  };
+  const size_t values = word("VALUES");
+  const size_t select = word("SELECT");
+  return values != std::string::npos && (select == std::string::npos || values < select);
+}
+
 void DescribeInto(isc_stmt_handle *stmt, FirebirdSqlDa &da, bool bind) {
   ISC_STATUS_ARRAY status;
   for (;;) {
@@ -87,6 +123,7 @@ FirebirdStatement::FirebirdStatement(std::shared_ptr<FirebirdSession> session, c
   const std::string word = FirstWord(sql);
   FCountsRows = word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "MERGE";
   FInsert = word == "INSERT";
+  FInsertValues = FInsert && InsertOfValues(sql);
   FParams.resize(static_cast<size_t>(FIn.Count()));
   for (int i = 0; i < FIn.Count(); ++i) FInDescribed.push_back(FIn.Var(i));
   FOutData.resize(static_cast<size_t>(FOut.Count()));
@@ -189,8 +226,11 @@ void FirebirdStatement::Execute() {
   FirebirdWork work(*FSession);
   if (!FDescribed) Describe();
 
-  std::vector<std::vector<char>> inData(FParams.size());
-  std::vector<short> inInd(FParams.size());
+  // The input buffers are kept from execute to execute and refilled in place.
+  std::vector<std::vector<char>> &inData = FInData;
+  std::vector<short> &inInd = FInInd;
+  inData.resize(FParams.size());
+  inInd.resize(FParams.size());
   for (size_t i = 0; i < FParams.size(); ++i) {
     FIn.Var(static_cast<int>(i)) = FInDescribed[i];  // each value converts from the described type
     BindInput(*FSession, work.Tr(), FIn.Var(static_cast<int>(i)), inData[i], inInd[i], FParams[i].Value,
@@ -231,7 +271,8 @@ void FirebirdStatement::Execute() {
     XSQLDA *out = FOut.Count() > 0 ? FOut.Da() : nullptr;
     isc_dsql_execute2(status, work.Tr(), stmt, 1, in, out);
     FirebirdCheck(status);
-    if (FCountsRows) FRowsAffected = RecordCount(stmt);
+    // A bulk insert of values writes one row an execute: its count needs no round trip.
+    if (FCountsRows) FRowsAffected = FBulkInsert ? 1 : RecordCount(stmt);
     if (out && (!FCountsRows || FRowsAffected > 0)) {
       Row row = readRow();
       if (FIdentityReturning) {
@@ -276,6 +317,20 @@ Variant FirebirdStatement::OutputValue(int index) const {
     if (FCall->Params[static_cast<size_t>(i)].Direction != ParamDirection::Input) ++slot;
   if (slot >= FOutputs.size() || slot >= FColumns.size()) return Unassigned;
   return ReadValue(FOutputs[slot], FColumns[slot]);
+}
+
+// Row by row, as every driver does, but an insert of values (one row an execute) is not asked
+// for its count after each row: that is a round trip to the server per row.
+Statement::BulkResult FirebirdStatement::ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
+                                                     const std::vector<TFieldType> &types) {
+  Stmt();
+  const bool values = FInsert && FInsertValues && !FCall;
+  FBulkInsert = values;
+  struct Reset {
+    bool &Flag;
+    ~Reset() { Flag = false; }
+  } reset{FBulkInsert};
+  return Statement::ExecuteBulk(rows, types);
 }
 
 void FirebirdStatement::Close() {
