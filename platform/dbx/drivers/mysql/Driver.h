@@ -162,6 +162,10 @@ class MySqlStatement : public Statement {
   Variant Value(int column) const override;
   Variant OutputValue(int index) const override;
   void Close() override;
+  // Forward-only queries read through a server cursor (a SELECT; other statements buffer).
+  // The server keeps the cursor's rows apart, so a commit, rollback or DDL leaves it readable.
+  void SetForwardOnly(bool value) override { FForwardOnly = value; }
+  bool Streaming() const override { return FStreamed; }
   // Array binding: a few hundred rows per execute; a chunk the server refuses (undone by the
   // server as one statement) is run again row by row, so the failing row is the one reported.
   // Unassigned values take the column's DEFAULT. Procedure calls run row by row.
@@ -177,6 +181,12 @@ class MySqlStatement : public Statement {
   MYSQL_STMT *Stmt() const;  // raises when the connection is gone
   // Fetches the current result set into columns and rows.
   void FetchResult(std::vector<ColumnDesc> &columns, std::vector<Row> &rows, std::vector<MySqlOrigin> &origins);
+  // The values of the row just fetched into buffers.
+  Row FetchedRow(std::vector<MYSQL_BIND> &binds, std::vector<MySqlBuffer> &buffers, const MYSQL_FIELD *fields,
+                 const std::vector<ColumnDesc> &columns);
+  void OpenCursor();                // after an execute that opened a server cursor
+  bool FetchCursorRow(Row &row);    // false at the end, which closes the cursor
+  void EndCursor();                 // closes the server's cursor, if open
   void ReadResults();  // every result set of the execute, to the end
   void MarkGeneratedColumns();
   void MapCallOutputs();
@@ -212,6 +222,18 @@ class MySqlStatement : public Statement {
   std::vector<MySqlArrayColumn> FArray;
   std::vector<MYSQL_BIND> FArrayBinds;
   MySqlBuffer FScratch;
+  // Server cursors.
+  bool FForwardOnly = false;
+  bool FStreamed = false;     // the last execute opened a cursor
+  bool FCursorOpen = false;   // rows are still on the server
+  MYSQL_RES *FCursorMeta = nullptr;
+  std::vector<unsigned int> FPreparedFlags;  // the result columns' flags as prepared
+  const MYSQL_FIELD *FCursorFields = nullptr;
+  std::vector<MYSQL_BIND> FCursorBinds;
+  std::vector<MySqlBuffer> FCursorBuffers;
 };
+
+// Rows a cursor fetch brings: one packet of the data sets (their PacketRecords default).
+inline constexpr unsigned long CursorPrefetchRows = 100;
 
 }  // namespace Plexaro::Dbx

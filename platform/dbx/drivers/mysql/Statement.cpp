@@ -16,12 +16,20 @@ MySqlStatement::MySqlStatement(std::shared_ptr<MySqlSession> session, MYSQL_STMT
     : FSession(std::move(session)), FStmt(stmt), FSql(std::move(sql)), FCountsRows(countsRows) {
   FSession->Statements.insert(this);
   FParams.resize(mysql_stmt_param_count(stmt));
+  // The column flags as prepared, for a cursor's description (see OpenCursor).
+  if (mysql_stmt_field_count(stmt) > 0)
+    if (MYSQL_RES *meta = mysql_stmt_result_metadata(stmt)) {
+      const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+      for (unsigned i = 0; i < mysql_num_fields(meta); ++i) FPreparedFlags.push_back(fields[i].flags);
+      mysql_free_result(meta);
+    }
 }
 
 MySqlStatement::~MySqlStatement() { Detach(); }
 
 void MySqlStatement::Detach() {
   if (!FStmt) return;
+  EndCursor();
   mysql_stmt_close(FStmt);
   FStmt = nullptr;
   FSession->Statements.erase(this);
@@ -67,19 +75,40 @@ void MySqlStatement::ClearBindings() {
 
 void MySqlStatement::Execute() {
   MYSQL_STMT *stmt = Stmt();
+  EndCursor();
   FRows.clear();
   FColumns.clear();
   FOutColumns.clear();
   FOutRow.clear();
   FCurrent = -1;
   FRowsAffected = 0;
+  FStreamed = false;
   mysql_stmt_free_result(stmt);
 
   std::vector<MYSQL_BIND> binds(FParams.size());
   std::vector<MySqlBuffer> buffers(FParams.size());
   for (size_t i = 0; i < FParams.size(); ++i) BindParam(binds[i], buffers[i], FParams[i], static_cast<int>(i));
   if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data())) MySqlStmtFail(stmt);
+  // A forward-only query reads through a read-only server cursor, a packet of rows a fetch, so
+  // the result stays on the server and other statements can still run on the connection.
+  const bool cursor = FForwardOnly && !FProcedure && mysql_stmt_field_count(stmt) > 0;
+  unsigned long cursorType = cursor ? CURSOR_TYPE_READ_ONLY : CURSOR_TYPE_NO_CURSOR;
+  mysql_stmt_attr_set(stmt, STMT_ATTR_CURSOR_TYPE, &cursorType);
+  if (cursor) {
+    unsigned long prefetch = CursorPrefetchRows;
+    mysql_stmt_attr_set(stmt, STMT_ATTR_PREFETCH_ROWS, &prefetch);
+  }
   if (mysql_stmt_execute(stmt) != 0) MySqlStmtFail(stmt);
+  if (cursor) {
+    unsigned int status = 0;
+    mariadb_get_infov(FSession->Db, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    // The server opens cursors for SELECT only; other statements send their rows at once.
+    if (status & SERVER_STATUS_CURSOR_EXISTS) {
+      OpenCursor();
+      MarkGeneratedColumns();
+      return;
+    }
+  }
 
   try {
     ReadResults();
@@ -233,28 +262,102 @@ void MySqlStatement::FetchResult(std::vector<ColumnDesc> &columns, std::vector<R
     const int rc = mysql_stmt_fetch(stmt);
     if (rc == MYSQL_NO_DATA) break;
     if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) MySqlStmtFail(stmt);
-    Row row;
-    row.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-      MySqlBuffer &b = buffers[i];
-      if (IsVariableLength(fields[i])) {
-        b.Bytes.clear();
-        if (!b.IsNull && b.Length > 0) {
-          // Variable-length values come by their length, which the fetch has just reported.
-          b.Bytes.resize(b.Length);
-          MYSQL_BIND one = binds[i];
-          one.buffer = b.Bytes.data();
-          one.buffer_length = b.Length;
-          if (mysql_stmt_fetch_column(stmt, &one, i, 0) != 0) MySqlStmtFail(stmt);
-        }
-      }
-      row.push_back(FetchedValue(b, fields[i], columns[i]));
-    }
-    rows.push_back(std::move(row));
+    rows.push_back(FetchedRow(binds, buffers, fields, columns));
   }
 }
 
+Row MySqlStatement::FetchedRow(std::vector<MYSQL_BIND> &binds, std::vector<MySqlBuffer> &buffers,
+                               const MYSQL_FIELD *fields, const std::vector<ColumnDesc> &columns) {
+  const size_t count = columns.size();
+  Row row;
+  row.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    MySqlBuffer &b = buffers[i];
+    if (IsVariableLength(fields[i])) {
+      b.Bytes.clear();
+      if (!b.IsNull && b.Length > 0) {
+        // Variable-length values come by their length, which the fetch has just reported.
+        b.Bytes.resize(b.Length);
+        MYSQL_BIND one = binds[i];
+        one.buffer = b.Bytes.data();
+        one.buffer_length = b.Length;
+        if (mysql_stmt_fetch_column(FStmt, &one, i, 0) != 0) MySqlStmtFail(FStmt);
+      }
+    }
+    row.push_back(FetchedValue(b, fields[i], columns[i]));
+  }
+  return row;
+}
+
+// ---- Server cursors
+
+void MySqlStatement::OpenCursor() {
+  MYSQL_STMT *stmt = FStmt;
+  FCursorMeta = mysql_stmt_result_metadata(stmt);
+  if (!FCursorMeta) {
+    mysql_stmt_reset(stmt);
+    MySqlStmtFail(stmt);
+  }
+  const unsigned count = mysql_num_fields(FCursorMeta);
+  FCursorFields = mysql_fetch_fields(FCursorMeta);
+  // The cursor's own description comes from the server's copy of the result, which has lost
+  // the column flags (auto-increment, key): those are taken as prepared.
+  std::vector<MySqlOrigin> origins;
+  for (unsigned i = 0; i < count; ++i) {
+    MYSQL_FIELD f = FCursorFields[i];
+    if (FPreparedFlags.size() == count) f.flags = FPreparedFlags[i];
+    FColumns.push_back(MySqlColumnOf(f));
+    origins.push_back({f.db ? f.db : "", f.org_table ? f.org_table : "", f.org_name ? f.org_name : ""});
+  }
+  if (FOrigins.empty()) FOrigins = std::move(origins);
+  FCursorBinds.assign(count, MYSQL_BIND{});
+  FCursorBuffers.assign(count, MySqlBuffer{});
+  for (unsigned i = 0; i < count; ++i) BindResult(FCursorBinds[i], FCursorBuffers[i], FCursorFields[i]);
+  FCursorOpen = true;
+  FStreamed = true;
+  if (count > 0 && mysql_stmt_bind_result(stmt, FCursorBinds.data()) != 0) {
+    EndCursor();
+    MySqlStmtFail(stmt);
+  }
+}
+
+bool MySqlStatement::FetchCursorRow(Row &row) {
+  const int rc = mysql_stmt_fetch(FStmt);
+  if (rc == MYSQL_NO_DATA) {
+    EndCursor();
+    return false;
+  }
+  if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) {
+    try {
+      MySqlStmtFail(FStmt);
+    } catch (const EDriverError &) {
+      EndCursor();
+      throw;
+    }
+  }
+  row = FetchedRow(FCursorBinds, FCursorBuffers, FCursorFields, FColumns);
+  return true;
+}
+
+void MySqlStatement::EndCursor() {
+  if (!FCursorOpen) return;
+  FCursorOpen = false;
+  // Resetting closes the server's cursor; the bound parameters stay.
+  if (FStmt && FSession->Db) mysql_stmt_reset(FStmt);
+  if (FCursorMeta) mysql_free_result(FCursorMeta);
+  FCursorMeta = nullptr;
+  FCursorFields = nullptr;
+}
+
 bool MySqlStatement::Next() {
+  if (FCursorOpen) {
+    // Streaming: the current row is the one row held.
+    FRows.resize(1);
+    FCurrent = 0;
+    if (FetchCursorRow(FRows.front())) return true;
+    FRows.clear();
+    return false;
+  }
   if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
   return FCurrent < static_cast<long>(FRows.size());
 }
@@ -292,6 +395,7 @@ Variant MySqlStatement::OutputValue(int index) const {
 }
 
 void MySqlStatement::Close() {
+  EndCursor();
   FRows.clear();
   FCurrent = -1;
 }
@@ -442,6 +546,7 @@ bool MySqlStatement::ExecuteArray(const std::vector<std::vector<Variant>> &rows,
 Statement::BulkResult MySqlStatement::ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
                                                   const std::vector<TFieldType> &types) {
   Stmt();
+  EndCursor();
   if (FProcedure || FParams.empty() || !MySqlBulkSupported(FSession->Db)) return Statement::ExecuteBulk(rows, types);
   BulkResult result;
   FRows.clear();
