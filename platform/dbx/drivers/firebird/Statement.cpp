@@ -1,6 +1,8 @@
 // One prepared Firebird statement. Execute runs it in the connection's transaction, or in one
-// of its own that it commits once every row (blobs included) is read, so no cursor is left
-// open and a later commit or rollback cannot pull rows from a reader.
+// of its own that it commits once every row (blobs included) is read. A forward-only query
+// keeps its cursor open instead and fetches as it is read; its own transaction lasts until the
+// cursor ends, and before the connection's transaction ends, a cursor of that transaction
+// reads the rest of its rows into memory, so a commit or rollback cannot pull rows from a reader.
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -136,6 +138,7 @@ FirebirdStatement::~FirebirdStatement() { Detach(); }
 
 void FirebirdStatement::Detach() {
   if (!FStmt) return;
+  EndCursor(true);
   if (FSession->Db) {
     ISC_STATUS_ARRAY status;
     isc_dsql_free_statement(status, &FStmt, DSQL_drop);
@@ -218,6 +221,9 @@ void FirebirdStatement::Describe() {
 
 void FirebirdStatement::Execute() {
   isc_stmt_handle *stmt = Stmt();
+  EndCursor(true);
+  FStreamed = false;
+  FPendingError.clear();
   FRows.clear();
   FResultColumns.clear();
   FOutputs.clear();
@@ -248,6 +254,14 @@ void FirebirdStatement::Execute() {
   if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
     isc_dsql_execute(status, work.Tr(), stmt, 1, in);
     FirebirdCheck(status);
+    if (FForwardOnly && !FCall) {
+      // Streaming: the cursor stays open and each Next fetches (the client library brings
+      // rows a packet at a time). A transaction of the statement's own lasts as long.
+      FCursorOpen = FStreamed = true;
+      FCursorOwnTr = work.Keep();
+      FResultColumns = FColumns;
+      return;
+    }
     struct CursorCloser {
       isc_stmt_handle *Stmt;
       ~CursorCloser() {
@@ -293,8 +307,72 @@ void FirebirdStatement::Execute() {
 }
 
 bool FirebirdStatement::Next() {
+  if (FCursorOpen) {
+    // Streaming: the current row is the one row held.
+    FRows.resize(1);
+    FCurrent = 0;
+    if (FetchCursorRow(FRows.front())) return true;
+    FRows.clear();
+    return false;
+  }
   if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
+  if (FCurrent >= static_cast<long>(FRows.size()) && !FPendingError.empty()) {
+    // The rest of a cursor that was read ahead failed: the reader learns it where it ended.
+    const std::string message = std::move(FPendingError);
+    FPendingError.clear();
+    throw EDriverError(message);
+  }
   return FCurrent < static_cast<long>(FRows.size());
+}
+
+isc_tr_handle *FirebirdStatement::CursorTr() { return FCursorOwnTr ? &FCursorOwnTr : &FSession->Tr; }
+
+bool FirebirdStatement::FetchCursorRow(Row &row) {
+  ISC_STATUS_ARRAY status;
+  const ISC_STATUS rc = isc_dsql_fetch(status, &FStmt, 1, FOut.Da());
+  if (rc == 100) {
+    EndCursor(true);
+    return false;
+  }
+  try {
+    if (rc != 0) FirebirdFail(status);
+    row.clear();
+    for (int i = 0; i < FOut.Count(); ++i)
+      row.push_back(FetchedValue(*FSession, CursorTr(), FOut.Var(i), FColumns[static_cast<size_t>(i)]));
+  } catch (...) {
+    EndCursor(false);
+    throw;
+  }
+  return true;
+}
+
+void FirebirdStatement::EndCursor(bool commit) {
+  if (!FCursorOpen) return;
+  FCursorOpen = false;
+  if (FStmt && FSession->Db) {
+    ISC_STATUS_ARRAY status;
+    isc_dsql_free_statement(status, &FStmt, DSQL_close);
+    if (FCursorOwnTr) {
+      // The statement's own transaction, which only read: committed as a buffered read is.
+      if (commit) isc_commit_transaction(status, &FCursorOwnTr);
+      if (FCursorOwnTr) isc_rollback_transaction(status, &FCursorOwnTr);
+    }
+  }
+  FCursorOwnTr = 0;
+}
+
+void FirebirdStatement::Materialize() {
+  if (!FCursorOpen || FCursorOwnTr) return;
+  // The current row stays current; the rows after it are read into memory.
+  std::vector<Row> rows;
+  if (FCurrent == 0 && !FRows.empty()) rows.push_back(std::move(FRows.front()));
+  try {
+    Row row;
+    while (FetchCursorRow(row)) rows.push_back(std::move(row));
+  } catch (const std::exception &e) {
+    FPendingError = e.what();
+  }
+  FRows = std::move(rows);
 }
 
 Variant FirebirdStatement::Value(int column) const {
@@ -324,6 +402,7 @@ Variant FirebirdStatement::OutputValue(int index) const {
 Statement::BulkResult FirebirdStatement::ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
                                                      const std::vector<TFieldType> &types) {
   Stmt();
+  EndCursor(true);
   const bool values = FInsert && FInsertValues && !FCall;
   FBulkInsert = values;
   struct Reset {
@@ -334,6 +413,8 @@ Statement::BulkResult FirebirdStatement::ExecuteBulk(const std::vector<std::vect
 }
 
 void FirebirdStatement::Close() {
+  EndCursor(true);
+  FPendingError.clear();
   FRows.clear();
   FCurrent = -1;
 }
