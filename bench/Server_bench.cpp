@@ -233,7 +233,7 @@ void Line(const char *what, const Outcome &o, const Outcome *reference, const ch
   std::fflush(stdout);
 }
 
-int BenchServer(const Server &server, int rows, const std::string &dir, int64_t expectedKeys) {
+int BenchServer(const Server &server, int rows, const std::string &dir, int64_t expectedKeys, bool copiesOnly) {
   const std::string source = dir + "/source.db";
   std::printf("\n%s, %d rows (speed ratio: reference time / time; memory ratio: peak / reference peak)\n",
               server.Name.c_str(), rows);
@@ -288,6 +288,7 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
   check(copy);
   Line("copy SQLite -> server: TKZQBatchMove, CommitCount 1000", copy, &loop,
        copy.CopyPath ? "copy path" : "record loop");
+  if (copiesOnly) return failures;
 
   // The table the mover filled is read back.
   Outcome walk = RunChild([&](Outcome &o) { o.Rows = mysql ? BenchServers::MySqlWalk(my) : BenchServers::FirebirdWalk(fb); });
@@ -359,8 +360,9 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
 
 int main(int argc, char **argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  if (rows <= 0) {
-    std::fprintf(stderr, "usage: %s [rows]   (default: 1000000)\n", argv[0]);
+  const bool copiesOnly = argc > 2 && std::string(argv[2]) == "copies";
+  if (rows <= 0 || (argc > 2 && !copiesOnly)) {
+    std::fprintf(stderr, "usage: %s [rows [copies]]   (default: 1000000; \"copies\": the copies into the server only)\n", argv[0]);
     return 2;
   }
   std::string dir = (std::filesystem::temp_directory_path() / "plexaro-server-bench-XXXXXX").string();
@@ -399,7 +401,7 @@ int main(int argc, char **argv) {
                  "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, PRICE real, "
                  "STAMP timestamp, NOTE varchar(60))");
       sqlite3_close(local);
-      failures += BenchServer(server, rows, dir, keys);
+      failures += BenchServer(server, rows, dir, keys, copiesOnly);
     }
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());
