@@ -3,8 +3,8 @@
 // own (so each peak resident size is its own) and each ratio taken within one run:
 // - copying the benchmark's SQLite table into the server with the batch mover (commit count
 //   1000) against the client loop committing every 1000 rows (on MariaDB, 500-row arrays);
-// - opening and walking the server's table, every field read, with TKZQQuery and TKZQTable,
-//   against mysql_use_result / an isc_dsql_fetch loop;
+// - opening and walking the server's table, every field read, with the driver's statement alone
+//   and with TKZQQuery and TKZQTable, against mysql_use_result / an isc_dsql_fetch loop;
 // - opening the table as the schema browser does (a table of 100 records a packet);
 // - copying the server's table into a SQLite file with the batch mover (its memory is the figure).
 // Each copy says which way the mover took and is checked by its row count and key sum.
@@ -294,6 +294,24 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
   Outcome walk = RunChild([&](Outcome &o) { o.Rows = mysql ? BenchServers::MySqlWalk(my) : BenchServers::FirebirdWalk(fb); });
   check(walk);
   Line(mysql ? "walk 1 table: mysql_use_result loop" : "walk 1 table: isc_dsql_fetch loop", walk, &walk);
+  // The driver's statement alone, forward only as the data sets read it: what the driver costs
+  // beside what the data set's record store adds.
+  Outcome statement = RunChild([&](Outcome &o) {
+    auto db = Connect(server);
+    auto select = db->Prepare("select * from T");
+    select->SetForwardOnly(true);
+    select->Execute();
+    int64_t count = 0, kinds = 0;
+    const int columns = static_cast<int>(select->Columns().size());
+    while (select->Next()) {
+      for (int i = 0; i < columns; ++i) kinds += select->Value(i).VarType();
+      ++count;
+    }
+    o.Rows = kinds >= 0 ? count : -1;
+    if (!select->Streaming()) throw std::runtime_error("the statement did not stream");
+  });
+  check(statement);
+  Line("walk 1 table: the driver's statement, forward only", statement, &walk);
   for (const bool query : {true, false}) {
     Outcome o = RunChild([&](Outcome &out) {
       SetCustomConfigFileName(dir + "/aliases.ini");
