@@ -233,7 +233,9 @@ void Line(const char *what, const Outcome &o, const Outcome *reference, const ch
   std::fflush(stdout);
 }
 
-int BenchServer(const Server &server, int rows, const std::string &dir, int64_t expectedKeys, bool copiesOnly) {
+// only: "" for every line, "copies" for the two copies into the server, "loop" or "mover" for
+// one of them (so that an outside timer can set them side by side, process against process).
+int BenchServer(const Server &server, int rows, const std::string &dir, int64_t expectedKeys, const std::string &only) {
   const std::string source = dir + "/source.db";
   std::printf("\n%s, %d rows (speed ratio: reference time / time; memory ratio: peak / reference peak)\n",
               server.Name.c_str(), rows);
@@ -262,7 +264,8 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
   const bool mysql = server.Driver == "MySQL";
 
   // The tables are made in the parent's own children too: an embedded engine does not survive a fork.
-  Outcome loop = RunChild([&](Outcome &o) {
+  Outcome loop;
+  if (only != "mover") loop = RunChild([&](Outcome &o) {
     CreateServerTable(server);
     const auto start = std::chrono::steady_clock::now();
     if (mysql) BenchServers::MySqlHandLoop(source, my, 500, 1000);
@@ -270,10 +273,11 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
     o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     serverCount(o);
   });
-  check(loop);
-  Line(mysql ? "copy SQLite -> server: client loop, 500-row arrays, commit 1000"
+  if (only != "mover") check(loop);
+  if (only != "mover") Line(mysql ? "copy SQLite -> server: client loop, 500-row arrays, commit 1000"
              : "copy SQLite -> server: client loop, commit every 1000",
        loop, &loop);
+  if (only == "loop") return failures;
   Outcome copy = RunChild([&](Outcome &o) {
     CreateServerTable(server);
     SetCustomConfigFileName(dir + "/aliases.ini");
@@ -288,7 +292,7 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
   check(copy);
   Line("copy SQLite -> server: TKZQBatchMove, CommitCount 1000", copy, &loop,
        copy.CopyPath ? "copy path" : "record loop");
-  if (copiesOnly) return failures;
+  if (!only.empty()) return failures;
 
   // The table the mover filled is read back.
   Outcome walk = RunChild([&](Outcome &o) { o.Rows = mysql ? BenchServers::MySqlWalk(my) : BenchServers::FirebirdWalk(fb); });
@@ -378,9 +382,9 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
 
 int main(int argc, char **argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
-  const bool copiesOnly = argc > 2 && std::string(argv[2]) == "copies";
-  if (rows <= 0 || (argc > 2 && !copiesOnly)) {
-    std::fprintf(stderr, "usage: %s [rows [copies]]   (default: 1000000; \"copies\": the copies into the server only)\n", argv[0]);
+  const std::string only = argc > 2 ? argv[2] : "";
+  if (rows <= 0 || !(only.empty() || only == "copies" || only == "loop" || only == "mover")) {
+    std::fprintf(stderr, "usage: %s [rows [copies|loop|mover]]   (default: 1000000 rows, every line)\n", argv[0]);
     return 2;
   }
   std::string dir = (std::filesystem::temp_directory_path() / "plexaro-server-bench-XXXXXX").string();
@@ -419,7 +423,7 @@ int main(int argc, char **argv) {
                  "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, PRICE real, "
                  "STAMP timestamp, NOTE varchar(60))");
       sqlite3_close(local);
-      failures += BenchServer(server, rows, dir, keys, copiesOnly);
+      failures += BenchServer(server, rows, dir, keys, only);
     }
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());
