@@ -8,12 +8,12 @@
 namespace Plexaro::Testing {
 namespace {
 
-class MySqlBatchCopyTest : public SuiteTest {
+class MySqlBatchCopyTest : public CopyFromServerTest {
  protected:
   void SetUp() override {
     const std::string reason = MySqlSkipReason();
     if (!reason.empty()) GTEST_SKIP() << reason;
-    SuiteTest::SetUp();
+    CopyFromServerTest::SetUp();
     MySqlEmptyDatabase();
     WriteAliases(SqliteAlias("CopySrc", "src.db") + ServerAlias("CopyDst", "MySQL", MySqlServerParams()));
     for (const std::string &sql : CopySourceSql()) SqliteExec("src.db", sql);
@@ -87,6 +87,12 @@ TEST_F(MySqlBatchCopyTest, ABulkInsertTellsDefaultFromNull) {
   EXPECT_EQ(result.Written, 3u);
   EXPECT_EQ(result.FailedRow, 3);
   EXPECT_EQ(DumpTable(Db()), "1|a|~|~|none|~|~|\n2|b|~|~|~|~|dflt|\n3|c|~|~|x|~|y|\n");
+}
+
+// The other way: the server's table is the source, read through the server's cursor, and a
+// SQLite file the destination; the same cases give the same rows both ways of the mover.
+TEST_F(MySqlBatchCopyTest, FromTheServerGivesWhatTheRecordLoopGives) {
+  ExpectCopyFromServerMatchesRecordLoop(Db(), "MySQL", MySqlServerParams(), "create table S (ID bigint, NAME varchar(40), QTY int, STAMP datetime(3), NOTE varchar(60), DATA longblob)");
 }
 
 }  // namespace
