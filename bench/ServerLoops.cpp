@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -68,7 +70,7 @@ size_t CopyText(const SourceRows &rows, int column, char *buffer, size_t size) {
 }  // namespace
 
 #ifdef PLEXARO_BENCH_MYSQL
-void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings, int arrayRows) {
+void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings, int arrayRows, int commitEvery) {
   SourceRows rows(sourceFile);
   MYSQL *db = mysql_init(nullptr);
   if (!db) throw std::runtime_error("mysql_init failed");
@@ -131,9 +133,12 @@ void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings,
     column(5, MYSQL_TYPE_STRING, &pointers[2 * n], &textLengths[2 * n]);
     const int textColumns[3] = {1, 4, 5};
     bool more = true;
+    int inBatch = 0;
     while (more) {
       size_t count = 0;
-      while (count < n && (more = rows.Next())) {
+      // An array ends where a commit is due, so the commits fall where a row loop's would.
+      const size_t limit = commitEvery > 0 ? std::min(n, static_cast<size_t>(commitEvery - inBatch)) : n;
+      while (count < limit && (more = rows.Next())) {
         for (int i = 0; i < 6; ++i) indicators[static_cast<size_t>(i) * n + count] = rows.IsNull(i) ? STMT_INDICATOR_NULL : STMT_INDICATOR_NONE;
         ids[count] = rows.Int(0);
         qtys[count] = rows.Int(2);
@@ -152,6 +157,11 @@ void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings,
       if (mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size) != 0) fail("array size", mysql_stmt_error(stmt));
       if (mysql_stmt_bind_param(stmt, bind) != 0) fail("bind", mysql_stmt_error(stmt));
       if (mysql_stmt_execute(stmt) != 0) fail("insert", mysql_stmt_error(stmt));
+      inBatch += static_cast<int>(count);
+      if (commitEvery > 0 && inBatch == commitEvery) {
+        if (mysql_commit(db) != 0) fail("commit", mysql_error(db));
+        inBatch = 0;
+      }
     }
     if (mysql_commit(db) != 0) fail("commit", mysql_error(db));
     mysql_stmt_close(stmt);
@@ -166,6 +176,7 @@ void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings,
   text(5, note, sizeof note);
   if (mysql_stmt_bind_param(stmt, bind) != 0) fail("bind", mysql_stmt_error(stmt));
 
+  int inBatch = 0;
   while (rows.Next()) {
     for (int i = 0; i < 6; ++i) nulls[i] = rows.IsNull(i);
     if (!nulls[0]) id = rows.Int(0);
@@ -175,15 +186,51 @@ void MySqlHandLoop(const std::string &sourceFile, const MySqlSettings &settings,
     if (!nulls[4]) lengths[4] = CopyText(rows, 4, stamp, sizeof stamp);
     if (!nulls[5]) lengths[5] = CopyText(rows, 5, note, sizeof note);
     if (mysql_stmt_execute(stmt) != 0) fail("insert", mysql_stmt_error(stmt));
+    if (commitEvery > 0 && ++inBatch == commitEvery) {
+      if (mysql_commit(db) != 0) fail("commit", mysql_error(db));
+      inBatch = 0;
+    }
   }
   if (mysql_commit(db) != 0) fail("commit", mysql_error(db));
   mysql_stmt_close(stmt);
   mysql_close(db);
 }
+
+long long MySqlWalk(const MySqlSettings &settings) {
+  MYSQL *db = mysql_init(nullptr);
+  if (!db) throw std::runtime_error("mysql_init failed");
+  auto fail = [&](const std::string &what) {
+    const std::string text = what + ": " + mysql_error(db);
+    mysql_close(db);
+    throw std::runtime_error(text);
+  };
+  auto orNull = [](const std::string &s) { return s.empty() ? nullptr : s.c_str(); };
+  if (!mysql_real_connect(db, orNull(settings.Host), settings.User.c_str(), settings.Password.c_str(),
+                          settings.Database.c_str(), settings.Port, orNull(settings.Socket), 0))
+    fail("connect");
+  if (mysql_set_character_set(db, "utf8mb4") != 0) fail("character set");
+  const char *sql = "select ID, NAME, QTY, PRICE, STAMP, NOTE from T";
+  if (mysql_real_query(db, sql, std::strlen(sql)) != 0) fail("select");
+  MYSQL_RES *result = mysql_use_result(db);
+  if (!result) fail("use_result");
+  long long count = 0, bytes = 0;
+  while (MYSQL_ROW row = mysql_fetch_row(result)) {
+    const unsigned long *lengths = mysql_fetch_lengths(result);
+    for (int i = 0; i < 6; ++i)
+      if (row[i]) bytes += static_cast<long long>(lengths[i]) + row[i][0];
+    ++count;
+  }
+  const bool failed = mysql_errno(db) != 0;
+  mysql_free_result(result);
+  if (failed) fail("fetch");
+  mysql_close(db);
+  return bytes >= 0 ? count : -1;
+}
 #else
-void MySqlHandLoop(const std::string &, const MySqlSettings &, int) {
+void MySqlHandLoop(const std::string &, const MySqlSettings &, int, int) {
   throw std::runtime_error("built without the MariaDB client library");
 }
+long long MySqlWalk(const MySqlSettings &) { throw std::runtime_error("built without the MariaDB client library"); }
 #endif
 
 #ifdef PLEXARO_BENCH_FIREBIRD
@@ -207,7 +254,7 @@ void AddDpbText(std::vector<char> &dpb, char tag, const std::string &value) {
 
 }  // namespace
 
-void FirebirdHandLoop(const std::string &sourceFile, const FirebirdSettings &settings) {
+void FirebirdHandLoop(const std::string &sourceFile, const FirebirdSettings &settings, int commitEvery) {
   SourceRows rows(sourceFile);
   ISC_STATUS_ARRAY status{};
   std::vector<char> dpb{isc_dpb_version1};
@@ -257,6 +304,7 @@ void FirebirdHandLoop(const std::string &sourceFile, const FirebirdSettings &set
     set(4, SQL_TEXT, stamp, 0);  // the engine reads the time stamp from its text
     in->sqlvar[4].sqlsubtype = 0;
     set(5, SQL_TEXT, note, 0);
+    int inBatch = 0;
     while (rows.Next()) {
       for (int i = 0; i < 6; ++i) nulls[i] = rows.IsNull(i) ? -1 : 0;
       if (!nulls[0]) id = rows.Int(0);
@@ -266,6 +314,12 @@ void FirebirdHandLoop(const std::string &sourceFile, const FirebirdSettings &set
       if (!nulls[4]) in->sqlvar[4].sqllen = static_cast<short>(CopyText(rows, 4, stamp, sizeof stamp));
       if (!nulls[5]) in->sqlvar[5].sqllen = static_cast<short>(CopyText(rows, 5, note, sizeof note));
       if (isc_dsql_execute(status, &tr, &stmt, SQL_DIALECT_V6, in)) FirebirdFail("insert", status);
+      if (commitEvery > 0 && ++inBatch == commitEvery) {
+        // The prepared insert stays prepared across the commit, as the batch mover's does.
+        if (isc_commit_transaction(status, &tr)) FirebirdFail("commit", status);
+        if (isc_start_transaction(status, &tr, 1, &db, 0, nullptr)) FirebirdFail("transaction", status);
+        inBatch = 0;
+      }
     }
     if (isc_dsql_free_statement(status, &stmt, DSQL_drop)) FirebirdFail("free", status);
     stmt = 0;
@@ -278,10 +332,62 @@ void FirebirdHandLoop(const std::string &sourceFile, const FirebirdSettings &set
     throw;
   }
 }
+long long FirebirdWalk(const FirebirdSettings &settings) {
+  ISC_STATUS_ARRAY status{};
+  std::vector<char> dpb{isc_dpb_version1};
+  AddDpbText(dpb, isc_dpb_user_name, settings.User);
+  AddDpbText(dpb, isc_dpb_password, settings.Password);
+  AddDpbText(dpb, isc_dpb_lc_ctype, "UTF8");
+  isc_db_handle db = 0;
+  isc_tr_handle tr = 0;
+  isc_stmt_handle stmt = 0;
+  std::vector<char> sqldaSpace(XSQLDA_LENGTH(6));
+  XSQLDA *out = reinterpret_cast<XSQLDA *>(sqldaSpace.data());
+  out->version = SQLDA_VERSION1;
+  out->sqln = 6;
+  auto cleanUp = [&] {
+    ISC_STATUS_ARRAY ignored{};
+    if (stmt) isc_dsql_free_statement(ignored, &stmt, DSQL_drop);
+    if (tr) isc_rollback_transaction(ignored, &tr);
+    if (db) isc_detach_database(ignored, &db);
+  };
+  long long count = 0, sum = 0;
+  try {
+    const char *sql = "select ID, NAME, QTY, PRICE, STAMP, NOTE from T";
+    if (isc_attach_database(status, 0, settings.Database.c_str(), &db, static_cast<short>(dpb.size()), dpb.data()))
+      FirebirdFail("attach", status);
+    if (isc_start_transaction(status, &tr, 1, &db, 0, nullptr)) FirebirdFail("transaction", status);
+    if (isc_dsql_allocate_statement(status, &db, &stmt)) FirebirdFail("statement", status);
+    if (isc_dsql_prepare(status, &tr, &stmt, 0, sql, SQL_DIALECT_V6, out)) FirebirdFail("prepare", status);
+    if (out->sqld != 6) throw std::runtime_error("the select does not have six columns");
+    std::vector<std::vector<char>> data(6);
+    short nulls[6] = {};
+    for (int i = 0; i < 6; ++i) {
+      XSQLVAR &v = out->sqlvar[i];
+      data[static_cast<size_t>(i)].resize(static_cast<size_t>(v.sqllen) + 2);
+      v.sqldata = data[static_cast<size_t>(i)].data();
+      v.sqlind = &nulls[i];
+    }
+    if (isc_dsql_execute(status, &tr, &stmt, SQL_DIALECT_V6, nullptr)) FirebirdFail("select", status);
+    ISC_STATUS rc;
+    while ((rc = isc_dsql_fetch(status, &stmt, SQL_DIALECT_V6, out)) == 0) {
+      for (int i = 0; i < 6; ++i)
+        if (nulls[i] == 0) sum += out->sqlvar[i].sqldata[0];
+      ++count;
+    }
+    if (rc != 100) FirebirdFail("fetch", status);
+    cleanUp();
+  } catch (...) {
+    cleanUp();
+    throw;
+  }
+  return sum >= LLONG_MIN ? count : -1;
+}
 #else
-void FirebirdHandLoop(const std::string &, const FirebirdSettings &) {
+void FirebirdHandLoop(const std::string &, const FirebirdSettings &, int) {
   throw std::runtime_error("built without the Firebird client library");
 }
+long long FirebirdWalk(const FirebirdSettings &) { throw std::runtime_error("built without the Firebird client library"); }
 #endif
 
 }  // namespace BenchServers

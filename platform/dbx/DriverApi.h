@@ -119,7 +119,8 @@ class Statement {
   // Bulk execute: runs the prepared statement once for every row of values (each row one
   // value per parameter, bound with the types given), a few hundred rows a round trip where
   // the client library offers it. Rows are written in order; the first row that fails stops
-  // the run, and the rows before it stay written. The result is the count of rows written;
+  // the run, and the rows before it stay written. Unassigned values: see
+  // DriverCapabilities::BulkDefaults. The result is the count of rows written;
   // failedRow gets the failing row's index (-1 when none) and error its message.
   struct BulkResult {
     size_t Written = 0;   // rows written before the failing one (all of them when none failed)
@@ -136,6 +137,9 @@ struct DriverCapabilities {
   bool NestedTransactions = false;
   bool SchemaQualifiedNames = false;
   bool StoredProcedures = false;
+  // ExecuteBulk takes an Unassigned value as the column's DEFAULT (as though the insert left
+  // the column out) and a Null as NULL, within one statement. Without it, both bind as NULL.
+  bool BulkDefaults = false;
 };
 
 enum class TableKind { Table, View, SystemTable, Synonym };

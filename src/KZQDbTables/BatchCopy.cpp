@@ -2,7 +2,8 @@
 // done without the destination's record buffer. The source is walked forward on its SQL data
 // set (a suite source opens without fetching a packet), each value goes through the
 // destination field's own conversion, and the insert the destination would generate runs as
-// one prepared statement per pattern of NULL fields, a queue of records at a time through the
+// one prepared statement per pattern of NULL fields (or, where the driver's bulk execute gives
+// a column its DEFAULT, one statement for all), a queue of records at a time through the
 // driver's bulk execute. Records, batches, counters and error events follow the record loop
 // of BatchMove.cpp step by step: a record that fails ends its batch there, and the records
 // queued after it are written again in the next batch.
@@ -63,6 +64,7 @@ std::unique_ptr<TKZQBatchMove::TCopyPlan> TKZQBatchMove::MakeCopyPlan() {
   if (!connection) return nullptr;
   auto plan = std::make_unique<TCopyPlan>();
   plan->Connection = connection;
+  plan->BulkDefaults = connection->Capabilities().BulkDefaults;
   auto *suite = dynamic_cast<TKZQDBDataSet *>(FSource);
   plan->Walked = suite ? static_cast<TDataSet *>(suite->InternalDataSet()) : FSource;
   if (!plan->Walked || !plan->Walked->Active()) return nullptr;
@@ -154,12 +156,19 @@ void TKZQBatchMove::FlushCopyRows(TCopyPlan &plan) {
       for (size_t r = from; r < from + count; ++r) {
         std::vector<Variant> bound;
         bound.reserve(insert->Columns.size());
-        for (size_t k : insert->Columns) bound.push_back(std::move(queue[r][k]));
+        for (size_t k : insert->Columns) {
+          bound.push_back(std::move(queue[r][k]));
+          if (plan.BulkDefaults && bound.back().IsNull()) bound.back() = Variant();  // the column's DEFAULT
+        }
         rows.push_back(std::move(bound));
       }
       result = insert->Statement->ExecuteBulk(rows, insert->Types);
       auto restore = [&](size_t r) {
-        for (size_t j = 0; j < insert->Columns.size(); ++j) queue[from + r][insert->Columns[j]] = std::move(rows[r][j]);
+        for (size_t j = 0; j < insert->Columns.size(); ++j) {
+          Variant &value = queue[from + r][insert->Columns[j]];
+          value = std::move(rows[r][j]);
+          if (value.IsEmpty()) value = Variant::Null();
+        }
       };
       if (result.Written > 0) restore(result.Written - 1);
       // The failing row shows its values; those after it are written again in the next batch.
@@ -210,7 +219,7 @@ void TKZQBatchMove::CopyRecords(TCopyPlan &plan) {
         const TCopyPlan::TColumn &column = plan.Columns[k];
         Variant value = column.Source ? column.Destination->ConvertValue(column.Source->Value()) : Variant::Null();
         if (value.IsEmpty()) value = Variant::Null();
-        pattern[k] = column.Inserted && !value.IsNull() ? '1' : '0';
+        pattern[k] = column.Inserted && (plan.BulkDefaults || !value.IsNull()) ? '1' : '0';
         row.push_back(std::move(value));
       }
       for (size_t k = 0; k < columns; ++k)

@@ -65,6 +65,9 @@ struct TKZQBatchMove::TCopyPlan {
   std::string TableName;             // as the destination's statements write it
   std::vector<TColumn> Columns;      // one per destination field, in field order
   std::map<std::string, TInsert> Inserts;  // by NULL pattern ("1" for a value, "0" for NULL)
+  // The driver's bulk execute gives a column its DEFAULT within one insert: a single insert
+  // carries every column, a NULL going as that DEFAULT (what leaving the column out means).
+  bool BulkDefaults = false;
   std::shared_ptr<const std::vector<std::string>> LineNames;  // the "name: " of each column, once
 
   // Records read but not yet written: one NULL pattern, in order. Kept small, so a failing

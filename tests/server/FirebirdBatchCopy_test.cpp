@@ -8,16 +8,16 @@
 namespace Plexaro::Testing {
 namespace {
 
-class FirebirdBatchCopyTest : public SuiteTest {
+class FirebirdBatchCopyTest : public CopyFromServerTest {
  protected:
   void SetUp() override {
     const std::string reason = FirebirdSkipReason();
     if (!reason.empty()) GTEST_SKIP() << reason;
-    SuiteTest::SetUp();
+    CopyFromServerTest::SetUp();
     FirebirdEmptyDatabase();
     WriteAliases(SqliteAlias("CopySrc", "src.db") + ServerAlias("CopyDst", "Firebird", FirebirdServerParams()));
     for (const std::string &sql : CopySourceSql()) SqliteExec("src.db", sql);
-    ExecSql(Db(), "create table D (ID bigint not null primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), STAMP timestamp, NOTE varchar(60), DATA blob sub_type binary, EXTRA varchar(10))");
+    ExecSql(Db(), "create table D (ID bigint not null primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), STAMP timestamp, NOTE varchar(60) default 'none', DATA blob sub_type binary, EXTRA varchar(10) default 'dflt')");
   }
   Dbx::Connection &Db() {
     if (!FDb) FDb = ConnectDriver("Firebird", FirebirdServerParams());
@@ -33,6 +33,12 @@ TEST_F(FirebirdBatchCopyTest, GivesWhatTheRecordLoopGives) {
   target.Empty = [this] { ExecSql(Db(), "delete from D"); };
   target.Dump = [this] { return DumpTable(Db()); };
   ExpectCopyMatchesRecordLoop(target);
+}
+
+// The other way: the server's table is the source, read through the server's cursor, and a
+// SQLite file the destination; the same cases give the same rows both ways of the mover.
+TEST_F(FirebirdBatchCopyTest, FromTheServerGivesWhatTheRecordLoopGives) {
+  ExpectCopyFromServerMatchesRecordLoop(Db(), "Firebird", FirebirdServerParams(), "create table S (ID bigint, NAME varchar(40), QTY int, STAMP timestamp, NOTE varchar(60), DATA blob sub_type binary)");
 }
 
 }  // namespace

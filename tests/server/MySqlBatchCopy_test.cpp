@@ -8,16 +8,16 @@
 namespace Plexaro::Testing {
 namespace {
 
-class MySqlBatchCopyTest : public SuiteTest {
+class MySqlBatchCopyTest : public CopyFromServerTest {
  protected:
   void SetUp() override {
     const std::string reason = MySqlSkipReason();
     if (!reason.empty()) GTEST_SKIP() << reason;
-    SuiteTest::SetUp();
+    CopyFromServerTest::SetUp();
     MySqlEmptyDatabase();
     WriteAliases(SqliteAlias("CopySrc", "src.db") + ServerAlias("CopyDst", "MySQL", MySqlServerParams()));
     for (const std::string &sql : CopySourceSql()) SqliteExec("src.db", sql);
-    ExecSql(Db(), "create table D (ID bigint not null primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), STAMP datetime(3), NOTE varchar(60), DATA longblob, EXTRA varchar(10))");
+    ExecSql(Db(), "create table D (ID bigint not null primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), STAMP datetime(3), NOTE varchar(60) default 'none', DATA longblob, EXTRA varchar(10) default 'dflt')");
   }
   Dbx::Connection &Db() {
     if (!FDb) FDb = ConnectDriver("MySQL", MySqlServerParams());
@@ -68,6 +68,31 @@ TEST_F(MySqlBatchCopyTest, ABulkExecuteReportsItsFailingRow) {
   EXPECT_EQ(clean.Written, 1200u);
   EXPECT_EQ(clean.FailedRow, -1);
   EXPECT_EQ(Query(Db(), "select count(*) from D").at(0).at(0).AsInt64(), 1200);
+}
+
+// Within one array insert an Unassigned value takes the column's DEFAULT and a Null is NULL,
+// whatever the neighbouring rows hold; a refused chunk run again row by row keeps both.
+TEST_F(MySqlBatchCopyTest, ABulkInsertTellsDefaultFromNull) {
+  ASSERT_TRUE(Db().Capabilities().BulkDefaults);
+  auto insert = Db().Prepare("insert into D (ID, NAME, NOTE, EXTRA) values (?, ?, ?, ?)");
+  const std::vector<TFieldType> types = {ftLargeint, ftString, ftString, ftString};
+  const std::vector<std::vector<Variant>> rows = {
+      {Variant(1), Variant("a"), Variant(), Variant::Null()},
+      {Variant(2), Variant("b"), Variant::Null(), Variant()},
+      {Variant(3), Variant("c"), Variant("x"), Variant("y")},
+      {Variant(3), Variant("dup"), Variant(), Variant()},
+      {Variant(4), Variant("d"), Variant(), Variant("z")},
+  };
+  const Dbx::Statement::BulkResult result = insert->ExecuteBulk(rows, types);
+  EXPECT_EQ(result.Written, 3u);
+  EXPECT_EQ(result.FailedRow, 3);
+  EXPECT_EQ(DumpTable(Db()), "1|a|~|~|none|~|~|\n2|b|~|~|~|~|dflt|\n3|c|~|~|x|~|y|\n");
+}
+
+// The other way: the server's table is the source, read through the server's cursor, and a
+// SQLite file the destination; the same cases give the same rows both ways of the mover.
+TEST_F(MySqlBatchCopyTest, FromTheServerGivesWhatTheRecordLoopGives) {
+  ExpectCopyFromServerMatchesRecordLoop(Db(), "MySQL", MySqlServerParams(), "create table S (ID bigint, NAME varchar(40), QTY int, STAMP datetime(3), NOTE varchar(60), DATA longblob)");
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/dbx/DriverRegistry.h"
 #include "src/KZQDbTables.h"
 #include "tests/dbx/DbxTestUtil.h"
 #include "tests/support/SuiteFixture.h"
@@ -24,6 +26,7 @@ struct CopyTarget {
   std::string Password;
   std::function<void()> Empty;
   std::function<std::string()> Dump;
+  std::string SourceAlias = "CopySrc";  // where the source's table S is
 };
 
 struct CopyCase {
@@ -74,7 +77,7 @@ inline MoveOutcome RunCopyCase(const CopyCase &c, const CopyTarget &target, bool
     database->SetLoginPrompt(false);
     if (!target.Password.empty()) database->Params()->SetValues("Password", target.Password);
     auto source = Make<TKZQQuery>();
-    source->SetDatabaseName("CopySrc");
+    source->SetDatabaseName(target.SourceAlias);
     source->SQL()->SetText(c.sourceSql);
     TComponentPtr<TKZQDBDataSet> destination;
     if (c.tableDestination) {
@@ -127,7 +130,7 @@ inline MoveOutcome RunCopyCase(const CopyCase &c, const CopyTarget &target, bool
 
 // The cases every target runs, with the table D made by the target as
 // (ID bigint primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), STAMP time stamp
-// with milliseconds, NOTE varchar(60), DATA blob, EXTRA varchar(10)).
+// with milliseconds, NOTE varchar(60) default 'none', DATA blob, EXTRA varchar(10) default 'dflt').
 inline std::vector<CopyCase> CopyCases() {
   const std::string all = "select * from S order by ID";
   return {
@@ -135,7 +138,7 @@ inline std::vector<CopyCase> CopyCases() {
       {"a refused row in the middle of a batch of 1000", all, 1000},
       {"batches of two around the refused row", all, 2},
       {"one NULL pattern around the refused row", "select ID, NAME, coalesce(QTY, 1) as QTY from S order by ID", 0},
-      {"a repeated key", "select * from S union all select * from S where ID = 3 order by ID", 1000},
+      {"a repeated key", "select * from S union all select * from S where ID = 3 order by 1", 1000},
       {"a NOT NULL field left NULL", "select ID, case when ID = 4 then null else NAME end as NAME, QTY, STAMP, "
                                      "NOTE, DATA from S order by ID", 1000},
       {"mappings rename and leave out fields", "select ID, NAME as TITLE, QTY as AMOUNT, STAMP, DATA from S order by ID",
@@ -165,7 +168,28 @@ inline void ExpectCopyMatchesRecordLoop(const CopyTarget &target) {
     EXPECT_EQ(copy.SourceActive, loop.SourceActive);
     EXPECT_EQ(copy.DestinationActive, loop.DestinationActive);
     EXPECT_FALSE(copy.Content.empty());
+    // A Null value is left out of the insert both ways, so the column keeps its DEFAULT: EXTRA
+    // has no source field, and NOTE is Null in some rows wherever the source has it.
+    std::istringstream rows(copy.Content);
+    for (std::string line; std::getline(rows, line);) {
+      EXPECT_TRUE(line.size() >= 5 && line.compare(line.size() - 5, 5, "dflt|") == 0) << line;
+    }
+    if (c.sourceSql.find("NOTE") != std::string::npos || c.sourceSql.find('*') != std::string::npos)
+      EXPECT_NE(copy.Content.find("|none|"), std::string::npos) << copy.Content;
   }
+}
+
+// The source rows of the SQLite file's S copied into the table S on another connection (made
+// there beforehand), bound as the SQLite driver reads them.
+inline void CopySourceRows(Dbx::Connection &from, Dbx::Connection &to) {
+  std::vector<std::vector<Variant>> rows;
+  for (const Dbx::Row &row : Query(from, "select ID, NAME, QTY, STAMP, NOTE, DATA from S")) rows.push_back(row);
+  auto insert = to.Prepare("insert into S (ID, NAME, QTY, STAMP, NOTE, DATA) values (?, ?, ?, ?, ?, ?)");
+  to.BeginTransaction(xilREADCOMMITTED);
+  const Dbx::Statement::BulkResult written =
+      insert->ExecuteBulk(rows, {ftLargeint, ftString, ftInteger, ftTimeStamp, ftString, ftBlob});
+  to.Commit();
+  ASSERT_EQ(written.Written, rows.size()) << written.Error;
 }
 
 // The alias section of a server target: every parameter but the password.
@@ -198,5 +222,36 @@ inline std::string DumpTable(Dbx::Connection &db) {
   }
   return text;
 }
+
+// The other way round: the server's table S (made by createSql and filled from the SQLite file
+// "src.db") is the source, read through the server's cursor, and the SQLite file "dst.db" the
+// destination; the same cases give the same rows both ways of the mover.
+class CopyFromServerTest : public SuiteTest {
+ protected:
+  void ExpectCopyFromServerMatchesRecordLoop(Dbx::Connection &server, const std::string &driver,
+                                             const Dbx::DriverParams &params, const std::string &createSql) {
+    ExecSql(server, createSql);
+    CopySourceRows(*Sqlite("src.db"), server);
+    WriteAliases(ServerAlias("CopySrc", driver, params) + SqliteAlias("CopyDst", "dst.db"));
+    SqliteExec("dst.db",
+               "create table D (ID bigint not null primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), "
+               "STAMP timestamp, NOTE varchar(60) default 'none', DATA blob, EXTRA varchar(10) default 'dflt')");
+    CopyTarget target;
+    target.Alias = "CopyDst";
+    target.Empty = [this] { SqliteExec("dst.db", "delete from D"); };
+    target.Dump = [this] { return DumpTable(*Sqlite("dst.db")); };
+    // The source's login: the alias file holds no password.
+    target.SourceAlias = "CopySrcLogin";
+    auto source = Make<TKZQDatabase>();
+    source->SetAliasName("CopySrc");
+    source->SetDatabaseName("CopySrcLogin");
+    source->SetLoginPrompt(false);
+    if (!params.Value("Password").empty()) source->Params()->SetValues("Password", params.Value("Password"));
+    ExpectCopyMatchesRecordLoop(target);
+  }
+  std::unique_ptr<Dbx::Connection> Sqlite(const std::string &file) const {
+    return Dbx::DriverRegistry::Instance().GetDriver("Sqlite")->Connect({{"Database", Dir().File(file)}});
+  }
+};
 
 }  // namespace Plexaro::Testing

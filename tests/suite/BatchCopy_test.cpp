@@ -20,7 +20,7 @@ class BatchCopyTest : public SuiteTest {
     for (const std::string &sql : CopySourceSql()) SqliteExec("src.db", sql);
     SqliteExec("dst.db",
                "create table D (ID bigint not null primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), "
-               "STAMP timestamp, NOTE varchar(60), DATA blob, EXTRA varchar(10))");
+               "STAMP timestamp, NOTE varchar(60) default 'none', DATA blob, EXTRA varchar(10) default 'dflt')");
   }
   std::unique_ptr<Dbx::Connection> Connect(const std::string &file) const {
     return Dbx::DriverRegistry::Instance().GetDriver("Sqlite")->Connect({{"Database", Dir().File(file)}});

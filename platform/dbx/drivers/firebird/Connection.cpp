@@ -289,6 +289,7 @@ void FirebirdConnection::BeginTransaction(TTransIsolationLevel isolation) {
 void FirebirdConnection::Commit() {
   CheckOpen();
   if (!FSession->Tr) throw EDriverError(Format(DbxConsts::SNoTransaction, {FirebirdDriverName}));
+  for (FirebirdStatement *statement : FSession->Statements) statement->Materialize();
   ISC_STATUS_ARRAY status;
   isc_commit_transaction(status, &FSession->Tr);  // a failed commit leaves the transaction open
   FirebirdCheck(status);
@@ -297,6 +298,7 @@ void FirebirdConnection::Commit() {
 void FirebirdConnection::Rollback() {
   CheckOpen();
   if (!FSession->Tr) throw EDriverError(Format(DbxConsts::SNoTransaction, {FirebirdDriverName}));
+  for (FirebirdStatement *statement : FSession->Statements) statement->Materialize();
   ISC_STATUS_ARRAY status;
   isc_rollback_transaction(status, &FSession->Tr);
   FirebirdCheck(status);
@@ -348,6 +350,8 @@ DriverCapabilities FirebirdConnection::Capabilities() const {
 void FirebirdConnection::Close() {
   if (!FSession->Db) return;
   ISC_STATUS_ARRAY status;
+  // Cursors of statements' own transactions end before the attachment does.
+  for (FirebirdStatement *statement : FSession->Statements) statement->Close();
   if (FSession->Tr) isc_rollback_transaction(status, &FSession->Tr);
   FSession->Tr = 0;
   while (!FSession->Statements.empty()) (*FSession->Statements.begin())->Detach();

@@ -44,6 +44,13 @@ class FirebirdWork {
   ~FirebirdWork();
   isc_tr_handle *Tr() { return FOwn ? &FOwnTr : &FSession.Tr; }
   void Done();  // commits a transaction of its own
+  // Hands a transaction of its own to the caller (who ends it); 0 when the work runs in the
+  // connection's transaction.
+  isc_tr_handle Keep() {
+    const isc_tr_handle kept = FOwn ? FOwnTr : 0;
+    FOwnTr = 0;
+    return kept;
+  }
 
  private:
   FirebirdSession &FSession;
@@ -170,22 +177,33 @@ class FirebirdStatement : public Statement {
   Variant Value(int column) const override;
   Variant OutputValue(int index) const override;
   void Close() override;
+  BulkResult ExecuteBulk(const std::vector<std::vector<Variant>> &rows, const std::vector<TFieldType> &types) override;
 
   void SetCall(FirebirdCall call) { FCall = std::make_unique<FirebirdCall>(std::move(call)); }
   // The RETURNING clause was added by the driver: its value is the identity, not a row.
   void SetIdentityReturning() { FIdentityReturning = true; }
   void SetCatalogQuery() { FCatalog = true; }  // the driver's own query: no column look-ups
   void Detach();  // the connection closes: drop the handle now
+  void SetForwardOnly(bool value) override { FForwardOnly = value; }
+  bool Streaming() const override { return FStreamed; }
+  // The connection's transaction is about to end: a cursor open in it reads the rest of its
+  // rows into memory, and the reader goes on from there.
+  void Materialize();
 
  private:
   isc_stmt_handle *Stmt() const;  // raises when the connection is gone
   void Describe();  // the result columns, with the catalog facts the descriptor lacks
   int PlaceholderOf(int index) const;  // -1 for an output of a procedure call
+  isc_tr_handle *CursorTr();           // the transaction the open cursor reads in
+  bool FetchCursorRow(Row &row);       // false at the end, which closes the cursor
+  void EndCursor(bool commit);         // closes the cursor and ends its own transaction
 
   std::shared_ptr<FirebirdSession> FSession;
   mutable isc_stmt_handle FStmt = 0;
   int FType = 0;  // isc_info_sql_stmt_...
   bool FCountsRows = false, FInsert = false;
+  bool FInsertValues = false;  // INSERT ... VALUES: one row an execute
+  bool FBulkInsert = false;    // within ExecuteBulk of such an insert: no count asked for
   bool FIdentityReturning = false, FCatalog = false, FDescribed = false;
   FirebirdSqlDa FIn, FOut;
   std::vector<XSQLVAR> FInDescribed;  // the parameters as the server described them
@@ -196,6 +214,8 @@ class FirebirdStatement : public Statement {
     TFieldType Type = ftUnknown;
   };
   std::vector<Bound> FParams;
+  std::vector<std::vector<char>> FInData;  // the input values as bound, kept between executes
+  std::vector<short> FInInd;
   std::vector<ColumnDesc> FColumns;  // of the result, as described
   std::vector<ColumnDesc> FResultColumns;  // what Columns() shows after an execute
   std::vector<Row> FRows;
@@ -203,6 +223,12 @@ class FirebirdStatement : public Statement {
   int64_t FRowsAffected = 0;
   std::unique_ptr<FirebirdCall> FCall;
   Row FOutputs;  // a procedure call's output values, in the order of its outputs
+  // Streaming.
+  bool FForwardOnly = false;
+  bool FStreamed = false;           // the last execute left its cursor open
+  bool FCursorOpen = false;         // rows are still on the server
+  isc_tr_handle FCursorOwnTr = 0;   // the cursor's own transaction; 0 in the connection's
+  std::string FPendingError;        // a failure while reading ahead, for the reader
 };
 
 }  // namespace Plexaro::Dbx

@@ -1,7 +1,10 @@
 // One prepared Firebird statement. Execute runs it in the connection's transaction, or in one
-// of its own that it commits once every row (blobs included) is read, so no cursor is left
-// open and a later commit or rollback cannot pull rows from a reader.
+// of its own that it commits once every row (blobs included) is read. A forward-only query
+// keeps its cursor open instead and fetches as it is read; its own transaction lasts until the
+// cursor ends, and before the connection's transaction ends, a cursor of that transaction
+// reads the rest of its rows into memory, so a commit or rollback cannot pull rows from a reader.
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 #include "platform/dbx/DbxConsts.h"
@@ -51,6 +54,41 @@ std::string FirstWord(const std::string &sql) {
   return UpperCase(sql.substr(i, j - i));
 }
 
+// Whether an INSERT writes one row of values (INSERT INTO t [(...)] VALUES (...)), not the
+// rows of a SELECT: the word VALUES outside quotes and before any SELECT.
+bool InsertOfValues(const std::string &sql) {
+  std::string words;
+  char quote = 0;
+  for (char c : sql) {
+    if (quote) {
+      if (c == quote) quote = 0;
+      words.push_back(' ');
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      words.push_back(' ');
+    } else {
+      words.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+  }
+  auto word = [&](const char *w) {
+    const std::string needle(w);
+    for (size_t at = words.find(needle); at != std::string::npos; at = words.find(needle, at + 1)) {
+      auto namePart = [&](size_t i) {
+        const char c = words[i];
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+      };
+      const size_t end = at + needle.size();
+      const bool before = at == 0 || !namePart(at - 1);
+      const bool after = end >= words.size() || !namePart(end);
+      if (before && after) return at;
+    }
+    return std::string::npos;
+  };
+  const size_t values = word("VALUES");
+  const size_t select = word("SELECT");
+  return values != std::string::npos && (select == std::string::npos || values < select);
+}
+
 void DescribeInto(isc_stmt_handle *stmt, FirebirdSqlDa &da, bool bind) {
   ISC_STATUS_ARRAY status;
   for (;;) {
@@ -87,6 +125,7 @@ FirebirdStatement::FirebirdStatement(std::shared_ptr<FirebirdSession> session, c
   const std::string word = FirstWord(sql);
   FCountsRows = word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "MERGE";
   FInsert = word == "INSERT";
+  FInsertValues = FInsert && InsertOfValues(sql);
   FParams.resize(static_cast<size_t>(FIn.Count()));
   for (int i = 0; i < FIn.Count(); ++i) FInDescribed.push_back(FIn.Var(i));
   FOutData.resize(static_cast<size_t>(FOut.Count()));
@@ -99,6 +138,7 @@ FirebirdStatement::~FirebirdStatement() { Detach(); }
 
 void FirebirdStatement::Detach() {
   if (!FStmt) return;
+  EndCursor(true);
   if (FSession->Db) {
     ISC_STATUS_ARRAY status;
     isc_dsql_free_statement(status, &FStmt, DSQL_drop);
@@ -181,6 +221,9 @@ void FirebirdStatement::Describe() {
 
 void FirebirdStatement::Execute() {
   isc_stmt_handle *stmt = Stmt();
+  EndCursor(true);
+  FStreamed = false;
+  FPendingError.clear();
   FRows.clear();
   FResultColumns.clear();
   FOutputs.clear();
@@ -189,8 +232,11 @@ void FirebirdStatement::Execute() {
   FirebirdWork work(*FSession);
   if (!FDescribed) Describe();
 
-  std::vector<std::vector<char>> inData(FParams.size());
-  std::vector<short> inInd(FParams.size());
+  // The input buffers are kept from execute to execute and refilled in place.
+  std::vector<std::vector<char>> &inData = FInData;
+  std::vector<short> &inInd = FInInd;
+  inData.resize(FParams.size());
+  inInd.resize(FParams.size());
   for (size_t i = 0; i < FParams.size(); ++i) {
     FIn.Var(static_cast<int>(i)) = FInDescribed[i];  // each value converts from the described type
     BindInput(*FSession, work.Tr(), FIn.Var(static_cast<int>(i)), inData[i], inInd[i], FParams[i].Value,
@@ -208,6 +254,14 @@ void FirebirdStatement::Execute() {
   if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
     isc_dsql_execute(status, work.Tr(), stmt, 1, in);
     FirebirdCheck(status);
+    if (FForwardOnly && !FCall) {
+      // Streaming: the cursor stays open and each Next fetches (the client library brings
+      // rows a packet at a time). A transaction of the statement's own lasts as long.
+      FCursorOpen = FStreamed = true;
+      FCursorOwnTr = work.Keep();
+      FResultColumns = FColumns;
+      return;
+    }
     struct CursorCloser {
       isc_stmt_handle *Stmt;
       ~CursorCloser() {
@@ -231,7 +285,8 @@ void FirebirdStatement::Execute() {
     XSQLDA *out = FOut.Count() > 0 ? FOut.Da() : nullptr;
     isc_dsql_execute2(status, work.Tr(), stmt, 1, in, out);
     FirebirdCheck(status);
-    if (FCountsRows) FRowsAffected = RecordCount(stmt);
+    // A bulk insert of values writes one row an execute: its count needs no round trip.
+    if (FCountsRows) FRowsAffected = FBulkInsert ? 1 : RecordCount(stmt);
     if (out && (!FCountsRows || FRowsAffected > 0)) {
       Row row = readRow();
       if (FIdentityReturning) {
@@ -252,8 +307,72 @@ void FirebirdStatement::Execute() {
 }
 
 bool FirebirdStatement::Next() {
+  if (FCursorOpen) {
+    // Streaming: the current row is the one row held.
+    FRows.resize(1);
+    FCurrent = 0;
+    if (FetchCursorRow(FRows.front())) return true;
+    FRows.clear();
+    return false;
+  }
   if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
+  if (FCurrent >= static_cast<long>(FRows.size()) && !FPendingError.empty()) {
+    // The rest of a cursor that was read ahead failed: the reader learns it where it ended.
+    const std::string message = std::move(FPendingError);
+    FPendingError.clear();
+    throw EDriverError(message);
+  }
   return FCurrent < static_cast<long>(FRows.size());
+}
+
+isc_tr_handle *FirebirdStatement::CursorTr() { return FCursorOwnTr ? &FCursorOwnTr : &FSession->Tr; }
+
+bool FirebirdStatement::FetchCursorRow(Row &row) {
+  ISC_STATUS_ARRAY status;
+  const ISC_STATUS rc = isc_dsql_fetch(status, &FStmt, 1, FOut.Da());
+  if (rc == 100) {
+    EndCursor(true);
+    return false;
+  }
+  try {
+    if (rc != 0) FirebirdFail(status);
+    row.clear();
+    for (int i = 0; i < FOut.Count(); ++i)
+      row.push_back(FetchedValue(*FSession, CursorTr(), FOut.Var(i), FColumns[static_cast<size_t>(i)]));
+  } catch (...) {
+    EndCursor(false);
+    throw;
+  }
+  return true;
+}
+
+void FirebirdStatement::EndCursor(bool commit) {
+  if (!FCursorOpen) return;
+  FCursorOpen = false;
+  if (FStmt && FSession->Db) {
+    ISC_STATUS_ARRAY status;
+    isc_dsql_free_statement(status, &FStmt, DSQL_close);
+    if (FCursorOwnTr) {
+      // The statement's own transaction, which only read: committed as a buffered read is.
+      if (commit) isc_commit_transaction(status, &FCursorOwnTr);
+      if (FCursorOwnTr) isc_rollback_transaction(status, &FCursorOwnTr);
+    }
+  }
+  FCursorOwnTr = 0;
+}
+
+void FirebirdStatement::Materialize() {
+  if (!FCursorOpen || FCursorOwnTr) return;
+  // The current row stays current; the rows after it are read into memory.
+  std::vector<Row> rows;
+  if (FCurrent == 0 && !FRows.empty()) rows.push_back(std::move(FRows.front()));
+  try {
+    Row row;
+    while (FetchCursorRow(row)) rows.push_back(std::move(row));
+  } catch (const std::exception &e) {
+    FPendingError = e.what();
+  }
+  FRows = std::move(rows);
 }
 
 Variant FirebirdStatement::Value(int column) const {
@@ -278,7 +397,24 @@ Variant FirebirdStatement::OutputValue(int index) const {
   return ReadValue(FOutputs[slot], FColumns[slot]);
 }
 
+// Row by row, as every driver does, but an insert of values (one row an execute) is not asked
+// for its count after each row: that is a round trip to the server per row.
+Statement::BulkResult FirebirdStatement::ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
+                                                     const std::vector<TFieldType> &types) {
+  Stmt();
+  EndCursor(true);
+  const bool values = FInsert && FInsertValues && !FCall;
+  FBulkInsert = values;
+  struct Reset {
+    bool &Flag;
+    ~Reset() { Flag = false; }
+  } reset{FBulkInsert};
+  return Statement::ExecuteBulk(rows, types);
+}
+
 void FirebirdStatement::Close() {
+  EndCursor(true);
+  FPendingError.clear();
   FRows.clear();
   FCurrent = -1;
 }

@@ -351,11 +351,16 @@ void BindInput(FirebirdSession &session, isc_tr_handle *tr, XSQLVAR &v, std::vec
     if (s.size() > 32765)
       throw EDriverError(std::string(FirebirdDriverName) + ": parameter " + IntToStr(index) +
                          " holds more than 32765 bytes, which only a BLOB parameter takes");
-    std::string buffer(2, '\0');
+    // The length and the bytes straight into the kept buffer, as a VARCHAR is laid out.
     const uint16_t length = static_cast<uint16_t>(s.size());
-    std::memcpy(buffer.data(), &length, 2);
-    buffer += s;
-    set(SQL_VARYING, buffer.data(), buffer.size());
+    data.resize(2 + s.size());
+    std::memcpy(data.data(), &length, 2);
+    if (!s.empty()) std::memcpy(data.data() + 2, s.data(), s.size());
+    v.sqltype = static_cast<ISC_SHORT>(SQL_VARYING | 1);
+    v.sqlscale = 0;
+    v.sqldata = data.data();
+    v.sqlind = &indicator;
+    indicator = 0;
     v.sqllen = static_cast<ISC_SHORT>(s.size());
     v.sqlsubtype = static_cast<ISC_SHORT>(charset);
   };

@@ -297,6 +297,7 @@ DriverCapabilities MySqlConnection::Capabilities() const {
   c.NestedTransactions = false;
   c.SchemaQualifiedNames = true;  // database.table
   c.StoredProcedures = true;
+  c.BulkDefaults = FSession->Db && MySqlBulkSupported(FSession->Db);
   return c;
 }
 

@@ -78,6 +78,19 @@ struct MySqlBuffer {
   my_bool Error = 0;
 };
 void BindParam(MYSQL_BIND &bind, MySqlBuffer &buffer, const MySqlParam &param, int index);
+// Whether the server runs array executes (MariaDB's bulk operations, with DEFAULT indicators).
+bool MySqlBulkSupported(MYSQL *db);
+
+// The kept arrays of one parameter of an array execute.
+struct MySqlArrayColumn {
+  std::vector<char> Fixed;          // numbers side by side
+  std::vector<MYSQL_TIME> Times;    // times, pointed at one by one
+  std::string Arena;                // texts and bytes one after another
+  std::vector<size_t> Offsets;      // of each value in Arena
+  std::vector<char *> Pointers;     // what the client library reads
+  std::vector<unsigned long> Lengths;
+  std::vector<char> Indicators;     // STMT_INDICATOR_NONE, _NULL or _DEFAULT per row
+};
 // Prepares bind to fetch a column of field's type; variable-length columns get no buffer and
 // are fetched by length afterwards.
 void BindResult(MYSQL_BIND &bind, MySqlBuffer &buffer, const MYSQL_FIELD &field);
@@ -149,9 +162,13 @@ class MySqlStatement : public Statement {
   Variant Value(int column) const override;
   Variant OutputValue(int index) const override;
   void Close() override;
-  // Array binding: a few hundred rows per execute inside the caller's transaction, each chunk
-  // behind a savepoint; a chunk the server refuses is rolled back and run row by row, so the
-  // failing row is the one reported. Outside a transaction, and for procedure calls, row by row.
+  // Forward-only queries read through a server cursor (a SELECT; other statements buffer).
+  // The server keeps the cursor's rows apart, so a commit, rollback or DDL leaves it readable.
+  void SetForwardOnly(bool value) override { FForwardOnly = value; }
+  bool Streaming() const override { return FStreamed; }
+  // Array binding: a few hundred rows per execute; a chunk the server refuses (undone by the
+  // server as one statement) is run again row by row, so the failing row is the one reported.
+  // Unassigned values take the column's DEFAULT. Procedure calls run row by row.
   BulkResult ExecuteBulk(const std::vector<std::vector<Variant>> &rows, const std::vector<TFieldType> &types) override;
 
   // Makes this statement a procedure call: params in call order; a Result parameter means a
@@ -164,14 +181,21 @@ class MySqlStatement : public Statement {
   MYSQL_STMT *Stmt() const;  // raises when the connection is gone
   // Fetches the current result set into columns and rows.
   void FetchResult(std::vector<ColumnDesc> &columns, std::vector<Row> &rows, std::vector<MySqlOrigin> &origins);
+  // The values of the row just fetched into buffers.
+  Row FetchedRow(std::vector<MYSQL_BIND> &binds, std::vector<MySqlBuffer> &buffers, const MYSQL_FIELD *fields,
+                 const std::vector<ColumnDesc> &columns);
+  void OpenCursor();                // after an execute that opened a server cursor
+  bool FetchCursorRow(Row &row);    // false at the end, which closes the cursor
+  void EndCursor();                 // closes the server's cursor, if open
   void ReadResults();  // every result set of the execute, to the end
   void MarkGeneratedColumns();
   void MapCallOutputs();
   int PlaceholderOf(int index) const;  // the placeholder a parameter binds to, -1 for none
-  // Runs rows [from, from + count) as one array execute; false when the server refused it
-  // or the rows cannot be bound as arrays (a column whose values change their kind).
+  // Runs rows [from, from + count) as one array execute; false, with the message in error,
+  // when the server refused it or the rows cannot be bound as arrays (a column whose values
+  // change their kind, a value that cannot be bound).
   bool ExecuteArray(const std::vector<std::vector<Variant>> &rows, size_t from, size_t count,
-                    const std::vector<TFieldType> &types);
+                    const std::vector<TFieldType> &types, std::string &error);
 
   std::shared_ptr<MySqlSession> FSession;
   MYSQL_STMT *FStmt;
@@ -194,6 +218,22 @@ class MySqlStatement : public Statement {
   std::vector<MySqlOrigin> FOrigins;
   bool FGeneratedChecked = false;
   std::vector<size_t> FGeneratedColumns;
+  // Array executes: the kept arrays, their binds, and one value's scratch binding.
+  std::vector<MySqlArrayColumn> FArray;
+  std::vector<MYSQL_BIND> FArrayBinds;
+  MySqlBuffer FScratch;
+  // Server cursors.
+  bool FForwardOnly = false;
+  bool FStreamed = false;     // the last execute opened a cursor
+  bool FCursorOpen = false;   // rows are still on the server
+  MYSQL_RES *FCursorMeta = nullptr;
+  std::vector<unsigned int> FPreparedFlags;  // the result columns' flags as prepared
+  const MYSQL_FIELD *FCursorFields = nullptr;
+  std::vector<MYSQL_BIND> FCursorBinds;
+  std::vector<MySqlBuffer> FCursorBuffers;
 };
+
+// Rows a cursor fetch brings: one packet of the data sets (their PacketRecords default).
+inline constexpr unsigned long CursorPrefetchRows = 100;
 
 }  // namespace Plexaro::Dbx

@@ -16,12 +16,20 @@ MySqlStatement::MySqlStatement(std::shared_ptr<MySqlSession> session, MYSQL_STMT
     : FSession(std::move(session)), FStmt(stmt), FSql(std::move(sql)), FCountsRows(countsRows) {
   FSession->Statements.insert(this);
   FParams.resize(mysql_stmt_param_count(stmt));
+  // The column flags as prepared, for a cursor's description (see OpenCursor).
+  if (mysql_stmt_field_count(stmt) > 0)
+    if (MYSQL_RES *meta = mysql_stmt_result_metadata(stmt)) {
+      const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+      for (unsigned i = 0; i < mysql_num_fields(meta); ++i) FPreparedFlags.push_back(fields[i].flags);
+      mysql_free_result(meta);
+    }
 }
 
 MySqlStatement::~MySqlStatement() { Detach(); }
 
 void MySqlStatement::Detach() {
   if (!FStmt) return;
+  EndCursor();
   mysql_stmt_close(FStmt);
   FStmt = nullptr;
   FSession->Statements.erase(this);
@@ -67,19 +75,40 @@ void MySqlStatement::ClearBindings() {
 
 void MySqlStatement::Execute() {
   MYSQL_STMT *stmt = Stmt();
+  EndCursor();
   FRows.clear();
   FColumns.clear();
   FOutColumns.clear();
   FOutRow.clear();
   FCurrent = -1;
   FRowsAffected = 0;
+  FStreamed = false;
   mysql_stmt_free_result(stmt);
 
   std::vector<MYSQL_BIND> binds(FParams.size());
   std::vector<MySqlBuffer> buffers(FParams.size());
   for (size_t i = 0; i < FParams.size(); ++i) BindParam(binds[i], buffers[i], FParams[i], static_cast<int>(i));
   if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data())) MySqlStmtFail(stmt);
+  // A forward-only query reads through a read-only server cursor, a packet of rows a fetch, so
+  // the result stays on the server and other statements can still run on the connection.
+  const bool cursor = FForwardOnly && !FProcedure && mysql_stmt_field_count(stmt) > 0;
+  unsigned long cursorType = cursor ? CURSOR_TYPE_READ_ONLY : CURSOR_TYPE_NO_CURSOR;
+  mysql_stmt_attr_set(stmt, STMT_ATTR_CURSOR_TYPE, &cursorType);
+  if (cursor) {
+    unsigned long prefetch = CursorPrefetchRows;
+    mysql_stmt_attr_set(stmt, STMT_ATTR_PREFETCH_ROWS, &prefetch);
+  }
   if (mysql_stmt_execute(stmt) != 0) MySqlStmtFail(stmt);
+  if (cursor) {
+    unsigned int status = 0;
+    mariadb_get_infov(FSession->Db, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    // The server opens cursors for SELECT only; other statements send their rows at once.
+    if (status & SERVER_STATUS_CURSOR_EXISTS) {
+      OpenCursor();
+      MarkGeneratedColumns();
+      return;
+    }
+  }
 
   try {
     ReadResults();
@@ -233,28 +262,102 @@ void MySqlStatement::FetchResult(std::vector<ColumnDesc> &columns, std::vector<R
     const int rc = mysql_stmt_fetch(stmt);
     if (rc == MYSQL_NO_DATA) break;
     if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) MySqlStmtFail(stmt);
-    Row row;
-    row.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-      MySqlBuffer &b = buffers[i];
-      if (IsVariableLength(fields[i])) {
-        b.Bytes.clear();
-        if (!b.IsNull && b.Length > 0) {
-          // Variable-length values come by their length, which the fetch has just reported.
-          b.Bytes.resize(b.Length);
-          MYSQL_BIND one = binds[i];
-          one.buffer = b.Bytes.data();
-          one.buffer_length = b.Length;
-          if (mysql_stmt_fetch_column(stmt, &one, i, 0) != 0) MySqlStmtFail(stmt);
-        }
-      }
-      row.push_back(FetchedValue(b, fields[i], columns[i]));
-    }
-    rows.push_back(std::move(row));
+    rows.push_back(FetchedRow(binds, buffers, fields, columns));
   }
 }
 
+Row MySqlStatement::FetchedRow(std::vector<MYSQL_BIND> &binds, std::vector<MySqlBuffer> &buffers,
+                               const MYSQL_FIELD *fields, const std::vector<ColumnDesc> &columns) {
+  const size_t count = columns.size();
+  Row row;
+  row.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    MySqlBuffer &b = buffers[i];
+    if (IsVariableLength(fields[i])) {
+      b.Bytes.clear();
+      if (!b.IsNull && b.Length > 0) {
+        // Variable-length values come by their length, which the fetch has just reported.
+        b.Bytes.resize(b.Length);
+        MYSQL_BIND one = binds[i];
+        one.buffer = b.Bytes.data();
+        one.buffer_length = b.Length;
+        if (mysql_stmt_fetch_column(FStmt, &one, i, 0) != 0) MySqlStmtFail(FStmt);
+      }
+    }
+    row.push_back(FetchedValue(b, fields[i], columns[i]));
+  }
+  return row;
+}
+
+// ---- Server cursors
+
+void MySqlStatement::OpenCursor() {
+  MYSQL_STMT *stmt = FStmt;
+  FCursorMeta = mysql_stmt_result_metadata(stmt);
+  if (!FCursorMeta) {
+    mysql_stmt_reset(stmt);
+    MySqlStmtFail(stmt);
+  }
+  const unsigned count = mysql_num_fields(FCursorMeta);
+  FCursorFields = mysql_fetch_fields(FCursorMeta);
+  // The cursor's own description comes from the server's copy of the result, which has lost
+  // the column flags (auto-increment, key): those are taken as prepared.
+  std::vector<MySqlOrigin> origins;
+  for (unsigned i = 0; i < count; ++i) {
+    MYSQL_FIELD f = FCursorFields[i];
+    if (FPreparedFlags.size() == count) f.flags = FPreparedFlags[i];
+    FColumns.push_back(MySqlColumnOf(f));
+    origins.push_back({f.db ? f.db : "", f.org_table ? f.org_table : "", f.org_name ? f.org_name : ""});
+  }
+  if (FOrigins.empty()) FOrigins = std::move(origins);
+  FCursorBinds.assign(count, MYSQL_BIND{});
+  FCursorBuffers.assign(count, MySqlBuffer{});
+  for (unsigned i = 0; i < count; ++i) BindResult(FCursorBinds[i], FCursorBuffers[i], FCursorFields[i]);
+  FCursorOpen = true;
+  FStreamed = true;
+  if (count > 0 && mysql_stmt_bind_result(stmt, FCursorBinds.data()) != 0) {
+    EndCursor();
+    MySqlStmtFail(stmt);
+  }
+}
+
+bool MySqlStatement::FetchCursorRow(Row &row) {
+  const int rc = mysql_stmt_fetch(FStmt);
+  if (rc == MYSQL_NO_DATA) {
+    EndCursor();
+    return false;
+  }
+  if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) {
+    try {
+      MySqlStmtFail(FStmt);
+    } catch (const EDriverError &) {
+      EndCursor();
+      throw;
+    }
+  }
+  row = FetchedRow(FCursorBinds, FCursorBuffers, FCursorFields, FColumns);
+  return true;
+}
+
+void MySqlStatement::EndCursor() {
+  if (!FCursorOpen) return;
+  FCursorOpen = false;
+  // Resetting closes the server's cursor; the bound parameters stay.
+  if (FStmt && FSession->Db) mysql_stmt_reset(FStmt);
+  if (FCursorMeta) mysql_free_result(FCursorMeta);
+  FCursorMeta = nullptr;
+  FCursorFields = nullptr;
+}
+
 bool MySqlStatement::Next() {
+  if (FCursorOpen) {
+    // Streaming: the current row is the one row held.
+    FRows.resize(1);
+    FCurrent = 0;
+    if (FetchCursorRow(FRows.front())) return true;
+    FRows.clear();
+    return false;
+  }
   if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
   return FCurrent < static_cast<long>(FRows.size());
 }
@@ -292,6 +395,7 @@ Variant MySqlStatement::OutputValue(int index) const {
 }
 
 void MySqlStatement::Close() {
+  EndCursor();
   FRows.clear();
   FCurrent = -1;
 }
@@ -314,77 +418,126 @@ size_t FixedSizeOf(enum_field_types type) {
   }
 }
 
+bool IsTimeType(enum_field_types type) {
+  return type == MYSQL_TYPE_DATE || type == MYSQL_TYPE_TIME || type == MYSQL_TYPE_DATETIME ||
+         type == MYSQL_TYPE_TIMESTAMP;
+}
+
+bool InTransaction(MYSQL *db) {
+  unsigned int status = 0;
+  mariadb_get_infov(db, MARIADB_CONNECTION_SERVER_STATUS, &status);
+  return (status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
 }  // namespace
 
+bool MySqlBulkSupported(MYSQL *db) {
+  unsigned long capabilities = 0, extended = 0;
+  if (!db || mariadb_get_infov(db, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) != 0 ||
+      mariadb_get_infov(db, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended) != 0)
+    return false;
+  // A MySQL server (CLIENT_MYSQL) has no array execute; MariaDB says so in its extended flags.
+  return !(capabilities & CLIENT_MYSQL) && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
+}
+
 bool MySqlStatement::ExecuteArray(const std::vector<std::vector<Variant>> &rows, size_t from, size_t count,
-                                  const std::vector<TFieldType> &types) {
+                                  const std::vector<TFieldType> &types, std::string &error) {
   MYSQL_STMT *stmt = Stmt();
   const size_t columns = FParams.size();
-  // Each value through the ordinary binding first, so arrays carry exactly what a single
-  // execute would send.
-  std::vector<MySqlBuffer> buffers(count * columns);
-  std::vector<MYSQL_BIND> singles(count * columns);
-  std::vector<MYSQL_BIND> binds(columns);
-  std::vector<std::vector<char>> fixed(columns);
-  std::vector<std::vector<char *>> pointers(columns);
-  std::vector<std::vector<unsigned long>> lengths(columns);
-  std::vector<std::vector<char>> indicators(columns, std::vector<char>(count, STMT_INDICATOR_NONE));
-  for (size_t c = 0; c < columns; ++c) {
-    const TFieldType type = c < types.size() ? types[c] : ftUnknown;
-    bool typed = false;
-    for (size_t r = 0; r < count; ++r) {
-      const std::vector<Variant> &row = rows[from + r];
-      MYSQL_BIND &single = singles[r * columns + c];
-      BindParam(single, buffers[r * columns + c], MySqlParam{c < row.size() ? row[c] : Variant::Null(), type},
-                static_cast<int>(c));
-      if (single.buffer_type == MYSQL_TYPE_NULL) {
-        indicators[c][r] = STMT_INDICATOR_NULL;
-        continue;
-      }
-      if (!typed) {
-        binds[c] = single;
-        typed = true;
-      } else if (binds[c].buffer_type != single.buffer_type || binds[c].is_unsigned != single.is_unsigned) {
-        return false;
-      }
-    }
-    MYSQL_BIND &bind = binds[c];
-    if (!typed) {
-      std::memset(&bind, 0, sizeof bind);
-      bind.buffer_type = MYSQL_TYPE_NULL;
-    }
-    bind.is_null = nullptr;
-    bind.length = nullptr;
-    bind.u.indicator = indicators[c].data();
-    const size_t size = FixedSizeOf(bind.buffer_type);
-    if (bind.buffer_type == MYSQL_TYPE_NULL) {
-      bind.buffer = nullptr;
-    } else if (size > 0) {
-      fixed[c].resize(size * count);
-      for (size_t r = 0; r < count; ++r)
-        if (indicators[c][r] == STMT_INDICATOR_NONE)
-          std::memcpy(&fixed[c][r * size], singles[r * columns + c].buffer, size);
-      bind.buffer = fixed[c].data();
-    } else {
-      pointers[c].resize(count);
-      lengths[c].resize(count);
+  // The arrays are kept from chunk to chunk: after the first chunk they are refilled in place.
+  FArray.resize(columns);
+  FArrayBinds.resize(columns);
+  try {
+    for (size_t c = 0; c < columns; ++c) {
+      const TFieldType type = c < types.size() ? types[c] : ftUnknown;
+      MySqlArrayColumn &column = FArray[c];
+      column.Indicators.assign(count, STMT_INDICATOR_NONE);
+      column.Arena.clear();
+      column.Offsets.assign(count, 0);
+      column.Lengths.assign(count, 0);
+      bool typed = false;
+      enum_field_types bufferType = MYSQL_TYPE_NULL;
+      bool isUnsigned = false;
+      size_t size = 0;
       for (size_t r = 0; r < count; ++r) {
-        if (indicators[c][r] != STMT_INDICATOR_NONE) continue;
-        const MYSQL_BIND &single = singles[r * columns + c];
-        pointers[c][r] = static_cast<char *>(single.buffer);
-        lengths[c][r] = single.buffer_length;
+        const std::vector<Variant> &row = rows[from + r];
+        const Variant &value = c < row.size() ? row[c] : Unassigned;
+        // Unassigned: the column's DEFAULT, as though the insert left the column out.
+        if (value.IsEmpty()) {
+          column.Indicators[r] = STMT_INDICATOR_DEFAULT;
+          continue;
+        }
+        if (value.IsNull()) {
+          column.Indicators[r] = STMT_INDICATOR_NULL;
+          continue;
+        }
+        // Each value through the ordinary binding, so arrays carry exactly what a single
+        // execute would send.
+        MYSQL_BIND single;
+        BindParam(single, FScratch, MySqlParam{value, type}, static_cast<int>(c));
+        if (!typed) {
+          typed = true;
+          bufferType = single.buffer_type;
+          isUnsigned = single.is_unsigned;
+          size = FixedSizeOf(bufferType);
+          if (size > 0) column.Fixed.resize(size * count);
+          else if (IsTimeType(bufferType)) column.Times.resize(count);
+        } else if (bufferType != single.buffer_type || isUnsigned != single.is_unsigned) {
+          error = "values of several kinds in one column";
+          return false;  // a column whose values change their kind: one row at a time
+        }
+        if (size > 0) {
+          std::memcpy(&column.Fixed[r * size], single.buffer, size);
+        } else if (IsTimeType(bufferType)) {
+          column.Times[r] = FScratch.Time;
+        } else {
+          column.Offsets[r] = column.Arena.size();
+          column.Lengths[r] = single.buffer_length;
+          column.Arena.append(static_cast<const char *>(single.buffer), single.buffer_length);
+        }
       }
-      bind.buffer = pointers[c].data();
-      bind.length = lengths[c].data();
+      MYSQL_BIND &bind = FArrayBinds[c];
+      std::memset(&bind, 0, sizeof bind);
+      bind.u.indicator = column.Indicators.data();
+      if (!typed) {
+        // Every value NULL or DEFAULT: the indicators say all; the values are empty texts.
+        bufferType = MYSQL_TYPE_STRING;
+        size = 0;
+      }
+      bind.buffer_type = bufferType;
+      bind.is_unsigned = isUnsigned;
+      if (size > 0) {
+        bind.buffer = column.Fixed.data();
+      } else {
+        column.Pointers.assign(count, nullptr);
+        for (size_t r = 0; r < count; ++r) {
+          if (column.Indicators[r] != STMT_INDICATOR_NONE) continue;
+          column.Pointers[r] = IsTimeType(bufferType) ? reinterpret_cast<char *>(&column.Times[r])
+                                                      : column.Arena.data() + column.Offsets[r];
+        }
+        bind.buffer = column.Pointers.data();
+        if (!IsTimeType(bufferType)) bind.length = column.Lengths.data();
+      }
     }
+  } catch (const std::exception &e) {
+    error = e.what();
+    return false;
   }
   unsigned int size = static_cast<unsigned int>(count);
-  bool done = mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size) == 0 &&
-              (binds.empty() || mysql_stmt_bind_param(stmt, binds.data()) == 0) && mysql_stmt_execute(stmt) == 0;
+  const bool done = mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &size) == 0 &&
+                    (FArrayBinds.empty() || mysql_stmt_bind_param(stmt, FArrayBinds.data()) == 0) &&
+                    mysql_stmt_execute(stmt) == 0;
   if (done) {
     mysql_stmt_free_result(stmt);
     if (const my_ulonglong id = mysql_stmt_insert_id(stmt); id != 0) FSession->LastIdentity = static_cast<int64_t>(id);
+  } else {
+    try {
+      MySqlStmtFail(stmt);
+    } catch (const std::exception &e) {
+      error = e.what();
+    }
   }
+  // Later single executes bind one value per parameter again.
   unsigned int none = 0;
   mysql_stmt_attr_set(stmt, STMT_ATTR_ARRAY_SIZE, &none);
   return done;
@@ -393,39 +546,43 @@ bool MySqlStatement::ExecuteArray(const std::vector<std::vector<Variant>> &rows,
 Statement::BulkResult MySqlStatement::ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
                                                   const std::vector<TFieldType> &types) {
   Stmt();
-  unsigned int status = 0;
-  mariadb_get_infov(FSession->Db, MARIADB_CONNECTION_SERVER_STATUS, &status);
-  if (FProcedure || !(status & SERVER_STATUS_IN_TRANS) || FParams.empty() || rows.size() < 2)
-    return Statement::ExecuteBulk(rows, types);
+  EndCursor();
+  if (FProcedure || FParams.empty() || !MySqlBulkSupported(FSession->Db)) return Statement::ExecuteBulk(rows, types);
   BulkResult result;
   FRows.clear();
   FColumns.clear();
   FCurrent = -1;
   FRowsAffected = 0;
+  std::string error;
   for (size_t from = 0; from < rows.size(); from += BulkChunkRows) {
     const size_t count = std::min(BulkChunkRows, rows.size() - from);
-    MySqlRun(FSession->Db, "savepoint plexaro_bulk");
-    if (ExecuteArray(rows, from, count, types)) {
+    const bool inTransaction = InTransaction(FSession->Db);
+    if (ExecuteArray(rows, from, count, types, error)) {
       result.Written += count;
       continue;
     }
-    // The rows of the refused chunk one at a time: those before the failing one are written
-    // again, the failing one reports its own message.
-    MySqlRun(FSession->Db, "rollback to savepoint plexaro_bulk");
-    const std::vector<std::vector<Variant>> chunk(rows.begin() + static_cast<long>(from),
-                                                  rows.begin() + static_cast<long>(from + count));
-    const BulkResult single = Statement::ExecuteBulk(chunk, types);
-    result.Written += single.Written;
-    if (single.FailedRow >= 0) {
-      result.FailedRow = static_cast<long>(from) + single.FailedRow;
-      result.Error = single.Error;
+    if (count == 1) {
+      result.FailedRow = static_cast<long>(from);
+      result.Error = error;
       break;
     }
-  }
-  try {
-    MySqlRun(FSession->Db, "release savepoint plexaro_bulk");
-  } catch (const EDriverError &) {
-    // A savepoint that a failed row's rollback took with it is gone already.
+    // A refused array execute is one statement that the server undid as a whole (InnoDB rolls
+    // back a failed statement by itself), unless it took the whole transaction with it (a
+    // deadlock): then nothing of the chunk may be written again outside it.
+    if (inTransaction && !InTransaction(FSession->Db)) {
+      result.FailedRow = static_cast<long>(from);
+      result.Error = error;
+      break;
+    }
+    // The rows of the refused chunk one at a time, so the failing row reports its own message.
+    for (size_t r = from; r < from + count; ++r) {
+      if (!ExecuteArray(rows, r, 1, types, error)) {
+        result.FailedRow = static_cast<long>(r);
+        result.Error = error;
+        return result;
+      }
+      ++result.Written;
+    }
   }
   return result;
 }

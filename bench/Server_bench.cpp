@@ -1,0 +1,435 @@
+// The server side of the suite measured against the server's own client library, on the
+// MariaDB and Firebird servers named in the environment, each figure in a child process of its
+// own (so each peak resident size is its own) and each ratio taken within one run:
+// - copying the benchmark's SQLite table into the server with the batch mover (commit count
+//   1000) against the client loop committing every 1000 rows (on MariaDB, 500-row arrays);
+// - opening and walking the server's table, every field read, with the driver's statement alone
+//   and with TKZQQuery and TKZQTable, against mysql_use_result / an isc_dsql_fetch loop;
+// - opening the table as the schema browser does (a table of 100 records a packet);
+// - copying the server's table into a SQLite file with the batch mover (its memory is the figure).
+// Each copy says which way the mover took and is checked by its row count and key sum.
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/ServerLoops.h"
+#include "platform/dbx/DriverApi.h"
+#include "platform/dbx/DriverRegistry.h"
+#include "src/KZQDbTables.h"
+
+using namespace Plexaro;
+
+namespace {
+
+std::string EnvValue(const char *name) {
+  const char *value = std::getenv(name);
+  return value ? value : "";
+}
+
+struct Server {
+  std::string Name, Driver, Alias, Skip, CreateSql;
+  Dbx::DriverParams Params;
+};
+
+std::vector<Server> Servers() {
+  Server m;
+  m.Name = "MariaDB";
+  m.Driver = "MySQL";
+  m.Alias = "MySqlServer";
+  for (const auto &[param, env] : std::vector<std::pair<const char *, const char *>>{
+           {"HostName", "PLEXARO_MYSQL_HOST"}, {"Port", "PLEXARO_MYSQL_PORT"}, {"Socket", "PLEXARO_MYSQL_SOCKET"},
+           {"Database", "PLEXARO_MYSQL_DATABASE"}, {"User_Name", "PLEXARO_MYSQL_USER"},
+           {"Password", "PLEXARO_MYSQL_PASSWORD"}})
+    if (!EnvValue(env).empty()) m.Params.Set(param, EnvValue(env));
+  if (EnvValue("PLEXARO_MYSQL_DATABASE").empty()) m.Skip = "PLEXARO_MYSQL_DATABASE is not set";
+#ifndef PLEXARO_BENCH_MYSQL
+  m.Skip = "built without the MySQL driver";
+#endif
+  m.CreateSql =
+      "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, PRICE double, "
+      "STAMP datetime, NOTE varchar(60))";
+  Server f;
+  f.Name = "Firebird";
+  f.Driver = "Firebird";
+  f.Alias = "FirebirdServer";
+  f.Params.Set("Database", EnvValue("PLEXARO_FIREBIRD_DATABASE"));
+  if (!EnvValue("PLEXARO_FIREBIRD_USER").empty()) f.Params.Set("User_Name", EnvValue("PLEXARO_FIREBIRD_USER"));
+  if (!EnvValue("PLEXARO_FIREBIRD_PASSWORD").empty()) f.Params.Set("Password", EnvValue("PLEXARO_FIREBIRD_PASSWORD"));
+  if (EnvValue("PLEXARO_FIREBIRD_DATABASE").empty()) f.Skip = "PLEXARO_FIREBIRD_DATABASE is not set";
+#ifndef PLEXARO_BENCH_FIREBIRD
+  f.Skip = "built without the Firebird driver";
+#endif
+  f.CreateSql =
+      "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, "
+      "PRICE double precision, STAMP timestamp, NOTE varchar(60))";
+  return {m, f};
+}
+
+std::unique_ptr<Dbx::Connection> Connect(const Server &server) {
+  return Dbx::DriverRegistry::Instance().GetDriver(server.Driver)->Connect(server.Params);
+}
+
+void CreateServerTable(const Server &server) {
+  auto db = Connect(server);
+  try {
+    db->Prepare("drop table T")->Execute();
+  } catch (const std::exception &) {
+    // no table left from an earlier run
+  }
+  db->Prepare(server.CreateSql)->Execute();
+}
+
+// Row count and key sum of T on a connection.
+std::pair<int64_t, int64_t> CountAndKeys(Dbx::Connection &db) {
+  auto query = db.Prepare("select count(*), sum(ID) from T");
+  query->Execute();
+  if (!query->Next()) throw std::runtime_error("no count");
+  return {query->Value(0).AsInt64(), query->Value(1).IsNull() ? 0 : static_cast<int64_t>(query->Value(1).AsDouble())};
+}
+
+void SqliteExec(sqlite3 *db, const char *sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The rows of the batch mover benchmark: keys with gaps, text, numbers, a time stamp, and a
+// note that is NULL in every tenth row.
+void FillSource(const std::string &file, int rows) {
+  std::filesystem::remove(file);
+  sqlite3 *db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("open " + file);
+  SqliteExec(db,
+             "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, PRICE real, "
+             "STAMP timestamp, NOTE varchar(60))");
+  SqliteExec(db, "begin");
+  sqlite3_stmt *insert = nullptr;
+  sqlite3_prepare_v2(db, "insert into T values (?1, ?2, ?3, ?4, ?5, ?6)", -1, &insert, nullptr);
+  char text[80];
+  for (int i = 0; i < rows; ++i) {
+    sqlite3_bind_int64(insert, 1, 3 * static_cast<int64_t>(i) + 7);
+    std::snprintf(text, sizeof text, "Name %d", i);
+    sqlite3_bind_text(insert, 2, text, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(insert, 3, (i * 37) % 1000);
+    sqlite3_bind_double(insert, 4, (i % 5000) * 0.25);
+    std::snprintf(text, sizeof text, "2021-%02d-%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28, i % 24, i % 60,
+                  (i / 60) % 60);
+    sqlite3_bind_text(insert, 5, text, -1, SQLITE_TRANSIENT);
+    if (i % 10 == 9) {
+      sqlite3_bind_null(insert, 6);
+    } else {
+      std::snprintf(text, sizeof text, "note %d", i * 7);
+      sqlite3_bind_text(insert, 6, text, -1, SQLITE_TRANSIENT);
+    }
+    if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  SqliteExec(db, "commit");
+  sqlite3_close(db);
+}
+
+struct Outcome {
+  double Seconds = 0;
+  long PeakKiB = 0;
+  int64_t Rows = -1, Keys = 0;
+  int Problems = 0;
+  bool CopyPath = false, Ok = false;
+};
+
+// Runs work in a child process; work fills in what it measured but the time and memory.
+Outcome RunChild(const std::function<void(Outcome &)> &work) {
+  int channel[2];
+  if (pipe(channel) != 0) throw std::runtime_error("pipe");
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    close(channel[0]);
+    Outcome outcome;
+    try {
+      const auto start = std::chrono::steady_clock::now();
+      work(outcome);
+      // Work that sets up or checks around what it measures times that part itself.
+      if (outcome.Seconds == 0)
+        outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      outcome.Ok = true;
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "  failed: %s\n", e.what());
+    }
+    const ssize_t written = write(channel[1], &outcome, sizeof outcome);
+    _exit(written == static_cast<ssize_t>(sizeof outcome) ? 0 : 1);
+  }
+  close(channel[1]);
+  Outcome outcome;
+  const ssize_t got = read(channel[0], &outcome, sizeof outcome);
+  close(channel[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (got != static_cast<ssize_t>(sizeof outcome)) outcome = Outcome{};
+  outcome.PeakKiB = usage.ru_maxrss;
+  return outcome;
+}
+
+TComponentPtr<TKZQDatabase> OpenDatabase(const Server &server) {
+  auto database = Make<TKZQDatabase>();
+  database->SetAliasName(server.Alias);
+  database->SetDatabaseName(server.Alias);
+  database->SetLoginPrompt(false);
+  const std::string password = server.Params.Value("Password");
+  if (!password.empty()) database->Params()->SetValues("Password", password);
+  database->Open();
+  return database;
+}
+
+// The mover as the data pump drives it: a query on the source, a table on the target that
+// fetches only its structure and writes by key, append, every error event handled.
+void MoverCopy(const std::string &sourceAlias, const std::string &targetAlias, Outcome &outcome) {
+  auto query = Make<TKZQQuery>();
+  query->SetDatabaseName(sourceAlias);
+  query->SQL()->SetText("select * from T");
+  auto table = Make<TKZQTable>();
+  table->SetDatabaseName(targetAlias);
+  table->SetUpdateMode(upWhereKeyOnly);
+  table->SetTableName("T");
+  table->SetPacketRecords(0);
+  table->Open();
+  auto mover = Make<TKZQBatchMove>();
+  mover->OnAppendError = mover->OnUnespectedError = [&](TKZQBatchMove *, const std::string &message) {
+    if (++outcome.Problems <= 3) std::fprintf(stderr, "  problem: %s\n", message.c_str());
+  };
+  mover->SetSource(query.get());
+  mover->SetDestination(table.get());
+  mover->SetCommitCount(1000);
+  mover->SetMode(batAppend);
+  mover->Execute();
+  outcome.CopyPath = mover->UsedCopyPath();
+}
+
+// Every field of every record read, forward.
+int64_t WalkEveryField(TDataSet &dataSet) {
+  int64_t rows = 0, kinds = 0;
+  for (; !dataSet.Eof(); dataSet.Next()) {
+    for (int i = 0; i < dataSet.FieldCount(); ++i) kinds += dataSet.Fields().Fields(i)->Value().VarType();
+    ++rows;
+  }
+  return kinds >= 0 ? rows : -1;
+}
+
+void Line(const char *what, const Outcome &o, const Outcome *reference, const char *way = "") {
+  std::printf("  %-58s %8.2f s %8.3fx %9.1f MiB %8.2fx %-6s %s\n", what, o.Seconds,
+              reference && o.Seconds > 0 ? reference->Seconds / o.Seconds : 0.0, o.PeakKiB / 1024.0,
+              reference && reference->PeakKiB > 0 ? static_cast<double>(o.PeakKiB) / reference->PeakKiB : 0.0,
+              o.Ok ? "ok" : "FAILED", way);
+  std::fflush(stdout);
+}
+
+// only: "" for every line, "copies" for the two copies into the server, "loop" or "mover" for
+// one of them (so that an outside timer can set them side by side, process against process).
+int BenchServer(const Server &server, int rows, const std::string &dir, int64_t expectedKeys, const std::string &only) {
+  const std::string source = dir + "/source.db";
+  std::printf("\n%s, %d rows (speed ratio: reference time / time; memory ratio: peak / reference peak)\n",
+              server.Name.c_str(), rows);
+  int failures = 0;
+  auto check = [&](Outcome &o) {
+    if (o.Ok && (o.Rows != rows || (o.Keys != 0 && o.Keys != expectedKeys) || o.Problems != 0)) {
+      std::fprintf(stderr, "  WRONG: %lld rows, key sum %lld, %d problems\n", static_cast<long long>(o.Rows),
+                   static_cast<long long>(o.Keys), o.Problems);
+      o.Ok = false;
+    }
+    if (!o.Ok) ++failures;
+  };
+  auto serverCount = [&](Outcome &o) {
+    auto db = Connect(server);
+    std::tie(o.Rows, o.Keys) = CountAndKeys(*db);
+  };
+  BenchServers::MySqlSettings my;
+  my.Socket = server.Params.Value("Socket");
+  my.Host = server.Params.Value("HostName");
+  my.Port = static_cast<unsigned>(std::atoi(server.Params.Value("Port").c_str()));
+  my.Database = server.Params.Value("Database");
+  my.User = server.Params.Value("User_Name");
+  my.Password = server.Params.Value("Password");
+  BenchServers::FirebirdSettings fb{server.Params.Value("Database"), server.Params.Value("User_Name"),
+                                    server.Params.Value("Password")};
+  const bool mysql = server.Driver == "MySQL";
+
+  // The tables are made in the parent's own children too: an embedded engine does not survive a fork.
+  Outcome loop;
+  if (only != "mover") loop = RunChild([&](Outcome &o) {
+    CreateServerTable(server);
+    const auto start = std::chrono::steady_clock::now();
+    if (mysql) BenchServers::MySqlHandLoop(source, my, 500, 1000);
+    else BenchServers::FirebirdHandLoop(source, fb, 1000);
+    o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    serverCount(o);
+  });
+  if (only != "mover") check(loop);
+  if (only != "mover") Line(mysql ? "copy SQLite -> server: client loop, 500-row arrays, commit 1000"
+             : "copy SQLite -> server: client loop, commit every 1000",
+       loop, &loop);
+  if (only == "loop") return failures;
+  Outcome copy = RunChild([&](Outcome &o) {
+    CreateServerTable(server);
+    SetCustomConfigFileName(dir + "/aliases.ini");
+    auto database = OpenDatabase(server);
+    const auto start = std::chrono::steady_clock::now();
+    MoverCopy("Source", server.Alias, o);
+    o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    database.reset();
+    FinalizeKZQSession();
+    serverCount(o);
+  });
+  check(copy);
+  Line("copy SQLite -> server: TKZQBatchMove, CommitCount 1000", copy, &loop,
+       copy.CopyPath ? "copy path" : "record loop");
+  if (!only.empty()) return failures;
+
+  // The table the mover filled is read back.
+  Outcome walk = RunChild([&](Outcome &o) { o.Rows = mysql ? BenchServers::MySqlWalk(my) : BenchServers::FirebirdWalk(fb); });
+  check(walk);
+  Line(mysql ? "walk 1 table: mysql_use_result loop" : "walk 1 table: isc_dsql_fetch loop", walk, &walk);
+  // The driver's statement alone, forward only as the data sets read it: what the driver costs
+  // beside what the data set's record store adds.
+  Outcome statement = RunChild([&](Outcome &o) {
+    auto db = Connect(server);
+    auto select = db->Prepare("select * from T");
+    select->SetForwardOnly(true);
+    select->Execute();
+    int64_t count = 0, kinds = 0;
+    const int columns = static_cast<int>(select->Columns().size());
+    while (select->Next()) {
+      for (int i = 0; i < columns; ++i) kinds += select->Value(i).VarType();
+      ++count;
+    }
+    o.Rows = kinds >= 0 ? count : -1;
+    if (!select->Streaming()) throw std::runtime_error("the statement did not stream");
+  });
+  check(statement);
+  Line("walk 1 table: the driver's statement, forward only", statement, &walk);
+  for (const bool query : {true, false}) {
+    Outcome o = RunChild([&](Outcome &out) {
+      SetCustomConfigFileName(dir + "/aliases.ini");
+      {
+        auto database = OpenDatabase(server);
+        TComponentPtr<TKZQDBDataSet> dataSet;
+        if (query) {
+          auto q = Make<TKZQQuery>();
+          q->SQL()->SetText("select * from T");
+          dataSet = std::move(q);
+        } else {
+          auto t = Make<TKZQTable>();
+          t->SetTableName("T");
+          dataSet = std::move(t);
+        }
+        dataSet->SetDatabaseName(server.Alias);
+        dataSet->Open();
+        out.Rows = WalkEveryField(*dataSet);
+      }
+      FinalizeKZQSession();
+    });
+    check(o);
+    Line(query ? "walk 1 table: TKZQQuery opened, every field read" : "walk 1 table: TKZQTable opened, every field read",
+         o, &walk);
+  }
+  Outcome browse = RunChild([&](Outcome &o) {
+    SetCustomConfigFileName(dir + "/aliases.ini");
+    {
+      auto database = OpenDatabase(server);
+      const auto start = std::chrono::steady_clock::now();
+      auto table = Make<TKZQTable>();
+      table->SetDatabaseName(server.Alias);
+      table->SetTableName("T");
+      table->SetPacketRecords(100);
+      table->Open();
+      int shown = 0;
+      for (; !table->Eof() && shown < 100; table->Next()) ++shown;
+      o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      o.Rows = shown == 100 ? rows : shown;
+    }
+    FinalizeKZQSession();
+  });
+  check(browse);  // the open is timed alone: the connection is made before it
+  Line("open as the schema browser does (100 records a packet)", browse, nullptr);
+  Outcome back = RunChild([&](Outcome &o) {
+    SetCustomConfigFileName(dir + "/aliases.ini");
+    {
+      auto database = OpenDatabase(server);
+      const auto start = std::chrono::steady_clock::now();
+      MoverCopy(server.Alias, "Local", o);
+      o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    FinalizeKZQSession();
+    auto local = Dbx::DriverRegistry::Instance().GetDriver("Sqlite")->Connect({{"Database", dir + "/local.db"}});
+    std::tie(o.Rows, o.Keys) = CountAndKeys(*local);
+  });
+  check(back);
+  Line("copy server -> SQLite: TKZQBatchMove, CommitCount 1000", back, nullptr,
+       back.CopyPath ? "copy path" : "record loop");
+  return failures;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  const std::string only = argc > 2 ? argv[2] : "";
+  if (rows <= 0 || !(only.empty() || only == "copies" || only == "loop" || only == "mover")) {
+    std::fprintf(stderr, "usage: %s [rows [copies|loop|mover]]   (default: 1000000 rows, every line)\n", argv[0]);
+    return 2;
+  }
+  std::string dir = (std::filesystem::temp_directory_path() / "plexaro-server-bench-XXXXXX").string();
+  if (!mkdtemp(dir.data())) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  int failures = 0;
+  try {
+    FillSource(dir + "/source.db", rows);
+    int64_t keys = 0;
+    for (int i = 0; i < rows; ++i) keys += 3 * static_cast<int64_t>(i) + 7;
+    const std::vector<Server> servers = Servers();
+    std::FILE *aliases = std::fopen((dir + "/aliases.ini").c_str(), "w");
+    if (!aliases) throw std::runtime_error("cannot write the alias file");
+    std::fprintf(aliases, "[Source]\nDriverName=Sqlite\nDatabase=%s/source.db\n\n[Local]\nDriverName=Sqlite\nDatabase=%s/local.db\n",
+                 dir.c_str(), dir.c_str());
+    for (const Server &server : servers) {
+      if (!server.Skip.empty()) continue;
+      std::fprintf(aliases, "\n[%s]\nDriverName=%s\n", server.Alias.c_str(), server.Driver.c_str());
+      for (const auto &[name, value] : server.Params.Items())
+        if (name != "Password") std::fprintf(aliases, "%s=%s\n", name.c_str(), value.c_str());
+    }
+    std::fclose(aliases);
+    std::printf("  %-58s %10s %9s %13s %9s %-6s %s\n", "work", "time", "speed", "peak RSS", "memory", "check", "way");
+    for (const Server &server : servers) {
+      if (!server.Skip.empty()) {
+        std::printf("%s skipped: %s\n", server.Name.c_str(), server.Skip.c_str());
+        continue;
+      }
+      // The SQLite copy target, emptied for each server.
+      std::filesystem::remove(dir + "/local.db");
+      sqlite3 *local = nullptr;
+      sqlite3_open((dir + "/local.db").c_str(), &local);
+      SqliteExec(local,
+                 "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, PRICE real, "
+                 "STAMP timestamp, NOTE varchar(60))");
+      sqlite3_close(local);
+      failures += BenchServer(server, rows, dir, keys, only);
+    }
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    failures = 1;
+  }
+  std::filesystem::remove_all(dir);
+  if (failures) std::printf("\n%d measurements failed or wrong\n", failures);
+  return failures ? 1 : 0;
+}
