@@ -41,6 +41,7 @@ inline constexpr const char *SExprUnexpected = "unexpected text";
 inline constexpr const char *SExprUnterminatedName = "field name without closing bracket";
 inline constexpr const char *SExprUnterminatedString = "string without closing quote";
 inline constexpr const char *SExprNestedAggregate = "aggregate inside an aggregate";
+inline constexpr const char *SExprAggregateInFilter = "aggregates are not allowed in a filter";
 inline constexpr const char *SExprFieldOutsideAggregate = "field outside an aggregate function";
 inline constexpr const char *SExprFieldNotFound = "Field '%s' not found in expression '%s'";
 inline constexpr const char *SExprNotNumeric = "Cannot sum or average the value '%s'";

@@ -410,6 +410,8 @@ void TKZQDBDataSet::InternalPost() {
     return;
   }
   CheckRequiredFields();
+  // Compared, written and looked for as stored: a CHAR value keeps its trailing blanks.
+  const TStoredValuesScope stored(this);
   if (State() == dsEdit) {
     LiveModifyRecord();
   } else {
@@ -424,7 +426,10 @@ void TKZQDBDataSet::InternalPost() {
 }
 
 void TKZQDBDataSet::InternalDelete() {
-  if (!FCachedUpdates) LiveDeleteRecord();
+  if (!FCachedUpdates) {
+    const TStoredValuesScope stored(this);
+    LiveDeleteRecord();
+  }
   TCustomClientDataSet::InternalDelete();
 }
 
@@ -433,7 +438,8 @@ void TKZQDBDataSet::DoAfterPost() {
   if (!FCachedUpdates) MergeChangeLog();
   const bool identity = FIdentityRead;
   FIdentityRead = false;
-  if (FAutoRefresh && UpdateStatus() == usUnmodified) {
+  // A record the filter no longer shows is not the current one: nothing to re-read.
+  if (FAutoRefresh && !PostedRecordLeftView() && UpdateStatus() == usUnmodified) {
     FInternalDataSet->SetFetchingAutoIncAfterPost(identity);
     try {
       CallRefreshRecord();
