@@ -7,6 +7,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/SqlTokenizer.h"
+#include "platform/dbclient/DBClientConsts.h"
 #include "plexaro_build.h"
 #include "src/KZQConsts.h"
 #include "src/KZQDbTables/DBDataSet.h"
@@ -362,7 +363,16 @@ void TKZQDBDataSet::RunSingleRowStatement(TLiveQuery &live, const char *message)
 
 void TKZQDBDataSet::LiveModifyRecord() {
   TLiveStatement statement = BuildModifyStatement();
-  if (statement.Text.empty()) return;  // no field changed
+  if (statement.Text.empty()) {
+    // No field changed: nothing to write. A change that no column may take would be shown
+    // as posted while the server never had it.
+    for (int i = 0; i < FieldCount(); ++i) {
+      TField *field = Fields().Fields(i);
+      if (field->FieldKind() == fkData && ValueChanged(field->Value(), StoredValue(i)))
+        DatabaseErrorFmt(DBClientConsts::SNoFieldToWrite, {GetTableName()}, this);
+    }
+    return;
+  }
   SetLiveStatement(FLiveModify, std::move(statement));
   RunSingleRowStatement(FLiveModify, SKZQUpdateFailed);
 }
