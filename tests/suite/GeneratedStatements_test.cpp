@@ -170,6 +170,52 @@ TEST_P(GeneratedStatements, TablesAreNamedAsTheCatalogSpellsThem) {
   }
 }
 
+// Two tables whose names differ only in letter case, where the server keeps both: the one
+// spelled exactly as the table's name is the one read and written; when no spelling is exact
+// and more than one differs only in case, the table does not open and neither is touched.
+TEST_P(GeneratedStatements, TablesWhoseNamesDifferOnlyInCase) {
+  const auto twin = [&](const std::string &name, const std::string &value) {
+    Exec("create table " + Q(name) + " (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    Exec("insert into " + Q(name) + " values (1, '" + value + "')");
+  };
+  // The other spelling first, so a catalog in order of creation lists it before the exact one.
+  twin("twins", "lower");
+  try {
+    twin("TWINS", "upper");
+  } catch (const std::exception &) {
+    Exec("drop table " + Q("twins"));
+    GTEST_SKIP() << "the server folds the letter case of table names";
+  }
+  std::string before = "upper";
+  for (const Mode &mode : Modes) {
+    SCOPED_TRACE(mode.Name);
+    auto table = NewTable("twins", mode.Cached);
+    table->Open();
+    ASSERT_EQ(table->RecordCount(), 1);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), before);
+    before = mode.Name;
+    table->Edit();
+    table->FieldByName("NAME")->SetAsString(mode.Name);
+    table->Post();
+    Save(*table);
+    table->Close();
+    EXPECT_EQ(Lines(Q("TWINS"), "ID, NAME"), (std::vector<std::string>{std::string("1|") + mode.Name}));
+    EXPECT_EQ(Lines(Q("twins"), "ID, NAME"), (std::vector<std::string>{"1|lower"}));
+  }
+  Exec("drop table " + Q("TWINS"));
+  twin("Twins", "mixed");
+  for (const Mode &mode : Modes) {
+    SCOPED_TRACE(mode.Name);
+    auto table = NewTable("twins", mode.Cached);
+    EXPECT_THROW(table->Open(), EDatabaseError);
+    EXPECT_FALSE(table->Active());
+  }
+  EXPECT_EQ(Lines(Q("twins"), "ID, NAME"), (std::vector<std::string>{"1|lower"}));
+  EXPECT_EQ(Lines(Q("Twins"), "ID, NAME"), (std::vector<std::string>{"1|mixed"}));
+  Exec("drop table " + Q("twins"));
+  Exec("drop table " + Q("Twins"));
+}
+
 TEST_P(GeneratedStatements, AutoIncrementKeysTheProgramGivesAreWritten) {
   for (const Mode &mode : Modes) {
     SCOPED_TRACE(mode.Name);
