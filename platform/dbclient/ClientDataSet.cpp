@@ -645,6 +645,17 @@ Variant TCustomClientDataSet::ReadValue(const std::vector<Variant> &values, int 
   return end == s.size() ? v : Variant(s.substr(0, end));
 }
 
+TStoredValuesScope::TStoredValuesScope(TDataSet *dataSet)
+    : FDataSet(dynamic_cast<TCustomClientDataSet *>(dataSet)) {
+  if (!FDataSet) return;
+  FPrevious = FDataSet->DisableStringTrim();
+  FDataSet->SetDisableStringTrim(true);
+}
+
+TStoredValuesScope::~TStoredValuesScope() {
+  if (FDataSet) FDataSet->SetDisableStringTrim(FPrevious);
+}
+
 // ---- Cursor steps
 
 void TCustomClientDataSet::InternalFirst() {
@@ -791,6 +802,7 @@ void TCustomClientDataSet::InternalInsert() {
 
 void TCustomClientDataSet::InternalPost() {
   TDataSet::InternalPost();
+  FPostedLeftView = false;
   if (!FEditing) return;
   EnsureView();
   TClientRecordPtr r = FEditRecord;
@@ -816,7 +828,13 @@ void TCustomClientDataSet::InternalPost() {
   if (!FIndexKeys.empty()) {
     RebuildView();
     Reposition(r->Id, FCursor);
+  } else if (!IsVisible(r)) {
+    // A record the filter (or range) no longer takes leaves the view; the cursor stays at
+    // its place, on the record that followed it.
+    const auto at = std::find(FView.begin(), FView.end(), r);
+    if (at != FView.end()) FCursor = static_cast<int>(FView.erase(at) - FView.begin());
   }
+  FPostedLeftView = CurrentRecord() != r;
 }
 
 void TCustomClientDataSet::InternalCancel() { EndEditing(); }

@@ -194,6 +194,9 @@ class TCustomClientDataSet : public TDataSet {
   TReconcileErrorEvent OnReconcileError;
 
  protected:
+  // Whether the record of the last post left the view (the filter or range no longer takes it).
+  bool PostedRecordLeftView() const { return FPostedLeftView; }
+
   // A detail shows the records whose fields (the current index's, else those of the master's
   // names) equal the master's fields named in MasterFields, follows the master's moves and
   // gives new records the master's values. Records of other master values stay, with their
@@ -290,6 +293,7 @@ class TCustomClientDataSet : public TDataSet {
   TAggregates FAggregates{this};
   bool FAggregatesActive = false;
   bool FDisableStringTrim = false;
+  bool FPostedLeftView = false;  // the last post's record is not in the view (filtered out)
   std::unique_ptr<TExpression> FFilterExpr;
   std::unique_ptr<TMasterDataLink> FMasterLink;
   bool FMasterRange = false;            // the view holds one master's records
@@ -309,6 +313,22 @@ class TCustomClientDataSet : public TDataSet {
   TClientRecordPtr FEditRecord;         // the record being edited; none for an insert
   std::vector<Variant> FBuffer;
   int FInsertPos = 0;
+};
+
+// While it lives, the values of a client data set read as it stores them: fixed-width texts
+// keep their trailing blanks. Statements that find a record by its values, and copies of
+// values, read through it, so 'AB  ' is neither changed nor looked for as 'AB'. Any other
+// data set reads as always.
+class TStoredValuesScope {
+ public:
+  explicit TStoredValuesScope(TDataSet *dataSet);
+  ~TStoredValuesScope();
+  TStoredValuesScope(const TStoredValuesScope &) = delete;
+  TStoredValuesScope &operator=(const TStoredValuesScope &) = delete;
+
+ private:
+  TCustomClientDataSet *FDataSet;
+  bool FPrevious = false;
 };
 
 class TClientDataSet : public TCustomClientDataSet {

@@ -21,6 +21,8 @@ inline constexpr const char *SMasterDetailFields = "The detail index has fewer f
 inline constexpr const char *SNoDataSet = "Missing DataSet property";
 inline constexpr const char *SNoTableName = "Unable to resolve records.  Table name not found.";
 inline constexpr const char *SNoKeySpecified = "Unable to find record.  No key specified.";
+inline constexpr const char *SNoFieldToWrite =
+    "Unable to write the record: none of its changed fields can be written to table %s";
 inline constexpr const char *SRecordChanged = "Record not found or changed by another user";
 inline constexpr const char *STooManyRecordsModified = "Too many records updated: %d";
 inline constexpr const char *SCommandTextNotAllowed = "CommandText changes are not allowed";
@@ -41,6 +43,7 @@ inline constexpr const char *SExprUnexpected = "unexpected text";
 inline constexpr const char *SExprUnterminatedName = "field name without closing bracket";
 inline constexpr const char *SExprUnterminatedString = "string without closing quote";
 inline constexpr const char *SExprNestedAggregate = "aggregate inside an aggregate";
+inline constexpr const char *SExprAggregateInFilter = "aggregates are not allowed in a filter";
 inline constexpr const char *SExprFieldOutsideAggregate = "field outside an aggregate function";
 inline constexpr const char *SExprFieldNotFound = "Field '%s' not found in expression '%s'";
 inline constexpr const char *SExprNotNumeric = "Cannot sum or average the value '%s'";

@@ -404,6 +404,17 @@ class TParser {
     return node;
   }
 
+  // Whether the token after the current one is "(" (a function call, not a field).
+  bool FollowedByParenthesis() {
+    const size_t pos = FPos;
+    const TToken token = FToken;
+    Next();
+    const bool parenthesis = IsSymbol("(");
+    FPos = pos;
+    FToken = token;
+    return parenthesis;
+  }
+
   void Next() {
     size_t &i = FPos;
     while (i < FText.size() && static_cast<unsigned char>(FText[i]) <= ' ') ++i;
@@ -699,6 +710,9 @@ class TParser {
     }
     static const std::pair<const char *, TExprOp> functions[] = {
         {"SUM", opSum}, {"MIN", opMin}, {"MAX", opMax}, {"COUNT", opCount}, {"AVG", opAvg}};
+    if (FKind == TExpression::ekFilter && !FToken.Bracketed && FollowedByParenthesis())
+      for (const auto &[word, op] : functions)
+        if (IsWord(word)) Fail(DBClientConsts::SExprAggregateInFilter);
     if (FKind == TExpression::ekAggregate && !FToken.Bracketed)
       for (const auto &[word, op] : functions)
         if (IsWord(word)) {

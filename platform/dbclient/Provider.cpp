@@ -285,6 +285,10 @@ void TDataSetProvider::DoUpdateRecord(TUpdateKind kind, TDeltaDataSet *delta) {
       TField *first = nullptr;
       for (TField *f : delta->Fields())
         if (!first && f->FieldKind() == fkData && f->ProviderFlags().Contains(pfInUpdate)) first = f;
+      // Values that no column can take would be lost under a row of defaults.
+      for (TField *f : delta->Fields())
+        if (f->FieldKind() == fkData && !f->NewValue().IsEmptyOrNull())
+          DatabaseErrorFmt(DBClientConsts::SNoFieldToWrite, {table}, this);
       if ((dialect && !dialect->HasInsertDefaultValues()) && first)
         sql = "insert into " + table + " (" + QuoteName(first->FieldName()) + ") values (NULL)";
       else
@@ -305,7 +309,13 @@ void TDataSetProvider::DoUpdateRecord(TUpdateKind kind, TDeltaDataSet *delta) {
       set += (set.empty() ? "" : ", ") + QuoteName(f->FieldName()) + " = ?";
       AddParam(params, f->DataType(), v);
     }
-    if (set.empty()) return;  // nothing changed that the source may take
+    if (set.empty()) {
+      // Nothing changed: nothing to write. Changes that no column may take would be lost.
+      for (TField *f : delta->Fields())
+        if (f->FieldKind() == fkData && !f->NewValue().IsEmpty())
+          DatabaseErrorFmt(DBClientConsts::SNoFieldToWrite, {table}, this);
+      return;
+    }
   }
 
   std::string where;

@@ -139,6 +139,7 @@ void TKZQBatchMove::CheckEnds() const {
 
 void TKZQBatchMove::SetQueryParams(TKZQQuery *query) {
   FRecordValueList->Clear();
+  const TStoredValuesScope stored(FSource);  // CHAR values copied with their blanks
   // A suite data set outside cached mode refuses state values; its current values are the
   // new ones.
   auto *suiteSource = dynamic_cast<TKZQDBDataSet *>(FSource);
@@ -161,6 +162,7 @@ void TKZQBatchMove::SetQueryParams(TKZQQuery *query) {
 
 void TKZQBatchMove::SetFieldsValues(bool appending) {
   FRecordValueList->Clear();
+  const TStoredValuesScope stored(FSource);  // CHAR values copied with their blanks
   TFields &fields = FDestination->Fields();
   for (int i = 0; i < fields.Count(); ++i) {
     TField *field = fields[i];

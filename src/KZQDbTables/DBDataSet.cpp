@@ -380,8 +380,10 @@ void TKZQDBDataSet::ExcludeForeignColumns() {
 // By field index, so names with blanks, quotes or ";" and columns of equal names all keep
 // their values. A delete that begins while the record is edited stores the record as it is
 // stored, not the pending edit.
+// The values as stored, so the WHERE of the statement finds a CHAR value with its blanks.
 void TKZQDBDataSet::StoreFieldValues() {
   FStoredFieldValues.clear();
+  const TStoredValuesScope stored(this);
   const bool editing = State() == dsEdit;
   for (TField *field : Fields()) {
     Variant value = editing && field->FieldKind() == fkData

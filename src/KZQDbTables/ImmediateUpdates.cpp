@@ -7,6 +7,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/SqlTokenizer.h"
+#include "platform/dbclient/DBClientConsts.h"
 #include "plexaro_build.h"
 #include "src/KZQConsts.h"
 #include "src/KZQDbTables/DBDataSet.h"
@@ -362,7 +363,16 @@ void TKZQDBDataSet::RunSingleRowStatement(TLiveQuery &live, const char *message)
 
 void TKZQDBDataSet::LiveModifyRecord() {
   TLiveStatement statement = BuildModifyStatement();
-  if (statement.Text.empty()) return;  // no field changed
+  if (statement.Text.empty()) {
+    // No field changed: nothing to write. A change that no column may take would be shown
+    // as posted while the server never had it.
+    for (int i = 0; i < FieldCount(); ++i) {
+      TField *field = Fields().Fields(i);
+      if (field->FieldKind() == fkData && ValueChanged(field->Value(), StoredValue(i)))
+        DatabaseErrorFmt(DBClientConsts::SNoFieldToWrite, {GetTableName()}, this);
+    }
+    return;
+  }
   SetLiveStatement(FLiveModify, std::move(statement));
   RunSingleRowStatement(FLiveModify, SKZQUpdateFailed);
 }
@@ -410,6 +420,8 @@ void TKZQDBDataSet::InternalPost() {
     return;
   }
   CheckRequiredFields();
+  // Compared, written and looked for as stored: a CHAR value keeps its trailing blanks.
+  const TStoredValuesScope stored(this);
   if (State() == dsEdit) {
     LiveModifyRecord();
   } else {
@@ -424,7 +436,10 @@ void TKZQDBDataSet::InternalPost() {
 }
 
 void TKZQDBDataSet::InternalDelete() {
-  if (!FCachedUpdates) LiveDeleteRecord();
+  if (!FCachedUpdates) {
+    const TStoredValuesScope stored(this);
+    LiveDeleteRecord();
+  }
   TCustomClientDataSet::InternalDelete();
 }
 
@@ -433,7 +448,8 @@ void TKZQDBDataSet::DoAfterPost() {
   if (!FCachedUpdates) MergeChangeLog();
   const bool identity = FIdentityRead;
   FIdentityRead = false;
-  if (FAutoRefresh && UpdateStatus() == usUnmodified) {
+  // A record the filter no longer shows is not the current one: nothing to re-read.
+  if (FAutoRefresh && !PostedRecordLeftView() && UpdateStatus() == usUnmodified) {
     FInternalDataSet->SetFetchingAutoIncAfterPost(identity);
     try {
       CallRefreshRecord();

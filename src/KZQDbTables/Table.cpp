@@ -414,6 +414,8 @@ void TKZQTable::OpenCursor(bool infoQuery) {
     const std::string module = Owner() ? Owner()->Name() : std::string("(Unknown)");
     DatabaseError(Format(SKZQOpenTableError, {FTableName, module, std::string(e.what())}));
   }
+  TDataSet *master = MasterSource() ? MasterSource()->DataSet() : nullptr;
+  FFollowedMaster = master && master->Active() && !MasterFields().empty() ? master->GetBookmark() : TBookmark();
 }
 
 void TKZQTable::DoOnNewRecord() {
@@ -434,10 +436,27 @@ void TKZQTable::DoOnNewRecord() {
 // its master (as Refresh does) before anything of it is touched; a pending edit is posted
 // first and then counts as pending too.
 void TKZQTable::MasterChanged(TObject *) {
-  if (CachedUpdates() && UpdatesPending()) DatabaseError(DBClientConsts::SApplyUpdatesFirst, this);
+  if (FRestoringMaster) return;
+  if (CachedUpdates() && UpdatesPending()) RefuseMasterMove();
   CheckBrowseMode();
-  if (CachedUpdates() && UpdatesPending()) DatabaseError(DBClientConsts::SApplyUpdatesFirst, this);
+  if (CachedUpdates() && UpdatesPending()) RefuseMasterMove();
   CloseOpen();
+}
+
+// The master has already moved when it tells its detail: it goes back to the record whose
+// lines the detail still shows, so the two never disagree, and the move is refused.
+void TKZQTable::RefuseMasterMove() {
+  TDataSet *master = MasterSource() ? MasterSource()->DataSet() : nullptr;
+  if (master && master->Active() && !FFollowedMaster.empty() && master->BookmarkValid(FFollowedMaster)) {
+    FRestoringMaster = true;
+    try {
+      master->GotoBookmark(FFollowedMaster);
+    } catch (...) {
+      // The refusal is what the caller learns; a master that cannot go back stays where it is.
+    }
+    FRestoringMaster = false;
+  }
+  DatabaseError(DBClientConsts::SApplyUpdatesFirst, this);
 }
 
 // ---- Operations

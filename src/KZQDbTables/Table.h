@@ -102,6 +102,7 @@ class TKZQTable : public TKZQDBDataSet {
   void CheckIndexName();
   std::string TableNameNoExt() const;
   void MasterChanged(TObject *sender);
+  [[noreturn]] void RefuseMasterMove();
   TDataSource *GetMasterSource() const { return GetDataSource(); }
   std::string GetMasterFields() const;
   const std::string &GetIndexName() const { return TCustomClientDataSet::IndexName(); }
@@ -130,6 +131,8 @@ class TKZQTable : public TKZQDBDataSet {
   TTableType FTableType = ttDefault;
   bool FStoreDefs = false;
   TCheckConstraints FConstraints{this};
+  TBookmark FFollowedMaster;      // the master record whose lines the detail shows
+  bool FRestoringMaster = false;  // the master is going back after a refused move
 };
 
 }  // namespace Plexaro

@@ -64,6 +64,7 @@ void TKZQUpdateSQL::SetParamsFromDataSet(TUpdateKind updateKind, TDataSet *dataS
   PLEXARO_ASSERT(dataSet != nullptr);
   TKZQQuery *query = GetQuery(updateKind);
   TParams &params = query->Params();
+  const TStoredValuesScope stored(dataSet);  // a CHAR value keeps its blanks in the WHERE
   for (int i = 0; i < params.Count(); ++i) {
     TParam *param = params.Items(i);
     std::string name = param->Name();

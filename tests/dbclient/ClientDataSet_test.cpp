@@ -265,6 +265,38 @@ TEST(ClientDataSetTest, ResolverBuildsItsStatementsFromFlagsAndUpdateMode) {
   }
 }
 
+// A record whose values no column may take is refused and stays logged: not counted as
+// applied, nor written as a row of defaults. A record that changed nothing is no failure.
+TEST(ClientDataSetTest, ARecordTheResolverCannotWriteFailsAndStaysLogged) {
+  Items t(2);
+  t.Source->AfterOpen = [](TDataSet *ds) {
+    ds->FieldByName("ID")->SetProviderFlags({pfInWhere, pfInKey});
+    ds->FieldByName("NAME")->SetProviderFlags({pfInWhere});
+    ds->FieldByName("PRICE")->SetReadOnly(true);
+  };
+  t.Client->Open();
+  t.EditName(1, "One");
+  t.Client->Append();
+  t.Field("NAME")->SetAsString("New");
+  t.Client->Post();
+  int errors = 0;
+  TReconcileData answer = t.Client->DoApplyUpdates(t.Client->Delta(), -1, errors);
+  EXPECT_EQ(errors, 2);
+  ASSERT_TRUE(answer);
+  for (const auto &r : answer->Records) {
+    EXPECT_FALSE(r.Applied);
+    EXPECT_EQ(r.ErrorMessage, "Unable to write the record: none of its changed fields can be written to table ITEMS");
+  }
+  EXPECT_EQ(t.Source->Log, (std::vector<std::string>{"start", "commit"}));
+  t.Client->Reconcile(answer);
+  EXPECT_EQ(t.Client->ChangeCount(), 2);
+  t.Client->CancelUpdates();
+  t.EditName(2, "Item 2");  // the value it had
+  t.Source->Log.clear();
+  EXPECT_EQ(t.Client->ApplyUpdates(0), 0);
+  EXPECT_EQ(t.Client->ChangeCount(), 0);
+}
+
 TEST(ClientDataSetTest, FailingRecordRollsBackTheProvidersTransactionAndKeepsTheLog) {
   Items t(4);
   t.Source->Execute = [](const std::string &, TParams *params) -> int {

@@ -91,6 +91,13 @@ TEST(ExpressionEdgesTest, FiltersOverOddNamesNullsQuotesAndCase) {
       {"ACTIVE = FALSE or [Full Name] IS NULL", {}, {2, 5, 7}},
       {"ID * 2 - 1 = [Order] / 10 + 0", {}, {1}},
       {"ID / 0 = 1", {}, {}},
+      {"[Order] <= 30", {}, {1, 3}},
+      {"ID <= 1 or [Order] >= 70", {}, {1, 7}},
+      {"[Full Name] <= 'O''Brien'", {}, {1, 6}},
+      {"[Full Name] LIKE 'Str%%'", {}, {4}},
+      {"[Full Name] LIKE 'O''Brien%%'", {}, {1}},
+      {"[Full Name] LIKE '%%'", {}, {1, 2, 3, 4, 5, 6}},
+      {"[Full Name] LIKE '%r%%'", {}, {1, 2, 3, 4, 6}},
   };
   for (const auto &c : cases) EXPECT_EQ(p.Ids(c.Filter, c.Options), c.Ids) << c.Filter;
 }
@@ -114,6 +121,34 @@ TEST(ExpressionEdgesTest, MalformedOrNonBooleanFiltersRaiseAClearError) {
     }
     (void)raised;
   }
+}
+
+// An aggregate belongs to Aggregates; in a filter it is refused by name, while a field that
+// happens to be called like one still filters.
+TEST(ExpressionEdgesTest, AggregatesInAFilterAreRefusedByName) {
+  People p;
+  for (const char *text : {"SUM([Order]) > 1", "count(*) = 7", "ID = 1 or MAX(ID) > 2", "(AVG (ID)) > 1"}) {
+    try {
+      p.Ids(text);
+      ADD_FAILURE() << text << " was taken";
+    } catch (const EDatabaseError &e) {
+      EXPECT_NE(std::string(e.Message()).find("aggregates are not allowed in a filter"), std::string::npos)
+          << text << ": " << e.Message();
+    }
+  }
+  auto cds = Make<TClientDataSet>();
+  cds->FieldDefs().Add("SUM", ftInteger);
+  cds->FieldDefs().Add("COUNT", ftInteger);
+  cds->CreateDataSet();
+  for (int i = 1; i <= 3; ++i) {
+    cds->Append();
+    cds->FieldByName("SUM")->SetAsInteger(i);
+    cds->FieldByName("COUNT")->SetAsInteger(10 * i);
+    cds->Post();
+  }
+  cds->SetFilter("SUM > 1 and [COUNT] < 30");
+  cds->SetFiltered(true);
+  EXPECT_EQ(cds->RecordCount(), 1);
 }
 
 TEST(ExpressionEdgesTest, VeryLongFiltersReadOrRaiseWithoutCrashing) {
@@ -183,6 +218,92 @@ TEST(ExpressionEdgesTest, AggregatesOverNullsEmptySetsAndChanges) {
   EXPECT_EQ(values()[0], "210");
   p.Cds->Close();
   EXPECT_EQ(values()[0], "Null");
+}
+
+// The filter is asked again for each record the data set itself posts: one that no longer
+// passes leaves the view, with or without an index, by expression and by OnFilterRecord, and
+// the aggregates count only what the view shows.
+TEST(ExpressionEdgesTest, PostedRecordsThatNoLongerPassLeaveTheView) {
+  enum class By { Expression, Event };
+  for (const By by : {By::Expression, By::Event}) {
+    for (const bool indexed : {false, true}) {
+      SCOPED_TRACE(std::string(by == By::Expression ? "expression" : "OnFilterRecord") + (indexed ? ", indexed" : ""));
+      auto cds = Make<TClientDataSet>();
+      cds->FieldDefs().Add("ID", ftInteger);
+      cds->FieldDefs().Add("CITY", ftString, 20);
+      cds->FieldDefs().Add("QTY", ftInteger);
+      cds->CreateDataSet();
+      const struct {
+        int Id;
+        const char *City;
+        int Qty;
+      } rows[] = {{1, "Oslo", 1}, {2, "Rome", 2}, {3, "Oslo", 3}, {4, "Oslo", 4}, {5, "Bergen", 5}};
+      for (const auto &r : rows) {
+        cds->Append();
+        cds->FieldByName("ID")->SetAsInteger(r.Id);
+        cds->FieldByName("CITY")->SetAsString(r.City);
+        cds->FieldByName("QTY")->SetAsInteger(r.Qty);
+        cds->Post();
+      }
+      if (indexed) cds->SetIndexFieldNames("QTY");
+      TAggregate *count = cds->Aggregates().Add();
+      count->SetExpression("COUNT(*)");
+      count->SetActive(true);
+      TAggregate *sum = cds->Aggregates().Add();
+      sum->SetExpression("SUM(QTY)");
+      sum->SetActive(true);
+      cds->SetAggregatesActive(true);
+      if (by == By::Expression) {
+        cds->SetFilter("CITY = 'Oslo'");
+      } else {
+        cds->OnFilterRecord = [](TDataSet *ds, bool &accept) { accept = ds->FieldByName("CITY")->AsString() == "Oslo"; };
+      }
+      cds->SetFiltered(true);
+      auto ids = [&] {
+        std::vector<int> v;
+        for (cds->First(); !cds->Eof(); cds->Next()) v.push_back(cds->FieldByName("ID")->AsInteger());
+        return v;
+      };
+      ASSERT_EQ(ids(), (std::vector<int>{1, 3, 4}));
+      EXPECT_EQ(count->Value().AsInteger(), 3);
+      // Edited away: the record goes, the cursor stands on the one after it.
+      ASSERT_TRUE(cds->Locate("ID", Variant(3), {}));
+      cds->Edit();
+      cds->FieldByName("CITY")->SetAsString("Rome");
+      cds->Post();
+      EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), 4);
+      EXPECT_EQ(count->Value().AsInteger(), 2);
+      EXPECT_EQ(sum->Value().AsInteger(), 5);
+      EXPECT_EQ(ids(), (std::vector<int>{1, 4}));
+      // Appended outside the filter: not shown, not counted; inside it: shown.
+      cds->Append();
+      cds->FieldByName("ID")->SetAsInteger(6);
+      cds->FieldByName("CITY")->SetAsString("Rome");
+      cds->FieldByName("QTY")->SetAsInteger(6);
+      cds->Post();
+      EXPECT_EQ(count->Value().AsInteger(), 2);
+      cds->Append();
+      cds->FieldByName("ID")->SetAsInteger(7);
+      cds->FieldByName("CITY")->SetAsString("Oslo");
+      cds->FieldByName("QTY")->SetAsInteger(7);
+      cds->Post();
+      EXPECT_EQ(cds->FieldByName("ID")->AsInteger(), 7);
+      EXPECT_EQ(count->Value().AsInteger(), 3);
+      EXPECT_EQ(sum->Value().AsInteger(), 12);
+      EXPECT_EQ(ids(), (std::vector<int>{1, 4, 7}));
+      // The last record edited away leaves the cursor at the end of the view.
+      ASSERT_TRUE(cds->Locate("ID", Variant(7), {}));
+      cds->Edit();
+      cds->FieldByName("CITY")->SetAsString("Rome");
+      cds->Post();
+      EXPECT_EQ(count->Value().AsInteger(), 2);
+      EXPECT_EQ(ids(), (std::vector<int>{1, 4}));
+      // Nothing is lost: without the filter every record is there, with its change.
+      cds->SetFiltered(false);
+      EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+      EXPECT_EQ(count->Value().AsInteger(), 7);
+    }
+  }
 }
 
 TEST(ExpressionEdgesTest, MalformedAggregatesRaise) {

@@ -355,7 +355,95 @@ TEST_F(SqlConnectionTest, FailedCommitLeavesTheTransactionOpen) {
   EXPECT_FALSE(c->InTransaction());
 }
 
+#endif
+
+// The transaction calls of the build's generation, by one handle.
+struct TTransactionHandle {
+#if !PLEXARO_OLDEST_BUILD
+  TDBXTransaction *Handle = nullptr;
+  void Begin(TSQLConnection &c) { Handle = c.BeginTransaction(); }
+  void Commit(TSQLConnection &c) { c.CommitFreeAndNil(Handle); }
+  void Rollback(TSQLConnection &c) { c.RollbackFreeAndNil(Handle); }
 #else
+  TTransactionDesc Desc{};
+  void Begin(TSQLConnection &c) {
+    Desc.TransactionID = 1;
+    c.StartTransaction(Desc);
+  }
+  void Commit(TSQLConnection &c) { c.Commit(Desc); }
+  void Rollback(TSQLConnection &c) { c.Rollback(Desc); }
+#endif
+};
+
+std::vector<std::string> FakeLogKinds() {
+  std::vector<std::string> kinds;
+  for (const Dbx::FakeCommand &c : Dbx::TheFakeScript().Log) kinds.push_back(c.Kind);
+  return kinds;
+}
+
+// A commit that failed while the server keeps the transaction open: closing or freeing the
+// connection ends it on the server, and a connection opened again holds no trace of it.
+TEST_F(SqlConnectionTest, ClosingOrFreeingAfterAFailedCommitEndsTheTransaction) {
+  for (const bool freed : {false, true}) {
+    SCOPED_TRACE(freed ? "freed" : "closed");
+    Dbx::TheFakeScript().Reset();
+    Dbx::TheFakeScript().FailOn(Dbx::FakePoint::Commit, 1, "deadlock");
+    auto c = Fake();
+    TTransactionHandle t;
+    t.Begin(*c);
+    EXPECT_EQ(ErrorOf([&] { t.Commit(*c); }), "deadlock");
+    EXPECT_TRUE(c->InTransaction());
+    Dbx::TheFakeScript().Log.clear();
+    if (freed) {
+      c.reset();
+      EXPECT_EQ(FakeLogKinds(), (std::vector<std::string>{"rollback", "close"}));
+      continue;
+    }
+    c->Close();
+    EXPECT_EQ(FakeLogKinds(), (std::vector<std::string>{"rollback", "close"}));
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(ErrorOf([&] { t.Commit(*c); }), DbxConsts::SInvalidTransaction);
+    Dbx::TheFakeScript().Log.clear();
+    TTransactionHandle again;
+    again.Begin(*c);
+    again.Commit(*c);
+    EXPECT_EQ(FakeLogKinds(), (std::vector<std::string>{"connect", "begin", "commit"}));
+  }
+}
+
+// A rollback that fails after the driver has already let the transaction go: the failure is
+// raised, no transaction is reported any longer, and the connection stays as it is, with no
+// close and no reconnect (there is nothing left on the server to end).
+TEST_F(SqlConnectionTest, AFailedRollbackTheDriverAlreadyEndedLeavesTheConnectionOpen) {
+  Dbx::TheFakeScript().FailedEndEndsTransaction = true;
+  Dbx::TheFakeScript().FailOn(Dbx::FakePoint::Rollback, 1, "connection reset");
+  auto c = Fake();
+  TTransactionHandle t;
+  t.Begin(*c);
+  Exec(c.get(), "insert into T values (1)");
+  Dbx::TheFakeScript().Log.clear();
+  EXPECT_EQ(ErrorOf([&] { t.Rollback(*c); }), "connection reset");
+  EXPECT_FALSE(c->InTransaction());
+  EXPECT_TRUE(c->Connected());
+  EXPECT_EQ(c->DriverConnection()->TransactionDepth(), 0);
+  EXPECT_EQ(ErrorOf([&] { t.Rollback(*c); }), DbxConsts::SInvalidTransaction);
+  TTransactionHandle next;
+  next.Begin(*c);
+  next.Commit(*c);
+  EXPECT_EQ(FakeLogKinds(), (std::vector<std::string>{"rollback", "begin", "commit"}));
+
+  // While the driver still holds it, a failed rollback closes the connection, which ends it.
+  Dbx::TheFakeScript().FailedEndEndsTransaction = false;
+  Dbx::TheFakeScript().FailOn(Dbx::FakePoint::Rollback, 2, "connection reset");
+  t.Begin(*c);
+  Dbx::TheFakeScript().Log.clear();
+  EXPECT_EQ(ErrorOf([&] { t.Rollback(*c); }), "connection reset");
+  EXPECT_FALSE(c->InTransaction());
+  EXPECT_FALSE(c->Connected());
+  EXPECT_EQ(FakeLogKinds(), (std::vector<std::string>{"rollback", "rollback", "close"}));
+}
+
+#if PLEXARO_OLDEST_BUILD
 
 TEST_F(SqlConnectionTest, DescriptorTransactionsCommitOrRollBack) {
   auto c = Sqlite();

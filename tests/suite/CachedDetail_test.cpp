@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,45 @@ TEST_F(CachedDetailTest, PendingChangesAreNeverLostToAMasterMove) {
   Master->Next();
   EXPECT_EQ(Column(*Detail, "ONO"), (std::vector<int>{12}));
   EXPECT_FALSE(Detail->UpdatesPending());
+}
+
+// A refused move leaves the master on the record whose lines the detail shows, whichever
+// way it was to move; once the changes are applied the same move goes through.
+TEST_F(CachedDetailTest, ARefusedMoveLeavesTheMasterWhereTheDetailIs) {
+  const struct {
+    const char *Name;
+    std::function<void(TDataSet &)> Move;
+    int Reached;  // the master's ID after the move, once allowed
+  } moves[] = {
+      {"Next", [](TDataSet &m) { m.Next(); }, 3},
+      {"Last", [](TDataSet &m) { m.Last(); }, 3},
+      {"First", [](TDataSet &m) { m.First(); }, 1},
+      {"Locate", [](TDataSet &m) { m.Locate("ID", Variant(1), {}); }, 1},
+  };
+  ASSERT_TRUE(Master->Locate("ID", Variant(2), {}));
+  int added = 100;
+  for (const auto &move : moves) {
+    SCOPED_TRACE(move.Name);
+    const int from = Master->FieldByName("ID")->AsInteger();
+    const std::vector<int> lines = Column(*Detail, "ONO");
+    Detail->Append();
+    Detail->FieldByName("ONO")->SetAsInteger(++added);
+    Detail->FieldByName("ITEM")->SetAsString("new");
+    EXPECT_EQ(MessageOf([&] { move.Move(*Master); }), "Must apply updates before refreshing data");
+    EXPECT_EQ(Master->FieldByName("ID")->AsInteger(), from);
+    EXPECT_EQ(Detail->FieldByName("CUSTID")->AsInteger(), from);
+    EXPECT_EQ(Detail->ChangeCount(), 1);
+    std::vector<int> withNew = lines;
+    withNew.push_back(added);
+    EXPECT_EQ(Column(*Detail, "ONO"), withNew);
+    Detail->ApplyUpdates();
+    Detail->CommitUpdates();
+    move.Move(*Master);
+    EXPECT_EQ(Master->FieldByName("ID")->AsInteger(), move.Reached);
+    for (Detail->First(); !Detail->Eof(); Detail->Next())
+      EXPECT_EQ(Detail->FieldByName("CUSTID")->AsInteger(), move.Reached);
+  }
+  EXPECT_EQ(Value("select count(*) from ORDERS where ONO > 100").AsInteger(), 4);
 }
 
 }  // namespace

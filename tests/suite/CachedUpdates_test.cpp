@@ -211,6 +211,48 @@ TEST_F(CachedUpdatesTest, AServerErrorIsReportedInsideTheQuotes) {
   EXPECT_EQ(q->ChangeCount(), 1);
 }
 
+// ---- Records no column can take
+
+// NAME here is an expression that the program made writable: the driver gives it no column
+// of PARTS, so no column takes it. A record whose only change is there is refused with a
+// clear error and stays pending, in either mode; a change that a column takes as well is
+// written.
+TEST_F(CachedUpdatesTest, ARecordThatNoColumnCanTakeFailsAndStaysPending) {
+  const std::string refused = "Unable to write the record: none of its changed fields can be written to table PARTS";
+  for (const bool cached : {true, false}) {
+    SCOPED_TRACE(cached ? "cached" : "immediate");
+    auto q = NewQuery("select ID, NAME || '' as KIND, NAME, QTY from PARTS order by ID", !cached);
+    q->SetCachedUpdates(cached);
+    q->Open();
+    q->FieldByName("KIND")->SetReadOnly(false);
+    EditTo(*q, 1, "KIND", "screw");
+    if (cached) {
+      q->Post();
+      EXPECT_EQ(MessageOf([&] { q->ApplyUpdates(); }), "Update error: \"_InternalProvider: " + refused + "\n\"");
+      EXPECT_EQ(q->ChangeCount(), 1);
+      q->CommitUpdates();
+      EXPECT_EQ(q->ChangeCount(), 1);
+      q->CancelUpdates();
+    } else {
+      EXPECT_EQ(MessageOf([&] { q->Post(); }), refused);  // the data set has no name
+      EXPECT_EQ(q->State(), dsEdit);
+      q->Cancel();
+    }
+    EXPECT_EQ(Rows(), "1:bolt:10 2:nut:20 3:washer:30");
+    EXPECT_FALSE(q->Database()->SQLConnection()->InTransaction());
+    EditTo(*q, 2, "KIND", "ignored");
+    q->FieldByName("QTY")->SetAsInteger(21);
+    q->Post();
+    if (cached) {
+      q->ApplyUpdates();
+      q->CommitUpdates();
+    }
+    EXPECT_EQ(q->ChangeCount(), 0);
+    EXPECT_EQ(Rows(), "1:bolt:10 2:nut:21 3:washer:30");
+    Exec("update PARTS set QTY = 20 where ID = 2");
+  }
+}
+
 // ---- Identities
 
 class IdentityOfAnInsert : public CachedUpdatesTest, public ::testing::WithParamInterface<bool> {};

@@ -170,6 +170,52 @@ TEST_P(GeneratedStatements, TablesAreNamedAsTheCatalogSpellsThem) {
   }
 }
 
+// Two tables whose names differ only in letter case, where the server keeps both: the one
+// spelled exactly as the table's name is the one read and written; when no spelling is exact
+// and more than one differs only in case, the table does not open and neither is touched.
+TEST_P(GeneratedStatements, TablesWhoseNamesDifferOnlyInCase) {
+  const auto twin = [&](const std::string &name, const std::string &value) {
+    Exec("create table " + Q(name) + " (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    Exec("insert into " + Q(name) + " values (1, '" + value + "')");
+  };
+  // The other spelling first, so a catalog in order of creation lists it before the exact one.
+  twin("twins", "lower");
+  try {
+    twin("TWINS", "upper");
+  } catch (const std::exception &) {
+    Exec("drop table " + Q("twins"));
+    GTEST_SKIP() << "the server folds the letter case of table names";
+  }
+  std::string before = "upper";
+  for (const Mode &mode : Modes) {
+    SCOPED_TRACE(mode.Name);
+    auto table = NewTable("twins", mode.Cached);
+    table->Open();
+    ASSERT_EQ(table->RecordCount(), 1);
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), before);
+    before = mode.Name;
+    table->Edit();
+    table->FieldByName("NAME")->SetAsString(mode.Name);
+    table->Post();
+    Save(*table);
+    table->Close();
+    EXPECT_EQ(Lines(Q("TWINS"), "ID, NAME"), (std::vector<std::string>{std::string("1|") + mode.Name}));
+    EXPECT_EQ(Lines(Q("twins"), "ID, NAME"), (std::vector<std::string>{"1|lower"}));
+  }
+  Exec("drop table " + Q("TWINS"));
+  twin("Twins", "mixed");
+  for (const Mode &mode : Modes) {
+    SCOPED_TRACE(mode.Name);
+    auto table = NewTable("twins", mode.Cached);
+    EXPECT_THROW(table->Open(), EDatabaseError);
+    EXPECT_FALSE(table->Active());
+  }
+  EXPECT_EQ(Lines(Q("twins"), "ID, NAME"), (std::vector<std::string>{"1|lower"}));
+  EXPECT_EQ(Lines(Q("Twins"), "ID, NAME"), (std::vector<std::string>{"1|mixed"}));
+  Exec("drop table " + Q("twins"));
+  Exec("drop table " + Q("Twins"));
+}
+
 TEST_P(GeneratedStatements, AutoIncrementKeysTheProgramGivesAreWritten) {
   for (const Mode &mode : Modes) {
     SCOPED_TRACE(mode.Name);
@@ -202,6 +248,47 @@ TEST_P(GeneratedStatements, AutoIncrementKeysTheProgramGivesAreWritten) {
       EXPECT_TRUE(table->Locate("NAME", Variant("chosen"), {}));
       EXPECT_EQ(IntToStr(table->FieldByName("ID")->AsInteger()) + "|chosen", chosenLine);
     }
+    table->Close();
+    Exec("drop table KEYED");
+  }
+}
+
+// A key the server chooses reaches the record that was posted with it Null: at once in
+// immediate mode, at CommitUpdates in cached mode; the record can then be edited and deleted.
+TEST_P(GeneratedStatements, KeysTheServerChoosesReachTheRecord) {
+  for (const Mode &mode : Modes) {
+    SCOPED_TRACE(mode.Name);
+    Exec("create table KEYED (ID " + GetParam().IdentityKey + ", NAME VARCHAR(20))");
+    auto table = NewTable("KEYED", mode.Cached);
+    table->Open();
+    TField *id = table->FieldByName("ID");
+    EXPECT_EQ(id->DataType(), ftAutoInc);
+    EXPECT_NE(dynamic_cast<TAutoIncField *>(id), nullptr);
+    for (const char *name : {"first", "second"}) {
+      table->Append();
+      table->FieldByName("NAME")->SetAsString(name);
+      table->Post();
+    }
+    Save(*table);
+    const std::vector<std::string> lines = Lines("KEYED", "ID, NAME");
+    ASSERT_EQ(lines.size(), 2u);
+    std::vector<std::string> shown;
+    for (table->First(); !table->Eof(); table->Next())
+      shown.push_back((id->IsNull() ? std::string("null") : IntToStr(id->AsLargeInt())) + "|" +
+                      table->FieldByName("NAME")->AsString());
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> sorted = lines;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(shown, sorted);
+    ASSERT_TRUE(table->Locate("NAME", Variant("second"), {}));
+    table->Edit();
+    table->FieldByName("NAME")->SetAsString("edited");
+    table->Post();
+    ASSERT_TRUE(table->Locate("NAME", Variant("first"), {}));
+    table->Delete();
+    Save(*table);
+    ASSERT_EQ(Lines("KEYED", "NAME"), (std::vector<std::string>{"edited"}));
+    EXPECT_EQ(Lines("KEYED", "ID"), (std::vector<std::string>{IntToStr(id->AsLargeInt())}));
     table->Close();
     Exec("drop table KEYED");
   }
@@ -303,6 +390,64 @@ TEST_P(GeneratedStatements, TimeStampsInAnyFormCanBeEditedAndDeleted) {
     EXPECT_EQ(Lines("STAMPS", "ID, NAME"), expected);
     table->Close();
     Exec("drop table STAMPS");
+  }
+}
+
+// A CHAR value that ends in blanks, as the server keeps it (SQLite keeps what it was given,
+// Firebird pads, MariaDB strips when it reads): a record holding one is edited and deleted
+// in either mode, and the record loop of the batch mover copies it unchanged.
+TEST_P(GeneratedStatements, CharValuesEndingInBlanksAreFoundAndCopiedAsStored) {
+  const auto fill = [&](const std::string &table) {
+    Exec("create table " + table + " (ID INTEGER NOT NULL PRIMARY KEY, CODE CHAR(10), NOTE VARCHAR(10))");
+    Exec("insert into " + table + " values (1, 'abc       ', 'n1')");
+    Exec("insert into " + table + " values (2, 'AB  ', null)");
+    Exec("insert into " + table + " values (3, ' x', 'n3')");
+  };
+  fill("CH");
+  const std::vector<std::string> kept = Lines("CH", "ID, CODE");
+  if (GetParam().DriverName == "Sqlite") {
+    EXPECT_EQ(kept, (std::vector<std::string>{"1|abc       ", "2|AB  ", "3| x"}));
+  }
+  Exec("drop table CH");
+  for (const Mode &mode : Modes) {
+    SCOPED_TRACE(mode.Name);
+    fill("CH");
+    for (const TUpdateMode updateMode : {upWhereAll, upWhereChanged}) {
+      auto table = NewTable("CH", mode.Cached);
+      table->SetUpdateMode(updateMode);
+      table->Open();
+      for (table->First(); !table->Eof(); table->Next()) {
+        table->Edit();
+        table->FieldByName("NOTE")->SetAsString(updateMode == upWhereAll ? "all" : "changed");
+        table->Post();
+      }
+      Save(*table);
+      EXPECT_EQ(Lines("CH", "ID, CODE, NOTE"),
+                (std::vector<std::string>{kept[0] + "|" + (updateMode == upWhereAll ? "all" : "changed"),
+                                          kept[1] + "|" + (updateMode == upWhereAll ? "all" : "changed"),
+                                          kept[2] + "|" + (updateMode == upWhereAll ? "all" : "changed")}));
+      table->Close();
+    }
+    // Copied by the record loop: into a cached table, and updating or appending by key.
+    for (const TKZQBatchMode batchMode : {batAppend, batAppendUpdate}) {
+      SCOPED_TRACE(batchMode == batAppend ? "append" : "append/update");
+      Exec("create table CH2 (ID INTEGER NOT NULL PRIMARY KEY, CODE CHAR(10), NOTE VARCHAR(10))");
+      auto source = NewTable("CH", false);
+      auto destination = NewTable("CH2", mode.Cached);
+      destination->Open();
+      EXPECT_EQ(destination->BatchMove(source.get(), batchMode), 3);
+      destination->Close();
+      EXPECT_EQ(Lines("CH2", "ID, CODE"), kept);
+      Exec("drop table CH2");
+    }
+    // And deleted again.
+    auto table = NewTable("CH", mode.Cached);
+    table->Open();
+    while (!table->Eof()) table->Delete();
+    Save(*table);
+    EXPECT_TRUE(Lines("CH", "ID").empty());
+    table->Close();
+    Exec("drop table CH");
   }
 }
 

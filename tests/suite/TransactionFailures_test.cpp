@@ -41,6 +41,11 @@ class TransactionFailuresTest : public Testing::DataSetTest {
     name.Name = "NAME";
     name.DataType = ftString;
     name.Size = 20;
+    // Traced to their table as a real driver traces them, so the apply has columns to write.
+    for (Dbx::ColumnDesc *c : {&id, &name}) {
+      c->BaseTable = "PARTS";
+      c->BaseColumn = c->Name;
+    }
     parts.Columns = {id, name};
     for (int i = 1; i <= 5; ++i) parts.Rows.push_back({i, "n" + std::to_string(i)});
     Script().On("select * from PARTS", parts);

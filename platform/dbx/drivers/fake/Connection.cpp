@@ -54,7 +54,12 @@ void FakeConnection::Commit() {
   FakeScript &script = TheFakeScript();
   script.Log.push_back({"commit", "", {}});
   if (FSession->Depth == 0) throw EDriverError(Format(DbxConsts::SNoTransaction, {FakeDriverName}));
-  script.Hit(FakePoint::Commit);
+  try {
+    script.Hit(FakePoint::Commit);
+  } catch (...) {
+    if (script.FailedEndEndsTransaction) --FSession->Depth;
+    throw;
+  }
   --FSession->Depth;
 }
 
@@ -63,7 +68,12 @@ void FakeConnection::Rollback() {
   FakeScript &script = TheFakeScript();
   script.Log.push_back({"rollback", "", {}});
   if (FSession->Depth == 0) throw EDriverError(Format(DbxConsts::SNoTransaction, {FakeDriverName}));
-  script.Hit(FakePoint::Rollback);
+  try {
+    script.Hit(FakePoint::Rollback);
+  } catch (...) {
+    if (script.FailedEndEndsTransaction) --FSession->Depth;
+    throw;
+  }
   --FSession->Depth;
 }
 

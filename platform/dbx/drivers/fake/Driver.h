@@ -62,6 +62,9 @@ class FakeScript {
   std::string QuoteChar = "\"";
   std::vector<std::string> ReservedWords;  // the dialect's, matched without case
   int64_t Identity = 0;
+  // A commit or rollback that fails ends the transaction all the same (a server that gives
+  // the transaction up on the failure); otherwise the driver keeps holding it.
+  bool FailedEndEndsTransaction = false;
   DriverParams LastConnectParams;
   std::vector<FakeCommand> Log;
 

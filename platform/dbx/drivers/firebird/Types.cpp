@@ -200,6 +200,10 @@ ColumnDesc FirebirdColumnOf(XSQLVAR &v, const FirebirdColumnFacts &facts) {
       c.TypeName = "ARRAY";
       break;
   }
+  // A whole number the server chooses itself is typed as an auto-increment field, so the
+  // data set reads the chosen key back after an insert.
+  if (c.AutoIncrement && (c.DataType == ftSmallint || c.DataType == ftInteger || c.DataType == ftLargeint))
+    c.DataType = ftAutoInc;
   return c;
 }
 

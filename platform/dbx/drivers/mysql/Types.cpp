@@ -129,6 +129,10 @@ ColumnDesc MySqlColumnOf(const MYSQL_FIELD &f) {
       c.Size = std::max(chars, 1);
       break;
   }
+  // A whole number the server chooses itself is typed as an auto-increment field, so the
+  // data set reads the chosen key back after an insert.
+  if (c.AutoIncrement && (c.DataType == ftSmallint || c.DataType == ftInteger || c.DataType == ftLargeint))
+    c.DataType = ftAutoInc;
   return c;
 }
 
