@@ -280,17 +280,15 @@ void TDataSetProvider::DoUpdateRecord(TUpdateKind kind, TDeltaDataSet *delta) {
       AddParam(params, f->DataType(), v);
     }
     if (columns.empty()) {
-      // Every value Null: the server's defaults, said the way the dialect understands.
+      // Every value Null: a row of the server's defaults, said the way the dialect understands
+      // (an empty column list where DEFAULT VALUES is unknown, so no column is written as NULL).
       Dbx::Connection *dialect = DialectOf(FDataSet);
-      TField *first = nullptr;
-      for (TField *f : delta->Fields())
-        if (!first && f->FieldKind() == fkData && f->ProviderFlags().Contains(pfInUpdate)) first = f;
       // Values that no column can take would be lost under a row of defaults.
       for (TField *f : delta->Fields())
         if (f->FieldKind() == fkData && !f->NewValue().IsEmptyOrNull())
           DatabaseErrorFmt(DBClientConsts::SNoFieldToWrite, {table}, this);
-      if ((dialect && !dialect->HasInsertDefaultValues()) && first)
-        sql = "insert into " + table + " (" + QuoteName(first->FieldName()) + ") values (NULL)";
+      if (dialect && !dialect->HasInsertDefaultValues())
+        sql = "insert into " + table + " () values ()";
       else
         sql = "insert into " + table + " default values";
     } else {

@@ -254,14 +254,11 @@ TKZQDBDataSet::TLiveStatement TKZQDBDataSet::BuildInsertStatement() {
   }
   TLiveStatement statement;
   if (columns.empty()) {
-    // Every field Null: the server's defaults, said the way the dialect understands.
+    // Every field Null: a row of the server's defaults, said the way the dialect understands
+    // (an empty column list where DEFAULT VALUES is unknown, so no column is written as NULL).
     Dbx::Connection *dialect = DialectConnection();
-    TField *first = nullptr;
-    for (int i = 0; i < FieldCount() && !first; ++i)
-      if (Fields().Fields(i)->FieldKind() == fkData) first = Fields().Fields(i);
-    if (dialect && !dialect->HasInsertDefaultValues() && first)
-      statement.AddText("insert into " + StatementTableName() + " (" + QualifiedFieldName(first->FieldName()) +
-                        ") values (NULL)");
+    if (dialect && !dialect->HasInsertDefaultValues())
+      statement.AddText("insert into " + StatementTableName() + " () values ()");
     else
       statement.AddText("insert into " + StatementTableName() + " default values");
     return statement;

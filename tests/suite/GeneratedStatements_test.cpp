@@ -326,6 +326,20 @@ TEST_P(GeneratedStatements, ARecordOfNullsTakesTheServersDefaults) {
     }
     table->Close();
     Exec("drop table DEFAULTS");
+
+    // The first column's own default too, not a NULL written in its place.
+    Exec("create table DEFAULTS_FIRST (NAME VARCHAR(20) DEFAULT 'first', QTY INTEGER)");
+    auto first = NewTable("DEFAULTS_FIRST", mode.Cached);
+    first->Open();
+    first->Append();
+    first->Post();
+    Save(*first);
+    const std::vector<Dbx::Row> firstRows = Rows("select NAME, QTY from DEFAULTS_FIRST");
+    ASSERT_EQ(firstRows.size(), 1u);
+    EXPECT_EQ(VarToStr(firstRows[0][0]), "first");
+    EXPECT_TRUE(firstRows[0][1].IsNull());
+    first->Close();
+    Exec("drop table DEFAULTS_FIRST");
   }
 }
 
