@@ -301,19 +301,59 @@ void AttachCopy(const std::string &source, const std::string &target) {
   Exec(to.Handle, "commit");
 }
 
-// A suite query over the source opened and walked forward once, as a grid would read it all;
-// the rows it walked.
-int64_t QueryWalk(const std::string &aliasFile) {
+// The driver's own walk: every column of every row read as its stored type; the rows read.
+int64_t SqliteWalk(const std::string &source) {
+  Db from(source);
+  Stmt select(from.Handle, "select * from T");
+  int64_t walked = 0, sum = 0;
+  int rc;
+  while ((rc = sqlite3_step(select.Handle)) == SQLITE_ROW) {
+    for (int column = 0; column < 6; ++column) {
+      switch (sqlite3_column_type(select.Handle, column)) {
+        case SQLITE_INTEGER: sum += sqlite3_column_int64(select.Handle, column); break;
+        case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(select.Handle, column)); break;
+        case SQLITE_TEXT:
+          sum += std::strlen(reinterpret_cast<const char *>(sqlite3_column_text(select.Handle, column)));
+          break;
+        default: break;
+      }
+    }
+    ++walked;
+  }
+  if (rc != SQLITE_DONE) Fail(from.Handle, "select");
+  if (sum == 42) std::fputc(' ', stderr);  // keeps the reads
+  return walked;
+}
+
+// A suite query or table over the source opened and walked forward once with every field
+// read, as a grid would read it all; the rows it walked.
+int64_t SuiteWalk(const std::string &aliasFile, bool table) {
   SetCustomConfigFileName(aliasFile);
-  int64_t walked = 0;
+  int64_t walked = 0, nonNull = 0;
   {
-    auto query = Make<TKZQQuery>();
-    query->SetDatabaseName("Source");
-    query->SQL()->SetText("select * from T");
-    query->Open();
-    for (; !query->Eof(); query->Next()) ++walked;
+    TComponentPtr<TKZQDBDataSet> dataSet;
+    if (table) {
+      auto t = Make<TKZQTable>();
+      t->SetDatabaseName("Source");
+      t->SetTableName("T");
+      dataSet = std::move(t);
+    } else {
+      auto q = Make<TKZQQuery>();
+      q->SetDatabaseName("Source");
+      q->SQL()->SetText("select * from T");
+      dataSet = std::move(q);
+    }
+    dataSet->Open();
+    std::vector<TField *> fields;
+    for (TField *f : dataSet->Fields()) fields.push_back(f);
+    for (; !dataSet->Eof(); dataSet->Next()) {
+      for (TField *f : fields)
+        if (!f->Value().IsNull()) ++nonNull;
+      ++walked;
+    }
   }
   FinalizeKZQSession();
+  if (nonNull == 42) std::fputc(' ', stderr);
   return walked;
 }
 
@@ -361,7 +401,7 @@ int BatchMoveCopy(const std::string &aliasFile, int commitCount, const Server *s
   return problems;
 }
 
-enum class Way { HandLoop, Attach, Qt, Mover, Walk };
+enum class Way { HandLoop, Attach, Qt, Mover, SqliteWalk, QueryWalk, TableWalk };
 
 struct CopyKind {
   std::string Name;
@@ -412,8 +452,12 @@ Outcome RunChild(const CopyKind &kind, const std::string &dir, const Checksum &e
         case Way::Qt:
           BenchQt::QtSqlCopy(source, target);
           break;
-        case Way::Walk:
-          walked = QueryWalk(dir + "/aliases.ini");
+        case Way::SqliteWalk:
+          walked = SqliteWalk(source);
+          break;
+        case Way::QueryWalk:
+        case Way::TableWalk:
+          walked = SuiteWalk(dir + "/aliases.ini", kind.How == Way::TableWalk);
           break;
       }
       outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -472,7 +516,9 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
                                  {"TKZQBatchMove, CommitCount 0", Way::Mover, 0},
                                  {"sqlite3 loop, commit every 1000", Way::HandLoop, 1000, nullptr, true},
                                  {"TKZQBatchMove, CommitCount 1000", Way::Mover, 1000},
-                                 {"TKZQQuery opened and walked", Way::Walk}};
+                                 {"sqlite3 loop, walk reading every column", Way::SqliteWalk, 0, nullptr, true},
+                                 {"TKZQQuery open and walk, every field read", Way::QueryWalk},
+                                 {"TKZQTable open and walk, every field read", Way::TableWalk}};
   for (const Server &server : servers) {
     if (!server.Skip.empty()) continue;
     kinds.push_back({server.Name + ": client loop, one transaction", Way::HandLoop, 0, &server, true});
@@ -481,16 +527,20 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
     kinds.push_back({server.Name + ": TKZQBatchMove, CommitCount 1000", Way::Mover, 1000, &server});
   }
   std::printf("\n%d rows\n", rows);
-  std::printf("  %-44s %12s %9s %12s %8s %-6s %s\n", "copy", "rows/s", "ratio", "peak RSS", "problems", "check",
-              "way");
+  std::printf("  %-44s %12s %8s %9s %12s %8s %-6s %s\n", "copy", "rows/s", "seconds", "ratio", "peak RSS",
+              "problems", "check", "way");
   double handRate = 0;
   int failures = 0;
+  // PLEXARO_BENCH_ONLY limits the run to the lines whose name holds that text (and the
+  // references above them).
+  const std::string only = EnvValue("PLEXARO_BENCH_ONLY");
   for (const CopyKind &kind : kinds) {
+    if (!only.empty() && !kind.Reference && kind.Name.find(only) == std::string::npos) continue;
     const Outcome outcome = RunChild(kind, dir, expected);
     const double rate = outcome.Seconds > 0 ? rows / outcome.Seconds : 0;
     if (kind.Reference) handRate = rate;  // each copy is compared with the hand loop above it
     const char *way = kind.How != Way::Mover ? "" : outcome.CopyPath ? "copy path" : "record loop";
-    std::printf("  %-44s %12.0f %8.3fx %9.1f MiB %8d %-6s %s\n", kind.Name.c_str(), rate,
+    std::printf("  %-44s %12.0f %8.2f %8.3fx %9.1f MiB %8d %-6s %s\n", kind.Name.c_str(), rate, outcome.Seconds,
                 handRate > 0 ? rate / handRate : 0.0, outcome.PeakKiB / 1024.0, outcome.Problems,
                 outcome.Correct ? "ok" : "WRONG", way);
     std::fflush(stdout);
