@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cinttypes>
+#include <fstream>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,11 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define PLEXARO_BENCH_CALLGRIND 1
+#endif
 
 #include "bench/QtCopy.h"
 #include "bench/ServerLoops.h"
@@ -549,9 +556,114 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
   return failures;
 }
 
+// ---- Instructions and allocations per row, counted by callgrind
+
+// Under callgrind: fills a source of rows and runs the hand loop and the batch mover (commit
+// count 0) one after the other, each counted alone; callgrind writes one part per copy.
+int CallgrindChild(int rows, const std::string &dir) {
+#ifdef PLEXARO_BENCH_CALLGRIND
+  const std::string source = dir + "/source.db", target = dir + "/target.db";
+  FillSource(source, rows);
+  std::FILE *aliases = std::fopen((dir + "/aliases.ini").c_str(), "w");
+  if (!aliases) return 1;
+  std::fprintf(aliases, "[Source]\nDriverName=Sqlite\nDatabase=%s\n\n[Target]\nDriverName=Sqlite\nDatabase=%s\n",
+               source.c_str(), target.c_str());
+  std::fclose(aliases);
+  CreateTable(target);
+  CALLGRIND_TOGGLE_COLLECT;
+  HandLoop(source, target);
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS_AT("hand");
+  CreateTable(target);
+  bool copyPath = false;
+  CALLGRIND_TOGGLE_COLLECT;
+  const int problems = BatchMoveCopy(dir + "/aliases.ini", 0, nullptr, copyPath);
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS_AT("mover");
+  std::printf("way %s\n", copyPath ? "copy path" : "record loop");
+  return problems == 0 && Sums(target) == Sums(source) ? 0 : 1;
+#else
+  (void)rows;
+  (void)dir;
+  return 1;
+#endif
+}
+
+// The instructions of a callgrind part and the calls it made to the allocator.
+struct Counted {
+  double Instructions = 0, Allocations = 0;
+};
+
+Counted ReadCallgrindPart(const std::string &file) {
+  std::ifstream in(file);
+  std::map<std::string, std::string> names;  // "(id)" -> function name
+  std::string line, callee;
+  Counted counted;
+  const auto name = [&](const std::string &spec) {
+    // "(12) malloc" names id 12; "(12)" refers to it.
+    const size_t close = spec.find(')');
+    if (spec.empty() || spec[0] != '(' || close == std::string::npos) return spec;
+    const std::string id = spec.substr(0, close + 1);
+    if (close + 1 < spec.size()) names[id] = spec.substr(close + 2);
+    return names[id];
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("fn=", 0) == 0) {
+      name(line.substr(3));
+    } else if (line.rfind("cfn=", 0) == 0) {
+      callee = name(line.substr(4));
+    } else if (line.rfind("calls=", 0) == 0) {
+      if (callee == "malloc" || callee == "calloc" || callee == "realloc")
+        counted.Allocations += std::atof(line.c_str() + 6);
+    } else if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) {
+      counted.Instructions = std::atof(line.c_str() + line.find(':') + 1);
+    }
+  }
+  return counted;
+}
+
+// Runs this program under callgrind on a copy of rows rows and prints its counts per row.
+void CallgrindCounts(const char *self, int rows, const std::string &dir) {
+  if (std::system("valgrind --version > /dev/null 2>&1") != 0) {
+    std::printf("\ninstructions per row: skipped, valgrind is not installed\n");
+    return;
+  }
+#ifndef PLEXARO_BENCH_CALLGRIND
+  std::printf("\ninstructions per row: skipped, built without valgrind's callgrind.h\n");
+  return;
+#endif
+  const std::string cgDir = dir + "/callgrind";
+  std::filesystem::create_directories(cgDir);
+  const std::string command = "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" + cgDir +
+                              "/cg.out '" + self + "' --callgrind-child " + std::to_string(rows) + " '" + cgDir +
+                              "' > " + cgDir + "/way.txt 2> " + cgDir + "/valgrind.log";
+  const int status = std::system(command.c_str());
+  std::string way;
+  if (std::ifstream wayFile(cgDir + "/way.txt"); wayFile) std::getline(wayFile, way);
+  const Counted hand = ReadCallgrindPart(cgDir + "/cg.out.1"), mover = ReadCallgrindPart(cgDir + "/cg.out.2");
+  std::printf("\nSQLite -> SQLite copy, commit count 0, under callgrind (%d rows)%s\n", rows,
+              status != 0 ? ": FAILED (see valgrind's log)" : "");
+  std::printf("  %-44s %14s %12s %9s\n", "copy", "instr/row", "allocs/row", "ratio");
+  std::printf("  %-44s %14.0f %12.2f %8.3fx\n", "sqlite3 loop, one transaction", hand.Instructions / rows,
+              hand.Allocations / rows, 1.0);
+  std::printf("  %-44s %14.0f %12.2f %8.3fx %s\n", "TKZQBatchMove, CommitCount 0", mover.Instructions / rows,
+              mover.Allocations / rows, mover.Instructions > 0 ? hand.Instructions / mover.Instructions : 0.0,
+              way.c_str() + (way.rfind("way ", 0) == 0 ? 4 : 0));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--callgrind-child") == 0) return CallgrindChild(std::atoi(argv[2]), argv[3]);
+  // --callgrind N: only the counts under callgrind, on N rows.
+  int callgrindRows = 100000;
+  bool onlyCallgrind = false;
+  if (argc == 3 && std::strcmp(argv[1], "--callgrind") == 0) {
+    onlyCallgrind = true;
+    callgrindRows = std::atoi(argv[2]);
+    argc = 1;
+  }
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     const int rows = std::atoi(argv[i]);
@@ -573,7 +685,9 @@ int main(int argc, char **argv) {
     if (!server.Skip.empty()) std::printf("%s copies skipped: %s\n", server.Name.c_str(), server.Skip.c_str());
   int failures = 0;
   try {
-    for (int rows : sizes) failures += Bench(rows, pattern, servers);
+    if (!onlyCallgrind)
+      for (int rows : sizes) failures += Bench(rows, pattern, servers);
+    if (EnvValue("PLEXARO_BENCH_ONLY").empty()) CallgrindCounts(argv[0], callgrindRows, pattern);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());
     failures = 1;

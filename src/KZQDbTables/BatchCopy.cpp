@@ -146,7 +146,10 @@ void TKZQBatchMove::FlushCopyRows(TCopyPlan &plan) {
       result.FailedRow = 0;
       result.Error = e.what();
     }
-    if (insert) {
+    if (insert && from == 0 && count == queue.size() && insert->Columns.size() == plan.Columns.size()) {
+      // Every column is bound and the whole queue goes: its rows are the bound rows.
+      result = insert->Statement->ExecuteBulk(queue, insert->Types);
+    } else if (insert) {
       // The values move to the bound rows; those still wanted (the value lines of the last
       // written row, the failing row and the rows after it) move back afterwards.
       std::vector<std::vector<Variant>> rows;
@@ -194,6 +197,30 @@ void TKZQBatchMove::CopyRecords(TCopyPlan &plan) {
   TDataSet *walked = plan.Walked;
   const size_t columns = plan.Columns.size();
   std::string pattern(columns, '0');
+  // A moment read from an SQL data set goes to a date-time or time-stamp destination as the
+  // driver's own time stamp, without the date-time the field shows in between: every driver
+  // binds a time stamp as it binds the date-time of the same moment.
+  auto *sqlSource = dynamic_cast<TCustomSQLDataSet *>(walked);
+  const auto moment = [](TFieldType t) { return t == ftDateTime || t == ftTimeStamp; };
+  std::vector<char> stampAsRead(columns, 0);
+  for (size_t k = 0; k < columns; ++k) {
+    const TCopyPlan::TColumn &column = plan.Columns[k];
+    stampAsRead[k] = sqlSource && column.Source && column.Source->FieldKind() == fkData &&
+                     moment(column.Source->DataType()) && moment(column.Destination->DataType());
+  }
+  // The value of a walked data field, read from its data set as the field's Value reads it.
+  Variant read;
+  const auto sourceValue = [&](const TCopyPlan::TColumn &column, size_t k) -> Variant {
+    if (!column.Source) return Variant::Null();
+    if (!sqlSource) return column.Destination->ConvertValue(column.Source->Value());
+    if (stampAsRead[k]) {
+      if (!sqlSource->TCustomSQLDataSet::GetFieldData(column.Source, read)) return Variant::Null();
+      if (read.VarType() == varSQLTimeStamp) return std::move(read);
+    }
+    if (!sqlSource->GetFieldData(column.Source, read)) return Variant::Null();
+    if (column.Destination->StoresAsIs(read)) return std::move(read);
+    return column.Destination->ConvertValue(read);
+  };
   for (;;) {
     if (FRecordCount > 0 && static_cast<size_t>(run.Handled) + plan.Queue.size() >= static_cast<size_t>(FRecordCount)) {
       FlushCopyRows(plan);
@@ -208,7 +235,7 @@ void TKZQBatchMove::CopyRecords(TCopyPlan &plan) {
     try {
       for (size_t k = 0; k < columns; ++k) {
         const TCopyPlan::TColumn &column = plan.Columns[k];
-        Variant value = column.Source ? column.Destination->ConvertValue(column.Source->Value()) : Variant::Null();
+        Variant value = sourceValue(column, k);
         if (value.IsEmpty()) value = Variant::Null();
         pattern[k] = column.Inserted && !value.IsNull() ? '1' : '0';
         row.push_back(std::move(value));

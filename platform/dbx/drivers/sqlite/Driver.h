@@ -49,6 +49,8 @@ bool IsRowidType(std::string_view declared);  // exactly INTEGER, as SQLite deci
 // The type of a column without a declared type, from the storage classes of its values.
 ColumnDesc TypeFromValues(const std::vector<Row> &rows, size_t column);
 Variant ReadValue(const Variant &stored, const ColumnDesc &column);
+// The current row's value of a column as ReadValue gives it, read from SQLite directly.
+Variant ColumnValue(sqlite3_stmt *stmt, int index, const ColumnDesc &column);
 void BindValue(sqlite3_stmt *stmt, int index, const Variant &value, TFieldType type);
 Variant StoredValue(sqlite3_stmt *stmt, int column);
 int StorageLength(TFieldType type, int size);

@@ -153,7 +153,7 @@ bool SqliteStatement::Next() {
 Variant SqliteStatement::Value(int column) const {
   if (column >= 0 && column < static_cast<int>(FColumns.size()) && FStreaming) {
     if (!FOnRow || FFirstPending) throw EDriverError(Format(DbxConsts::SNoCurrentRow, {SqliteDriverName}));
-    return ReadValue(StoredValue(Stmt(), column), FColumns[static_cast<size_t>(column)]);
+    return ColumnValue(Stmt(), column, FColumns[static_cast<size_t>(column)]);
   }
   if (FCurrent < 0 || FCurrent >= static_cast<long>(FRows.size()))
     throw EDriverError(Format(DbxConsts::SNoCurrentRow, {SqliteDriverName}));
