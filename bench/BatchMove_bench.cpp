@@ -541,8 +541,16 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
   // PLEXARO_BENCH_ONLY limits the run to the lines whose name holds that text (and the
   // references above them).
   const std::string only = EnvValue("PLEXARO_BENCH_ONLY");
-  for (const CopyKind &kind : kinds) {
-    if (!only.empty() && !kind.Reference && kind.Name.find(only) == std::string::npos) continue;
+  const auto wanted = [&](size_t i) {
+    if (only.empty() || kinds[i].Name.find(only) != std::string::npos) return true;
+    if (!kinds[i].Reference) return false;
+    for (size_t j = i + 1; j < kinds.size() && !kinds[j].Reference; ++j)
+      if (kinds[j].Name.find(only) != std::string::npos) return true;
+    return false;
+  };
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    const CopyKind &kind = kinds[i];
+    if (!wanted(i)) continue;
     const Outcome outcome = RunChild(kind, dir, expected);
     const double rate = outcome.Seconds > 0 ? rows / outcome.Seconds : 0;
     if (kind.Reference) handRate = rate;  // each copy is compared with the hand loop above it
