@@ -9,12 +9,14 @@
 #include "src/KZQDbTables/BatchCopy.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/db/DBConsts.h"
 #include "platform/db/DBError.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "src/KZQDbTables/DBDataSet.h"
 #include "src/KZQDbTables/Database.h"
+#include "src/KZQDbTables/InternalSQLDataSet.h"
 
 namespace Plexaro {
 
@@ -202,11 +204,15 @@ void TKZQBatchMove::CopyRecords(TCopyPlan &plan) {
   // binds a time stamp as it binds the date-time of the same moment.
   auto *sqlSource = dynamic_cast<TCustomSQLDataSet *>(walked);
   const auto moment = [](TFieldType t) { return t == ftDateTime || t == ftTimeStamp; };
-  std::vector<char> stampAsRead(columns, 0);
+  std::vector<char> stampAsRead(columns, 0), asStored(columns, 0);
+  // The suite's internal data set converts only its date-time columns: the others read as the
+  // SQL data set holds them.
+  const bool internal = walked && typeid(*walked) == typeid(TKZQInternalSQLDataSet);
   for (size_t k = 0; k < columns; ++k) {
     const TCopyPlan::TColumn &column = plan.Columns[k];
-    stampAsRead[k] = sqlSource && column.Source && column.Source->FieldKind() == fkData &&
-                     moment(column.Source->DataType()) && moment(column.Destination->DataType());
+    if (!sqlSource || !column.Source || column.Source->FieldKind() != fkData) continue;
+    stampAsRead[k] = moment(column.Source->DataType()) && moment(column.Destination->DataType());
+    asStored[k] = internal && column.Source->DataType() != ftDateTime;
   }
   // The value of a walked data field, read from its data set as the field's Value reads it.
   Variant read;
@@ -217,7 +223,9 @@ void TKZQBatchMove::CopyRecords(TCopyPlan &plan) {
       if (!sqlSource->TCustomSQLDataSet::GetFieldData(column.Source, read)) return Variant::Null();
       if (read.VarType() == varSQLTimeStamp) return std::move(read);
     }
-    if (!sqlSource->GetFieldData(column.Source, read)) return Variant::Null();
+    const bool present = asStored[k] ? sqlSource->TCustomSQLDataSet::GetFieldData(column.Source, read)
+                                     : sqlSource->GetFieldData(column.Source, read);
+    if (!present) return Variant::Null();
     if (column.Destination->StoresAsIs(read)) return std::move(read);
     return column.Destination->ConvertValue(read);
   };

@@ -121,6 +121,8 @@ class SqliteStatement : public Statement {
   void Close() override;
   void SetForwardOnly(bool value) override { FForwardOnly = value; }
   bool Streaming() const override { return FStreaming; }
+  // Binds each row's values straight into SQLite's statement, the parameter count checked once.
+  BulkResult ExecuteBulk(const std::vector<std::vector<Variant>> &rows, const std::vector<TFieldType> &types) override;
 
   void Detach();  // the connection closes: finalize now
 
