@@ -80,6 +80,27 @@ size_t TailBytes(const Variant &v) {
   }
   return 0;
 }
+// True when NormalizePacketValue gives the value back unchanged: the value already has the
+// variant type of its field type.
+bool IsCanonical(TFieldType type, const Variant &value) {
+  const TVarType t = value.VarType();
+  if (t == varEmpty || t == varNull) return true;
+  switch (type) {
+    case ftBoolean: return t == varBoolean;
+    case ftSmallint: case ftShortint: case ftByte: case ftWord: case ftInteger: case ftAutoInc:
+      return t == varInteger;
+    case ftLargeint: case ftLongWord: return t == varInt64;
+    case ftFloat: case ftCurrency: case ftSingle: case ftExtended: return t == varDouble;
+    case ftBCD: case ftFMTBcd: return false;  // normalized as it always was
+    case ftDate: case ftTime: case ftDateTime: return t == varDate;
+    case ftTimeStamp: case ftOraTimeStamp: case ftTimeStampOffset: return t == varSQLTimeStamp;
+    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftMemo: case ftWideMemo:
+      return t == varString;
+    case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftTypedBinary: case ftOraBlob:
+      return t == varBytes;
+    default: return false;  // the others as NormalizePacketValue makes them
+  }
+}
 }  // namespace
 
 // ---- Values
@@ -173,6 +194,7 @@ TRecordValues TRecordArena::Pack(const std::vector<Variant> &values, size_t colu
   for (size_t i = 0; i < count && i < values.size(); ++i) tail += TailBytes(values[i]);
   const size_t slots = SlotsOffset(count);
   const size_t size = Align8(slots + 8 * count + tail);
+  if (count > UINT16_MAX || size > UINT32_MAX) throw std::length_error("a record too large for the record store");
   uint8_t *data = Allocate(size);
   TBlockHeader header{static_cast<uint32_t>(size), static_cast<uint16_t>(count)};
   std::memcpy(data, &header, sizeof header);
@@ -439,6 +461,11 @@ void TRecordStore::CancelUpdates() {
 void TRecordStore::AppendRows(const TDataPacket &packet) {
   std::vector<Variant> values(Columns.size());
   auto normalized = [&](const TPacketRow &row) {
+    // A row whose values are already in their canonical form (as a provider sends them) is
+    // packed as it stands.
+    bool canonical = row.Values.size() >= Columns.size();
+    for (size_t i = 0; canonical && i < Columns.size(); ++i) canonical = IsCanonical(Columns[i].DataType, row.Values[i]);
+    if (canonical) return FArena.Pack(row.Values, Columns.size());
     for (size_t i = 0; i < Columns.size(); ++i)
       values[i] = i < row.Values.size() ? NormalizePacketValue(Columns[i].DataType, row.Values[i]) : Variant::Null();
     return FArena.Pack(values, Columns.size());
