@@ -653,10 +653,10 @@ Variant TCustomClientDataSet::ReadValue(const std::vector<Variant> &values, int 
 
 Variant TCustomClientDataSet::ReadValue(const TRecordValues &values, int column) const {
   const size_t c = static_cast<size_t>(column);
-  std::string_view s;
-  if (!FDisableStringTrim && values.PeekString(c, s) && !values.IsNull(c)) {
+  if (!FDisableStringTrim) {
     const TFieldType type = FStore->Columns[c].DataType;
-    if (type == ftFixedChar || type == ftFixedWideChar) {
+    std::string_view s;
+    if ((type == ftFixedChar || type == ftFixedWideChar) && values.PeekString(c, s) && !values.IsNull(c)) {
       while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
       return Variant(std::string(s));
     }
