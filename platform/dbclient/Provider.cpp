@@ -206,6 +206,7 @@ TDataPacketPtr TDataSetProvider::GetRecords(int count, int &recsOut, TGetRecordO
   auto packet = std::make_shared<TDataPacket>();
   if (options.Contains(grMetaData)) packet->Fields = FieldDescriptions();
   const bool blobsOnDemand = FOptions.Contains(poFetchBlobsOnDemand);
+  if (count > 0 && count <= 100000) packet->Rows.reserve(static_cast<size_t>(count));
   while ((count < 0 || recsOut < count) && !FDataSet->Eof()) {
     packet->Rows.push_back({rowUnmodified, CurrentRow(FDataSet, blobsOnDemand), 0});
     ++recsOut;
