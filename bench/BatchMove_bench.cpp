@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cinttypes>
+#include <fstream>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,11 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define PLEXARO_BENCH_CALLGRIND 1
+#endif
 
 #include "bench/QtCopy.h"
 #include "bench/ServerLoops.h"
@@ -301,19 +308,59 @@ void AttachCopy(const std::string &source, const std::string &target) {
   Exec(to.Handle, "commit");
 }
 
-// A suite query over the source opened and walked forward once, as a grid would read it all;
-// the rows it walked.
-int64_t QueryWalk(const std::string &aliasFile) {
+// The driver's own walk: every column of every row read as its stored type; the rows read.
+int64_t SqliteWalk(const std::string &source) {
+  Db from(source);
+  Stmt select(from.Handle, "select * from T");
+  int64_t walked = 0, sum = 0;
+  int rc;
+  while ((rc = sqlite3_step(select.Handle)) == SQLITE_ROW) {
+    for (int column = 0; column < 6; ++column) {
+      switch (sqlite3_column_type(select.Handle, column)) {
+        case SQLITE_INTEGER: sum += sqlite3_column_int64(select.Handle, column); break;
+        case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(select.Handle, column)); break;
+        case SQLITE_TEXT:
+          sum += std::strlen(reinterpret_cast<const char *>(sqlite3_column_text(select.Handle, column)));
+          break;
+        default: break;
+      }
+    }
+    ++walked;
+  }
+  if (rc != SQLITE_DONE) Fail(from.Handle, "select");
+  if (sum == 42) std::fputc(' ', stderr);  // keeps the reads
+  return walked;
+}
+
+// A suite query or table over the source opened and walked forward once with every field
+// read, as a grid would read it all; the rows it walked.
+int64_t SuiteWalk(const std::string &aliasFile, bool table) {
   SetCustomConfigFileName(aliasFile);
-  int64_t walked = 0;
+  int64_t walked = 0, nonNull = 0;
   {
-    auto query = Make<TKZQQuery>();
-    query->SetDatabaseName("Source");
-    query->SQL()->SetText("select * from T");
-    query->Open();
-    for (; !query->Eof(); query->Next()) ++walked;
+    TComponentPtr<TKZQDBDataSet> dataSet;
+    if (table) {
+      auto t = Make<TKZQTable>();
+      t->SetDatabaseName("Source");
+      t->SetTableName("T");
+      dataSet = std::move(t);
+    } else {
+      auto q = Make<TKZQQuery>();
+      q->SetDatabaseName("Source");
+      q->SQL()->SetText("select * from T");
+      dataSet = std::move(q);
+    }
+    dataSet->Open();
+    std::vector<TField *> fields;
+    for (TField *f : dataSet->Fields()) fields.push_back(f);
+    for (; !dataSet->Eof(); dataSet->Next()) {
+      for (TField *f : fields)
+        if (!f->Value().IsNull()) ++nonNull;
+      ++walked;
+    }
   }
   FinalizeKZQSession();
+  if (nonNull == 42) std::fputc(' ', stderr);
   return walked;
 }
 
@@ -361,7 +408,7 @@ int BatchMoveCopy(const std::string &aliasFile, int commitCount, const Server *s
   return problems;
 }
 
-enum class Way { HandLoop, Attach, Qt, Mover, Walk };
+enum class Way { HandLoop, Attach, Qt, Mover, SqliteWalk, QueryWalk, TableWalk };
 
 struct CopyKind {
   std::string Name;
@@ -412,8 +459,12 @@ Outcome RunChild(const CopyKind &kind, const std::string &dir, const Checksum &e
         case Way::Qt:
           BenchQt::QtSqlCopy(source, target);
           break;
-        case Way::Walk:
-          walked = QueryWalk(dir + "/aliases.ini");
+        case Way::SqliteWalk:
+          walked = SqliteWalk(source);
+          break;
+        case Way::QueryWalk:
+        case Way::TableWalk:
+          walked = SuiteWalk(dir + "/aliases.ini", kind.How == Way::TableWalk);
           break;
       }
       outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -472,7 +523,9 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
                                  {"TKZQBatchMove, CommitCount 0", Way::Mover, 0},
                                  {"sqlite3 loop, commit every 1000", Way::HandLoop, 1000, nullptr, true},
                                  {"TKZQBatchMove, CommitCount 1000", Way::Mover, 1000},
-                                 {"TKZQQuery opened and walked", Way::Walk}};
+                                 {"sqlite3 loop, walk reading every column", Way::SqliteWalk, 0, nullptr, true},
+                                 {"TKZQQuery open and walk, every field read", Way::QueryWalk},
+                                 {"TKZQTable open and walk, every field read", Way::TableWalk}};
   for (const Server &server : servers) {
     if (!server.Skip.empty()) continue;
     kinds.push_back({server.Name + ": client loop, one transaction", Way::HandLoop, 0, &server, true});
@@ -481,16 +534,28 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
     kinds.push_back({server.Name + ": TKZQBatchMove, CommitCount 1000", Way::Mover, 1000, &server});
   }
   std::printf("\n%d rows\n", rows);
-  std::printf("  %-44s %12s %9s %12s %8s %-6s %s\n", "copy", "rows/s", "ratio", "peak RSS", "problems", "check",
-              "way");
+  std::printf("  %-44s %12s %8s %9s %12s %8s %-6s %s\n", "copy", "rows/s", "seconds", "ratio", "peak RSS",
+              "problems", "check", "way");
   double handRate = 0;
   int failures = 0;
-  for (const CopyKind &kind : kinds) {
+  // PLEXARO_BENCH_ONLY limits the run to the lines whose name holds that text (and the
+  // references above them).
+  const std::string only = EnvValue("PLEXARO_BENCH_ONLY");
+  const auto wanted = [&](size_t i) {
+    if (only.empty() || kinds[i].Name.find(only) != std::string::npos) return true;
+    if (!kinds[i].Reference) return false;
+    for (size_t j = i + 1; j < kinds.size() && !kinds[j].Reference; ++j)
+      if (kinds[j].Name.find(only) != std::string::npos) return true;
+    return false;
+  };
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    const CopyKind &kind = kinds[i];
+    if (!wanted(i)) continue;
     const Outcome outcome = RunChild(kind, dir, expected);
     const double rate = outcome.Seconds > 0 ? rows / outcome.Seconds : 0;
     if (kind.Reference) handRate = rate;  // each copy is compared with the hand loop above it
     const char *way = kind.How != Way::Mover ? "" : outcome.CopyPath ? "copy path" : "record loop";
-    std::printf("  %-44s %12.0f %8.3fx %9.1f MiB %8d %-6s %s\n", kind.Name.c_str(), rate,
+    std::printf("  %-44s %12.0f %8.2f %8.3fx %9.1f MiB %8d %-6s %s\n", kind.Name.c_str(), rate, outcome.Seconds,
                 handRate > 0 ? rate / handRate : 0.0, outcome.PeakKiB / 1024.0, outcome.Problems,
                 outcome.Correct ? "ok" : "WRONG", way);
     std::fflush(stdout);
@@ -499,9 +564,114 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
   return failures;
 }
 
+// ---- Instructions and allocations per row, counted by callgrind
+
+// Under callgrind: fills a source of rows and runs the hand loop and the batch mover (commit
+// count 0) one after the other, each counted alone; callgrind writes one part per copy.
+int CallgrindChild(int rows, const std::string &dir) {
+#ifdef PLEXARO_BENCH_CALLGRIND
+  const std::string source = dir + "/source.db", target = dir + "/target.db";
+  FillSource(source, rows);
+  std::FILE *aliases = std::fopen((dir + "/aliases.ini").c_str(), "w");
+  if (!aliases) return 1;
+  std::fprintf(aliases, "[Source]\nDriverName=Sqlite\nDatabase=%s\n\n[Target]\nDriverName=Sqlite\nDatabase=%s\n",
+               source.c_str(), target.c_str());
+  std::fclose(aliases);
+  CreateTable(target);
+  CALLGRIND_TOGGLE_COLLECT;
+  HandLoop(source, target);
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS_AT("hand");
+  CreateTable(target);
+  bool copyPath = false;
+  CALLGRIND_TOGGLE_COLLECT;
+  const int problems = BatchMoveCopy(dir + "/aliases.ini", 0, nullptr, copyPath);
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS_AT("mover");
+  std::printf("way %s\n", copyPath ? "copy path" : "record loop");
+  return problems == 0 && Sums(target) == Sums(source) ? 0 : 1;
+#else
+  (void)rows;
+  (void)dir;
+  return 1;
+#endif
+}
+
+// The instructions of a callgrind part and the calls it made to the allocator.
+struct Counted {
+  double Instructions = 0, Allocations = 0;
+};
+
+Counted ReadCallgrindPart(const std::string &file) {
+  std::ifstream in(file);
+  std::map<std::string, std::string> names;  // "(id)" -> function name
+  std::string line, callee;
+  Counted counted;
+  const auto name = [&](const std::string &spec) {
+    // "(12) malloc" names id 12; "(12)" refers to it.
+    const size_t close = spec.find(')');
+    if (spec.empty() || spec[0] != '(' || close == std::string::npos) return spec;
+    const std::string id = spec.substr(0, close + 1);
+    if (close + 1 < spec.size()) names[id] = spec.substr(close + 2);
+    return names[id];
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("fn=", 0) == 0) {
+      name(line.substr(3));
+    } else if (line.rfind("cfn=", 0) == 0) {
+      callee = name(line.substr(4));
+    } else if (line.rfind("calls=", 0) == 0) {
+      if (callee == "malloc" || callee == "calloc" || callee == "realloc")
+        counted.Allocations += std::atof(line.c_str() + 6);
+    } else if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) {
+      counted.Instructions = std::atof(line.c_str() + line.find(':') + 1);
+    }
+  }
+  return counted;
+}
+
+// Runs this program under callgrind on a copy of rows rows and prints its counts per row.
+void CallgrindCounts(const char *self, int rows, const std::string &dir) {
+  if (std::system("valgrind --version > /dev/null 2>&1") != 0) {
+    std::printf("\ninstructions per row: skipped, valgrind is not installed\n");
+    return;
+  }
+#ifndef PLEXARO_BENCH_CALLGRIND
+  std::printf("\ninstructions per row: skipped, built without valgrind's callgrind.h\n");
+  return;
+#endif
+  const std::string cgDir = dir + "/callgrind";
+  std::filesystem::create_directories(cgDir);
+  const std::string command = "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=" + cgDir +
+                              "/cg.out '" + self + "' --callgrind-child " + std::to_string(rows) + " '" + cgDir +
+                              "' > " + cgDir + "/way.txt 2> " + cgDir + "/valgrind.log";
+  const int status = std::system(command.c_str());
+  std::string way;
+  if (std::ifstream wayFile(cgDir + "/way.txt"); wayFile) std::getline(wayFile, way);
+  const Counted hand = ReadCallgrindPart(cgDir + "/cg.out.1"), mover = ReadCallgrindPart(cgDir + "/cg.out.2");
+  std::printf("\nSQLite -> SQLite copy, commit count 0, under callgrind (%d rows)%s\n", rows,
+              status != 0 ? ": FAILED (see valgrind's log)" : "");
+  std::printf("  %-44s %14s %12s %9s\n", "copy", "instr/row", "allocs/row", "ratio");
+  std::printf("  %-44s %14.0f %12.2f %8.3fx\n", "sqlite3 loop, one transaction", hand.Instructions / rows,
+              hand.Allocations / rows, 1.0);
+  std::printf("  %-44s %14.0f %12.2f %8.3fx %s\n", "TKZQBatchMove, CommitCount 0", mover.Instructions / rows,
+              mover.Allocations / rows, mover.Instructions > 0 ? hand.Instructions / mover.Instructions : 0.0,
+              way.c_str() + (way.rfind("way ", 0) == 0 ? 4 : 0));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--callgrind-child") == 0) return CallgrindChild(std::atoi(argv[2]), argv[3]);
+  // --callgrind N: only the counts under callgrind, on N rows.
+  int callgrindRows = 100000;
+  bool onlyCallgrind = false;
+  if (argc == 3 && std::strcmp(argv[1], "--callgrind") == 0) {
+    onlyCallgrind = true;
+    callgrindRows = std::atoi(argv[2]);
+    argc = 1;
+  }
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     const int rows = std::atoi(argv[i]);
@@ -523,7 +693,9 @@ int main(int argc, char **argv) {
     if (!server.Skip.empty()) std::printf("%s copies skipped: %s\n", server.Name.c_str(), server.Skip.c_str());
   int failures = 0;
   try {
-    for (int rows : sizes) failures += Bench(rows, pattern, servers);
+    if (!onlyCallgrind)
+      for (int rows : sizes) failures += Bench(rows, pattern, servers);
+    if (EnvValue("PLEXARO_BENCH_ONLY").empty()) CallgrindCounts(argv[0], callgrindRows, pattern);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());
     failures = 1;

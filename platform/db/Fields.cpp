@@ -185,10 +185,33 @@ void TField::CheckTypeSize(int value) const {
   if (value != 0 && !IsBlob()) DatabaseError(DBConsts::SInvalidFieldSize);
 }
 
+namespace {
+bool StoredAsIs(TValueKind kind, TVarType type) {
+  switch (type) {
+    case varString: return kind == TValueKind::Text;
+    case varInteger: return kind == TValueKind::Integer;
+    case varInt64: return kind == TValueKind::LargeInt;
+    case varDouble: return kind == TValueKind::Float;
+    case varBoolean: return kind == TValueKind::Boolean;
+    case varDate: return kind == TValueKind::DateTime;
+    case varSQLTimeStamp: return kind == TValueKind::TimeStamp;
+    case varBytes: return kind == TValueKind::Bytes;
+    default: return false;
+  }
+}
+}  // namespace
+
+bool TField::StoresAsIs(const Variant &value) const {
+  const TValueKind kind = ValueKindOf(FDataType);
+  return kind == TValueKind::Any ? !value.IsEmptyOrNull() : StoredAsIs(kind, value.VarType());
+}
+
 Variant TField::ConvertValue(const Variant &value) const {
   if (value.IsEmptyOrNull() || value.IsArray()) return value.IsArray() ? value : Variant::Null();
   const TValueKind kind = ValueKindOf(FDataType);
   if (kind == TValueKind::Any) return value;
+  // A value already of the kind's own type stays as it is (the conversions below give it back).
+  if (StoredAsIs(kind, value.VarType())) return value;
   if (kind == TValueKind::Text) return Variant(TextOf(value));
   if (kind == TValueKind::Bytes) {
     if (value.VarType() == varBytes) return value;

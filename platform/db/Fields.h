@@ -145,6 +145,9 @@ class TField : public TComponent {
   // '%s'" (floating point, boolean likewise); for dates and BCD the EConvertError of the text
   // conversion.
   virtual Variant ConvertValue(const Variant &value) const;
+  // True when TField's ConvertValue gives the value back as it is (it is already of the type
+  // this field stores), so a caller may keep it without the copy.
+  bool StoresAsIs(const Variant &value) const;
   // Refuses a size the class cannot take with EDatabaseError "Invalid field size"; the base
   // accepts only 0 (blob fields any size not below 0).
   virtual void CheckTypeSize(int value) const;

@@ -381,6 +381,8 @@ bool TCustomClientDataSet::IsVisible(const TClientRecordPtr &record) {
 void TCustomClientDataSet::RebuildView() {
   FView.clear();
   if (!FStore) return;
+  FViewGeneration = FStore->Generation();
+  FView.reserve(FStore->Records().size());
   for (const auto &r : FStore->Records())
     if (IsVisible(r)) FView.push_back(r);
   if (!FIndexKeys.empty()) {
@@ -418,6 +420,8 @@ void TCustomClientDataSet::Reposition(int64_t id, int fallback) {
 
 TClientRecordPtr TCustomClientDataSet::CurrentRecord() const {
   if (FCursor < 0 || FCursor >= static_cast<int>(FView.size())) return nullptr;
+  // The store was cleared since this view was built: its records are gone.
+  if (!FStore || FViewGeneration != FStore->Generation()) return nullptr;
   return FView[static_cast<size_t>(FCursor)];
 }
 
@@ -609,6 +613,7 @@ Variant TCustomClientDataSet::AggregateValue(const TAggregate &aggregate) {
   if (!Active() || !FStore || !FAggregatesActive || !aggregate.Active()) return Variant::Null();
   const TExpression expr(aggregate.Expression(), FStore->Columns, TExpression::ekAggregate);
   EnsureView();
+  std::vector<std::vector<Variant>> rows;
   std::vector<const std::vector<Variant> *> records;
   const int level = aggregate.GroupingLevel();
   if (level > 0) {
@@ -624,11 +629,12 @@ Variant TCustomClientDataSet::AggregateValue(const TAggregate &aggregate) {
         same = CompareFieldValues(ReadValue(r->Values, key.Column), ReadValue(current->Values, key.Column),
                                   key.CaseInsensitive) == 0;
       }
-      if (same) records.push_back(&r->Values);
+      if (same) rows.push_back(r->Values.ToVector());
     }
   } else {
-    for (const TClientRecordPtr &r : FView) records.push_back(&r->Values);
+    for (const TClientRecordPtr &r : FView) rows.push_back(r->Values.ToVector());
   }
+  for (const std::vector<Variant> &row : rows) records.push_back(&row);
   return expr.Aggregate(records, [this](const std::vector<Variant> &values, int column) {
     return ReadValue(values, column);
   });
@@ -643,6 +649,19 @@ Variant TCustomClientDataSet::ReadValue(const std::vector<Variant> &values, int 
   size_t end = s.size();
   while (end > 0 && s[end - 1] == ' ') --end;
   return end == s.size() ? v : Variant(s.substr(0, end));
+}
+
+Variant TCustomClientDataSet::ReadValue(const TRecordValues &values, int column) const {
+  const size_t c = static_cast<size_t>(column);
+  if (!FDisableStringTrim) {
+    const TFieldType type = FStore->Columns[c].DataType;
+    std::string_view s;
+    if ((type == ftFixedChar || type == ftFixedWideChar) && values.PeekString(c, s) && !values.IsNull(c)) {
+      while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+      return Variant(std::string(s));
+    }
+  }
+  return values.Get(c);
 }
 
 TStoredValuesScope::TStoredValuesScope(TDataSet *dataSet)
@@ -768,6 +787,7 @@ int TCustomClientDataSet::CompareBookmarks(const TBookmark &bookmark1, const TBo
 void TCustomClientDataSet::InternalRefresh() {
   if (!FStore) return;
   const TClientRecordPtr current = CurrentRecord();
+  const int64_t currentId = current ? current->Id : 0;
   if (FProvider) {
     if (ChangeCount() > 0) DatabaseError(DBClientConsts::SApplyUpdatesFirst, this);
     FStore->Clear();
@@ -775,7 +795,7 @@ void TCustomClientDataSet::InternalRefresh() {
     FDataChanged = false;
   }
   RebuildView();
-  Reposition(current ? current->Id : 0, FCursor);
+  Reposition(currentId, FCursor);
 }
 
 // ---- Editing
@@ -809,10 +829,10 @@ void TCustomClientDataSet::InternalPost() {
   if (r) {
     // Several edits of one record are one change: the original stays the first one's.
     if (!FPosted && FLogChanges && r->Status == usUnmodified) {
-      r->Original = r->Values;
+      FStore->KeepOriginal(r);
       FStore->SetStatus(r, usModified);
     }
-    r->Values = FBuffer;
+    FStore->SetValues(r, FBuffer);
   } else {
     const TClientRecord *before = nullptr;
     if (FIndexKeys.empty() && FInsertPos < static_cast<int>(FView.size()))
@@ -850,9 +870,9 @@ void TCustomClientDataSet::InternalDelete() {
     FStore->Remove(r);
   } else {
     if (r->Original.empty())
-      r->Original = r->Values;
+      FStore->KeepOriginal(r);
     else
-      r->Values = r->Original;
+      FStore->RestoreOriginal(r);
     FStore->SetStatus(r, usDeleted);
   }
   Changed();
@@ -890,7 +910,7 @@ bool TCustomClientDataSet::GetFieldData(TField *field, Variant &value) {
       } else {
         r = CurrentRecord();
         if (!r) return false;
-        if (r->Values[c].IsEmpty()) FetchBlobs(r);
+        if (r->Values.IsEmpty(c)) FetchBlobs(r);
         value = ReadValue(r->Values, col);
       }
       break;
@@ -908,7 +928,7 @@ Variant TCustomClientDataSet::GetStateFieldValue(TDataSetState state, TField *fi
   const size_t c = static_cast<size_t>(col);
   TClientRecordPtr r = FEditing ? FEditRecord : CurrentRecord();
   if (!FEditing && !r) return Variant();
-  Variant now = FEditing ? FBuffer[c] : r->Values[c];
+  Variant now = FEditing ? FBuffer[c] : r->Values.Get(c);
   if (now.IsEmpty()) now = Variant::Null();
   Variant old = (!r || r->Status == usInserted) ? Variant::Null() : r->OldValues()[c];
   if (old.IsEmpty()) old = Variant::Null();
@@ -925,17 +945,17 @@ void TCustomClientDataSet::SetFieldData(TField *field, const Variant &value) {
     const TClientRecordPtr r = CurrentRecord();
     if (!r) DatabaseError(DBConsts::SDataSetEmpty, this);
     if (r->Status == usUnmodified && FLogChanges) {
-      r->Original = r->Values;
+      FStore->KeepOriginal(r);
       FStore->SetStatus(r, usModified);
     }
-    r->Values[c] = value;
+    FStore->SetValue(r, c, value);
     Changed();
     return;
   }
   if (!FEditing) DatabaseError(DBConsts::SNotEditing, this);
   FBuffer[c] = value;
   if (FPosted && FEditRecord) {
-    FEditRecord->Values[c] = value;
+    FStore->SetValue(FEditRecord, c, value);
     Changed();
   }
 }
@@ -1005,7 +1025,7 @@ bool TCustomClientDataSet::Reconcile(const TReconcileData &results) {
       // Values the provider wrote into the delta (identities, defaults) enter the record.
       for (size_t i = 0; i < result.NewValues.size() && i < r->Values.size(); ++i)
         if (!result.NewValues[i].IsEmpty())
-          r->Values[i] = NormalizePacketValue(FStore->Columns[i].DataType, result.NewValues[i]);
+          FStore->SetValue(r, i, NormalizePacketValue(FStore->Columns[i].DataType, result.NewValues[i]));
       FStore->MergeRecord(r);
       continue;
     }
@@ -1125,6 +1145,7 @@ void TCustomClientDataSet::EmptyDataSet() {
   FStore->Clear();
   Changed();
   FView.clear();
+  FViewGeneration = FStore->Generation();
   FCursor = -1;
   Resync();
 }
@@ -1196,11 +1217,13 @@ void TCustomClientDataSet::RefreshRecord() {
   if (AfterRowRequest) AfterRowRequest(this, ownerData);
   if (answer->Rows.empty()) DatabaseError(DBClientConsts::SRecordNotFound, this);
   const TPacketRow &row = answer->Rows.front();
+  std::vector<Variant> values = r->Values;
   for (size_t i = 0; i < FStore->Columns.size(); ++i) {
     const int j = answer->FieldIndex(FStore->Columns[i].Name);
     if (j >= 0 && static_cast<size_t>(j) < row.Values.size())
-      r->Values[i] = NormalizePacketValue(FStore->Columns[i].DataType, row.Values[static_cast<size_t>(j)]);
+      values[i] = NormalizePacketValue(FStore->Columns[i].DataType, row.Values[static_cast<size_t>(j)]);
   }
+  FStore->SetValues(r, values);
   Changed();
   if (!FIndexKeys.empty()) {
     RebuildView();
@@ -1212,7 +1235,7 @@ void TCustomClientDataSet::RefreshRecord() {
 // Blob values a provider left out of its packets come when they are first read.
 void TCustomClientDataSet::FetchBlobs(const TClientRecordPtr &record) {
   bool missing = false;
-  for (const Variant &v : record->Values) missing = missing || v.IsEmpty();
+  for (size_t i = 0; i < record->Values.size(); ++i) missing = missing || record->Values.IsEmpty(i);
   if (!missing) return;
   TDataPacketPtr answer;
   if (FProvider && FFetchOnDemand && !FFetching) {
@@ -1227,18 +1250,13 @@ void TCustomClientDataSet::FetchBlobs(const TClientRecordPtr &record) {
     }
     FFetching = false;
   }
-  auto fill = [&](std::vector<Variant> &values) {
-    for (size_t i = 0; i < values.size(); ++i) {
-      if (!values[i].IsEmpty()) continue;
-      values[i] = Variant::Null();
-      if (!answer || answer->Rows.empty()) continue;
-      const int j = answer->FieldIndex(FStore->Columns[i].Name);
-      if (j >= 0 && static_cast<size_t>(j) < answer->Rows.front().Values.size())
-        values[i] = NormalizePacketValue(FStore->Columns[i].DataType, answer->Rows.front().Values[static_cast<size_t>(j)]);
-    }
-  };
-  fill(record->Values);
-  if (!record->Original.empty()) fill(record->Original);
+  FStore->FillMissing(record, [&](size_t i) {
+    if (!answer || answer->Rows.empty()) return Variant::Null();
+    const int j = answer->FieldIndex(FStore->Columns[i].Name);
+    if (j >= 0 && static_cast<size_t>(j) < answer->Rows.front().Values.size())
+      return NormalizePacketValue(FStore->Columns[i].DataType, answer->Rows.front().Values[static_cast<size_t>(j)]);
+    return Variant::Null();
+  });
 }
 
 }  // namespace Plexaro

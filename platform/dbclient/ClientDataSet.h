@@ -268,6 +268,7 @@ class TCustomClientDataSet : public TDataSet {
   void WriteFile(const std::string &fileName);
   // The value of a column as the data set shows it (fixed-width strings trimmed).
   Variant ReadValue(const std::vector<Variant> &values, int column) const;
+  Variant ReadValue(const TRecordValues &values, int column) const;
   // Reads the filter text when the filter applies; nullptr otherwise.
   std::unique_ptr<TExpression> ParseFilter(const std::string &text, bool filtered) const;
   void FilterChanged();
@@ -303,6 +304,7 @@ class TCustomClientDataSet : public TDataSet {
   std::shared_ptr<TRecordStore> FStore;
   std::vector<TClientRecordPtr> FView;  // the records this cursor shows, in its order
   uint64_t FViewVersion = 0;
+  uint64_t FViewGeneration = 0;         // the store's generation the view was built from
   int FCursor = -1;                     // -1: before the first; FView.size(): past the last
   TClientRecordPtr FFilterRecord;       // the record OnFilterRecord is asked about
 

@@ -88,14 +88,14 @@ std::vector<TPacketField> Describe(TDataSet *dataSet, bool readOnly) {
   return result;
 }
 
+// A data field's value read from the open data set itself, as the field's Value reads it.
 std::vector<Variant> CurrentRow(TDataSet *dataSet, bool blobsOnDemand) {
   std::vector<Variant> row;
+  row.reserve(static_cast<size_t>(dataSet->Fields().Count()));
   for (TField *f : dataSet->Fields()) {
     if (f->FieldKind() != fkData) continue;
-    if (blobsOnDemand && f->IsBlob())
-      row.emplace_back();  // fetched when the client reads it
-    else
-      row.push_back(f->Value());
+    Variant &value = row.emplace_back();  // a blob left out is fetched when the client reads it
+    if (!(blobsOnDemand && f->IsBlob()) && !dataSet->GetFieldData(f, value)) value = Variant::Null();
   }
   return row;
 }
@@ -206,6 +206,7 @@ TDataPacketPtr TDataSetProvider::GetRecords(int count, int &recsOut, TGetRecordO
   auto packet = std::make_shared<TDataPacket>();
   if (options.Contains(grMetaData)) packet->Fields = FieldDescriptions();
   const bool blobsOnDemand = FOptions.Contains(poFetchBlobsOnDemand);
+  if (count > 0 && count <= 100000) packet->Rows.reserve(static_cast<size_t>(count));
   while ((count < 0 || recsOut < count) && !FDataSet->Eof()) {
     packet->Rows.push_back({rowUnmodified, CurrentRow(FDataSet, blobsOnDemand), 0});
     ++recsOut;

@@ -429,11 +429,12 @@ TGetResult TCustomSQLDataSet::GetRecord(TGetMode mode) {
     FAtEnd = true;
     return grEOF;
   }
+  // Read into the spare row, which becomes the current one when every value was read: the two
+  // vectors are kept from row to row.
   const int count = static_cast<int>(FStatement->Columns().size());
-  std::vector<Variant> row;
-  row.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) row.push_back(FStatement->Value(i));
-  FRow = std::move(row);
+  FSpareRow.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) FSpareRow[static_cast<size_t>(i)] = FStatement->Value(i);
+  FRow.swap(FSpareRow);
   FOnRow = true;
   ++FFetched;
   return grOK;

@@ -140,6 +140,7 @@ class TCustomSQLDataSet : public TDataSet {
   bool FStatementIsSchema = false;  // FStatement is a schema list, never kept prepared
   long FFetched = 0;         // rows read since the statement ran
   std::vector<Variant> FRow;  // the current row, kept after the last one was passed
+  std::vector<Variant> FSpareRow;  // the row being read
   std::vector<Dbx::ColumnDesc> FColumnDescs;  // of the statement that ran last
 #if !PLEXARO_OLDEST_BUILD
   TDBXTransaction *FPSTransaction = nullptr;

@@ -75,6 +75,13 @@ class Variant {
   TBytes AsBytes() const;
   const TVariantArray &AsArray() const;  // EVariantError unless an array
 
+  // The value held when it is of type T (bool, int32_t, int64_t, double, std::string,
+  // TDateTime, TSQLTimeStamp, TBcd, TBytes), else nullptr: a read without conversion or copy.
+  template <class T>
+  const T *Peek() const {
+    return std::get_if<T>(&FValue);
+  }
+
   int ArrayCount() const { return static_cast<int>(AsArray().size()); }
   const Variant &operator[](int i) const;
 

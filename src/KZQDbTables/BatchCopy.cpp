@@ -10,12 +10,14 @@
 #include "src/KZQDbTables/BatchCopy.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/db/DBConsts.h"
 #include "platform/db/DBError.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "src/KZQDbTables/DBDataSet.h"
 #include "src/KZQDbTables/Database.h"
+#include "src/KZQDbTables/InternalSQLDataSet.h"
 
 namespace Plexaro {
 
@@ -148,7 +150,12 @@ void TKZQBatchMove::FlushCopyRows(TCopyPlan &plan) {
       result.FailedRow = 0;
       result.Error = e.what();
     }
-    if (insert) {
+    if (insert && !plan.BulkDefaults && from == 0 && count == queue.size() &&
+        insert->Columns.size() == plan.Columns.size()) {
+      // Every column is bound, the whole queue goes and a Null stays a Null: its rows are the
+      // bound rows.
+      result = insert->Statement->ExecuteBulk(queue, insert->Types);
+    } else if (insert) {
       // The values move to the bound rows; those still wanted (the value lines of the last
       // written row, the failing row and the rows after it) move back afterwards.
       std::vector<std::vector<Variant>> rows;
@@ -203,6 +210,36 @@ void TKZQBatchMove::CopyRecords(TCopyPlan &plan) {
   TDataSet *walked = plan.Walked;
   const size_t columns = plan.Columns.size();
   std::string pattern(columns, '0');
+  // A moment read from an SQL data set goes to a date-time or time-stamp destination as the
+  // driver's own time stamp, without the date-time the field shows in between: every driver
+  // binds a time stamp as it binds the date-time of the same moment.
+  auto *sqlSource = dynamic_cast<TCustomSQLDataSet *>(walked);
+  const auto moment = [](TFieldType t) { return t == ftDateTime || t == ftTimeStamp; };
+  std::vector<char> stampAsRead(columns, 0), asStored(columns, 0);
+  // The suite's internal data set converts only its date-time columns: the others read as the
+  // SQL data set holds them.
+  const bool internal = walked && typeid(*walked) == typeid(TKZQInternalSQLDataSet);
+  for (size_t k = 0; k < columns; ++k) {
+    const TCopyPlan::TColumn &column = plan.Columns[k];
+    if (!sqlSource || !column.Source || column.Source->FieldKind() != fkData) continue;
+    stampAsRead[k] = moment(column.Source->DataType()) && moment(column.Destination->DataType());
+    asStored[k] = internal && column.Source->DataType() != ftDateTime;
+  }
+  // The value of a walked data field, read from its data set as the field's Value reads it.
+  Variant read;
+  const auto sourceValue = [&](const TCopyPlan::TColumn &column, size_t k) -> Variant {
+    if (!column.Source) return Variant::Null();
+    if (!sqlSource) return column.Destination->ConvertValue(column.Source->Value());
+    if (stampAsRead[k]) {
+      if (!sqlSource->TCustomSQLDataSet::GetFieldData(column.Source, read)) return Variant::Null();
+      if (read.VarType() == varSQLTimeStamp) return std::move(read);
+    }
+    const bool present = asStored[k] ? sqlSource->TCustomSQLDataSet::GetFieldData(column.Source, read)
+                                     : sqlSource->GetFieldData(column.Source, read);
+    if (!present) return Variant::Null();
+    if (column.Destination->StoresAsIs(read)) return std::move(read);
+    return column.Destination->ConvertValue(read);
+  };
   for (;;) {
     if (FRecordCount > 0 && static_cast<size_t>(run.Handled) + plan.Queue.size() >= static_cast<size_t>(FRecordCount)) {
       FlushCopyRows(plan);
@@ -217,7 +254,7 @@ void TKZQBatchMove::CopyRecords(TCopyPlan &plan) {
     try {
       for (size_t k = 0; k < columns; ++k) {
         const TCopyPlan::TColumn &column = plan.Columns[k];
-        Variant value = column.Source ? column.Destination->ConvertValue(column.Source->Value()) : Variant::Null();
+        Variant value = sourceValue(column, k);
         if (value.IsEmpty()) value = Variant::Null();
         pattern[k] = column.Inserted && (plan.BulkDefaults || !value.IsNull()) ? '1' : '0';
         row.push_back(std::move(value));

@@ -49,6 +49,8 @@ bool IsRowidType(std::string_view declared);  // exactly INTEGER, as SQLite deci
 // The type of a column without a declared type, from the storage classes of its values.
 ColumnDesc TypeFromValues(const std::vector<Row> &rows, size_t column);
 Variant ReadValue(const Variant &stored, const ColumnDesc &column);
+// The current row's value of a column as ReadValue gives it, read from SQLite directly.
+Variant ColumnValue(sqlite3_stmt *stmt, int index, const ColumnDesc &column);
 void BindValue(sqlite3_stmt *stmt, int index, const Variant &value, TFieldType type);
 Variant StoredValue(sqlite3_stmt *stmt, int column);
 int StorageLength(TFieldType type, int size);
@@ -119,6 +121,8 @@ class SqliteStatement : public Statement {
   void Close() override;
   void SetForwardOnly(bool value) override { FForwardOnly = value; }
   bool Streaming() const override { return FStreaming; }
+  // Binds each row's values straight into SQLite's statement, the parameter count checked once.
+  BulkResult ExecuteBulk(const std::vector<std::vector<Variant>> &rows, const std::vector<TFieldType> &types) override;
 
   void Detach();  // the connection closes: finalize now
 

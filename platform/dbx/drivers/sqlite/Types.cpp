@@ -66,43 +66,40 @@ SqliteDeclaredType Typed(TFieldType type, int size = 0, int precision = 0, int s
 // Julian day numbers (SQLite's numeric time form) to and from the date-time scale.
 constexpr double JulianDayOfDateTimeZero = 2415018.5;
 
-// Digits written by hand: binding a time stamp runs once per value of a copy.
-void PutDigits(std::string &out, unsigned v, int width) {
-  char buf[12];
-  int n = 0;
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0 && n < 11);
-  for (int k = n; k < width; ++k) out.push_back('0');
-  while (n > 0) out.push_back(buf[--n]);
-}
-
-std::string DateText(const TSQLTimeStamp &ts) {
-  std::string s;
-  s.reserve(10);
-  if (ts.Year < 0) s.push_back('-');
-  PutDigits(s, static_cast<unsigned>(ts.Year < 0 ? -ts.Year : ts.Year), ts.Year < 0 ? 3 : 4);
-  s.push_back('-');
-  PutDigits(s, ts.Month, 2);
-  s.push_back('-');
-  PutDigits(s, ts.Day, 2);
-  return s;
-}
-
-std::string TimeText(const TSQLTimeStamp &ts) {
-  std::string s;
-  s.reserve(12);
-  PutDigits(s, ts.Hour, 2);
-  s.push_back(':');
-  PutDigits(s, ts.Minute, 2);
-  s.push_back(':');
-  PutDigits(s, ts.Second, 2);
-  if (ts.Fractions != 0) {
-    s.push_back('.');
-    PutDigits(s, ts.Fractions % 1000, 3);
+// A time stamp as SQLite's text of the bound type (date, time or both) into out (40 bytes);
+// its length.
+size_t StampText(const TSQLTimeStamp &ts, TFieldType type, char *out) {
+  char *at = out;
+  auto put = [&at](unsigned v, int width) {
+    char digits[12];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0 && n < 11);
+    for (int k = n; k < width; ++k) *at++ = '0';
+    while (n > 0) *at++ = digits[--n];
+  };
+  if (type != ftTime) {
+    if (ts.Year < 0) *at++ = '-';
+    put(static_cast<unsigned>(ts.Year < 0 ? -ts.Year : ts.Year), ts.Year < 0 ? 3 : 4);
+    *at++ = '-';
+    put(ts.Month, 2);
+    *at++ = '-';
+    put(ts.Day, 2);
+    if (type == ftDate) return static_cast<size_t>(at - out);
+    *at++ = ' ';
   }
-  return s;
+  put(ts.Hour, 2);
+  *at++ = ':';
+  put(ts.Minute, 2);
+  *at++ = ':';
+  put(ts.Second, 2);
+  if (ts.Fractions != 0) {
+    *at++ = '.';
+    put(ts.Fractions % 1000, 3);
+  }
+  return static_cast<size_t>(at - out);
 }
 
 bool Digits(std::string_view s, size_t &i, size_t n, int &out) {
@@ -121,7 +118,9 @@ bool Digits(std::string_view s, size_t &i, size_t n, int &out) {
 // "YYYY-MM-DD", "HH:MM[:SS[.fff]]" or both joined by a blank or "T", optionally ending in "Z".
 // Fractions beyond the millisecond are cut off.
 bool ParseStamp(std::string_view text, TSQLTimeStamp &ts, bool &hasDate, bool &hasTime) {
-  const std::string s = Trim(text);
+  std::string_view s = text;
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
   size_t i = 0;
   hasDate = hasTime = false;
   ts = TSQLTimeStamp{};
@@ -292,6 +291,56 @@ Variant StoredValue(sqlite3_stmt *stmt, int column) {
   }
 }
 
+Variant ColumnValue(sqlite3_stmt *stmt, int index, const ColumnDesc &column) {
+  // The common pairs of declared type and storage class straight from SQLite's own value (one
+  // look-up of the column, no lock per part of it); the others through the stored value's
+  // general reading.
+  sqlite3_value *value = sqlite3_column_value(stmt, index);
+  const int storage = sqlite3_value_type(value);
+  if (storage == SQLITE_NULL) return Variant::Null();
+  const auto text = [value] {
+    const auto *chars = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return std::string_view(chars ? chars : "", chars ? static_cast<size_t>(sqlite3_value_bytes(value)) : 0);
+  };
+  switch (column.DataType) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+      if (storage == SQLITE_INTEGER) {
+        const int64_t v = sqlite3_value_int64(value);
+        if (v >= INT32_MIN && v <= INT32_MAX) return Variant(static_cast<int32_t>(v));
+        return Variant(v);
+      }
+      break;
+    case ftLargeint:
+      if (storage == SQLITE_INTEGER) return Variant(static_cast<int64_t>(sqlite3_value_int64(value)));
+      break;
+    case ftFloat:
+      if (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER) return Variant(sqlite3_value_double(value));
+      break;
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
+    case ftMemo:
+    case ftWideMemo:
+      if (storage == SQLITE_TEXT) return Variant(std::string(text()));
+      break;
+    case ftTimeStamp:
+      if (storage == SQLITE_TEXT) {
+        TSQLTimeStamp ts;
+        bool hasDate = false, hasTime = false;
+        if (!ParseStamp(text(), ts, hasDate, hasTime) || !hasDate) Unreadable(column);
+        return Variant(ts);
+      }
+      break;
+    default:
+      break;
+  }
+  return ReadValue(StoredValue(stmt, index), column);
+}
+
 Variant ReadValue(const Variant &stored, const ColumnDesc &column) {
   if (stored.IsNull()) return stored;
   switch (column.DataType) {
@@ -378,13 +427,12 @@ Variant ReadValue(const Variant &stored, const ColumnDesc &column) {
 }
 
 void BindValue(sqlite3_stmt *stmt, int index, const Variant &value, TFieldType type) {
-  auto text = [&](const std::string &s) {
+  auto text = [&](std::string_view s) {
     return sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   };
   auto stamp = [&](const TSQLTimeStamp &ts) {
-    if (type == ftDate) return text(DateText(ts));
-    if (type == ftTime) return text(TimeText(ts));
-    return text(DateText(ts) + " " + TimeText(ts));
+    char buffer[40];
+    return text(std::string_view(buffer, StampText(ts, type, buffer)));
   };
   const bool binary = type == ftBlob || type == ftBytes || type == ftVarBytes || type == ftGraphic ||
                       type == ftTypedBinary || type == ftOraBlob;
@@ -405,7 +453,7 @@ void BindValue(sqlite3_stmt *stmt, int index, const Variant &value, TFieldType t
       rc = sqlite3_bind_double(stmt, index, value.AsDouble());
       break;
     case varString: {
-      const std::string s = value.AsString();
+      const std::string &s = *value.Peek<std::string>();
       rc = binary ? sqlite3_bind_blob64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT) : text(s);
       break;
     }
@@ -413,7 +461,7 @@ void BindValue(sqlite3_stmt *stmt, int index, const Variant &value, TFieldType t
       rc = stamp(DateTimeToSQLTimeStamp(value.AsDateTime()));
       break;
     case varSQLTimeStamp:
-      rc = stamp(value.AsSQLTimeStamp());
+      rc = stamp(*value.Peek<TSQLTimeStamp>());
       break;
     case varFMTBcd:
       // Decimal text: SQLite's numeric affinity stores it as an integer or a real, exactly up
@@ -421,7 +469,7 @@ void BindValue(sqlite3_stmt *stmt, int index, const Variant &value, TFieldType t
       rc = text(value.AsBcd().ToString());
       break;
     case varBytes: {
-      const TBytes b = value.AsBytes();
+      const TBytes &b = *value.Peek<TBytes>();
       rc = sqlite3_bind_blob64(stmt, index, b.empty() ? "" : static_cast<const void *>(b.data()), b.size(),
                                SQLITE_TRANSIENT);
       break;
