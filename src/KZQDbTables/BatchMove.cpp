@@ -159,17 +159,32 @@ void TKZQBatchMove::SetQueryParams(TKZQQuery *query) {
   }
 }
 
-void TKZQBatchMove::SetFieldsValues(bool appending) {
-  FRecordValueList->Clear();
+const std::vector<TKZQBatchMove::TFieldPair> &TKZQBatchMove::FieldPairs() {
   TFields &fields = FDestination->Fields();
+  bool same = FFieldPairs.size() == static_cast<size_t>(fields.Count());
+  for (int i = 0; same && i < fields.Count(); ++i) {
+    const TFieldPair &pair = FFieldPairs[static_cast<size_t>(i)];
+    same = pair.Destination == fields[i] && pair.Name == fields[i]->FieldName();
+  }
+  if (same) return FFieldPairs;
+  FFieldPairs.clear();
   for (int i = 0; i < fields.Count(); ++i) {
     TField *field = fields[i];
-    if (TField *sourceField = MapSourceField(field))
-      field->SetValue(sourceField->Value());
+    FFieldPairs.push_back(
+        {field, field->FieldName(), MapSourceField(field), FDestination->QualifiedFieldName(field->FieldName())});
+  }
+  return FFieldPairs;
+}
+
+void TKZQBatchMove::SetFieldsValues(bool appending) {
+  FRecordValueList->Clear();
+  for (const TFieldPair &pair : FieldPairs()) {
+    TField *field = pair.Destination;
+    if (pair.Source)
+      field->SetValue(pair.Source->Value());
     else if (appending && !field->IsNull())
       field->Clear();
-    FRecordValueList->Add(FDestination->QualifiedFieldName(field->FieldName()) + ": " +
-                          ValueLineText(field->Value()));
+    FRecordValueList->Add(pair.LineName + ": " + ValueLineText(field->Value()));
   }
 }
 
@@ -433,6 +448,7 @@ void TKZQBatchMove::Execute() {
   FBatchFirstRow = 1;
   FUsedCopyPath = false;
   FPendingValueList = nullptr;
+  FFieldPairs.clear();
   if (!FDestination || !FSource || static_cast<TDataSet *>(FDestination) == FSource)
     DatabaseError(SKZQInvalidBatchMoveParams, this);
   TBatchRun run;
