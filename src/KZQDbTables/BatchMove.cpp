@@ -139,6 +139,7 @@ void TKZQBatchMove::CheckEnds() const {
 
 void TKZQBatchMove::SetQueryParams(TKZQQuery *query) {
   FRecordValueList->Clear();
+  FPendingValueList = nullptr;
   // A suite data set outside cached mode refuses state values; its current values are the
   // new ones.
   auto *suiteSource = dynamic_cast<TKZQDBDataSet *>(FSource);
@@ -176,15 +177,23 @@ const std::vector<TKZQBatchMove::TFieldPair> &TKZQBatchMove::FieldPairs() {
   return FFieldPairs;
 }
 
+// The value lines are made only when somebody reads them, from the values each field held once
+// it was set; a field whose value raised has no line, as those after it.
 void TKZQBatchMove::SetFieldsValues(bool appending) {
   FRecordValueList->Clear();
-  for (const TFieldPair &pair : FieldPairs()) {
+  const std::vector<TFieldPair> &pairs = FieldPairs();
+  FLineValues.clear();
+  FPendingValueList = [this](TStrings &list) {
+    for (size_t i = 0; i < FLineValues.size() && i < FFieldPairs.size(); ++i)
+      list.Add(FFieldPairs[i].LineName + ": " + ValueLineText(FLineValues[i]));
+  };
+  for (const TFieldPair &pair : pairs) {
     TField *field = pair.Destination;
     if (pair.Source)
       field->SetValue(pair.Source->Value());
     else if (appending && !field->IsNull())
       field->Clear();
-    FRecordValueList->Add(pair.LineName + ": " + ValueLineText(field->Value()));
+    FLineValues.push_back(field->Value());
   }
 }
 
@@ -537,6 +546,7 @@ void TKZQBatchMove::Execute() {
       if (run.BatchCount == 0) StartBatch();
       try {
         FRecordValueList->Clear();
+        FPendingValueList = nullptr;
         FRecordCounted = false;
         WriteRecord();
         ++run.BatchCount;

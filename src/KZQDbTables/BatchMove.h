@@ -192,6 +192,7 @@ class TKZQBatchMove : public TComponent {
   int FRowsDone = 0;
   int FBatchFirstRow = 1;
   std::vector<TFieldPair> FFieldPairs;
+  std::vector<Variant> FLineValues;  // the current record's values, for its value lines
   // The copy path makes the value lines only when somebody reads them.
   mutable std::function<void(TStrings &)> FPendingValueList;
 };

@@ -25,7 +25,9 @@ constexpr const char *SAmbiguousTable =
 constexpr const char *SRowsNotWritten =
     "The target stopped accepting writes: rows %d to %d of the table were not written (%d rows of the table in all).";
 
-constexpr int KeyedRowsKept = 1000;
+// Rows appended through the keyed query that it keeps before it is started afresh: each fresh
+// start costs an open of the keyed query and a new prepare of its generated insert.
+constexpr int KeyedRowsKept = 4096;
 // Target rows the keyed query reads at once for the update modes.
 constexpr int KeyedBlock = 64;
 
