@@ -141,19 +141,23 @@ void TParam::AssignField(const TField *field) {
 void TParam::AssignFieldValue(const TField *field, const Variant &value) {
   if (!field) return;
   TFieldType type = field->DataType();
-  if (auto *s = dynamic_cast<const TStringField *>(field); s && s->FixedChar()) {
-    if (type == ftString) type = ftFixedChar;
-    if (type == ftWideString) type = ftFixedWideChar;
+  // The casts are asked only of the types their classes report (the decimal classes keep
+  // their own type): a parameter is filled once per field of every record written.
+  if (type == ftString || type == ftWideString) {
+    if (auto *s = dynamic_cast<const TStringField *>(field); s && s->FixedChar())
+      type = type == ftString ? ftFixedChar : ftFixedWideChar;
   }
   FDataType = type;
   FSize = field->Size();
   // Exact decimals carry their precision; the field's size is the digits after the point.
-  if (auto *b = dynamic_cast<const TFMTBCDField *>(field)) {
-    FPrecision = b->Precision();
-    FNumericScale = b->Size();
-  } else if (auto *c = dynamic_cast<const TBCDField *>(field)) {
-    FPrecision = c->Precision();
-    FNumericScale = c->Size();
+  if (type == ftBCD || type == ftFMTBcd) {
+    if (auto *b = dynamic_cast<const TFMTBCDField *>(field)) {
+      FPrecision = b->Precision();
+      FNumericScale = b->Size();
+    } else if (auto *c = dynamic_cast<const TBCDField *>(field)) {
+      FPrecision = c->Precision();
+      FNumericScale = c->Size();
+    }
   }
   if (value.IsEmptyOrNull())
     FData = Variant::Null();

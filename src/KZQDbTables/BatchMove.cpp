@@ -139,6 +139,7 @@ void TKZQBatchMove::CheckEnds() const {
 
 void TKZQBatchMove::SetQueryParams(TKZQQuery *query) {
   FRecordValueList->Clear();
+  FPendingValueList = nullptr;
   const TStoredValuesScope stored(FSource);  // CHAR values copied with their blanks
   // A suite data set outside cached mode refuses state values; its current values are the
   // new ones.
@@ -160,18 +161,41 @@ void TKZQBatchMove::SetQueryParams(TKZQQuery *query) {
   }
 }
 
+const std::vector<TKZQBatchMove::TFieldPair> &TKZQBatchMove::FieldPairs() {
+  TFields &fields = FDestination->Fields();
+  bool same = FFieldPairs.size() == static_cast<size_t>(fields.Count());
+  for (int i = 0; same && i < fields.Count(); ++i) {
+    const TFieldPair &pair = FFieldPairs[static_cast<size_t>(i)];
+    same = pair.Destination == fields[i] && pair.Name == fields[i]->FieldName();
+  }
+  if (same) return FFieldPairs;
+  FFieldPairs.clear();
+  for (int i = 0; i < fields.Count(); ++i) {
+    TField *field = fields[i];
+    FFieldPairs.push_back(
+        {field, field->FieldName(), MapSourceField(field), FDestination->QualifiedFieldName(field->FieldName())});
+  }
+  return FFieldPairs;
+}
+
+// The value lines are made only when somebody reads them, from the values each field held once
+// it was set; a field whose value raised has no line, as those after it.
 void TKZQBatchMove::SetFieldsValues(bool appending) {
   FRecordValueList->Clear();
   const TStoredValuesScope stored(FSource);  // CHAR values copied with their blanks
-  TFields &fields = FDestination->Fields();
-  for (int i = 0; i < fields.Count(); ++i) {
-    TField *field = fields[i];
-    if (TField *sourceField = MapSourceField(field))
-      field->SetValue(sourceField->Value());
+  const std::vector<TFieldPair> &pairs = FieldPairs();
+  FLineValues.clear();
+  FPendingValueList = [this](TStrings &list) {
+    for (size_t i = 0; i < FLineValues.size() && i < FFieldPairs.size(); ++i)
+      list.Add(FFieldPairs[i].LineName + ": " + ValueLineText(FLineValues[i]));
+  };
+  for (const TFieldPair &pair : pairs) {
+    TField *field = pair.Destination;
+    if (pair.Source)
+      field->SetValue(pair.Source->Value());
     else if (appending && !field->IsNull())
       field->Clear();
-    FRecordValueList->Add(FDestination->QualifiedFieldName(field->FieldName()) + ": " +
-                          ValueLineText(field->Value()));
+    FLineValues.push_back(field->Value());
   }
 }
 
@@ -435,6 +459,7 @@ void TKZQBatchMove::Execute() {
   FBatchFirstRow = 1;
   FUsedCopyPath = false;
   FPendingValueList = nullptr;
+  FFieldPairs.clear();
   if (!FDestination || !FSource || static_cast<TDataSet *>(FDestination) == FSource)
     DatabaseError(SKZQInvalidBatchMoveParams, this);
   TBatchRun run;
@@ -523,6 +548,7 @@ void TKZQBatchMove::Execute() {
       if (run.BatchCount == 0) StartBatch();
       try {
         FRecordValueList->Clear();
+        FPendingValueList = nullptr;
         FRecordCounted = false;
         WriteRecord();
         ++run.BatchCount;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/DataSet.h"
 #include "platform/rtl/Classes.h"
@@ -149,6 +150,16 @@ class TKZQBatchMove : public TComponent {
   void EndOwnTransaction() noexcept;
   // One more source record handled; raises OnProgress every ProgressInterval records.
   void RecordDone();
+  // The destination's fields with the source field each takes its value from and the name
+  // its value line shows, found once per move and found again when the destination's fields
+  // are other ones (a destination reopened during the move makes its fields afresh).
+  struct TFieldPair {
+    TField *Destination;
+    std::string Name;
+    TField *Source;
+    std::string LineName;
+  };
+  const std::vector<TFieldPair> &FieldPairs();
 
   // ---- The copy path (BatchCopy.cpp)
   struct TCopyPlan;
@@ -180,6 +191,8 @@ class TKZQBatchMove : public TComponent {
   bool FReportingLostBatch = false;
   int FRowsDone = 0;
   int FBatchFirstRow = 1;
+  std::vector<TFieldPair> FFieldPairs;
+  std::vector<Variant> FLineValues;  // the current record's values, for its value lines
   // The copy path makes the value lines only when somebody reads them.
   mutable std::function<void(TStrings &)> FPendingValueList;
 };

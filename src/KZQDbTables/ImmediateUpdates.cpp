@@ -374,8 +374,20 @@ void TKZQDBDataSet::LiveModifyRecord() {
   RunSingleRowStatement(FLiveModify, SKZQUpdateFailed);
 }
 
+// While the cursor stays open the field names, the table and the dialect stay as they are, so
+// an insert that carries the same fields as the last one (the same NULL pattern) has the same
+// text: the prepared statement runs again without its text being built anew.
 void TKZQDBDataSet::LiveInsertRecord() {
-  SetLiveStatement(FLiveInsert, BuildInsertStatement());
+  bool same = FLiveInsert.Query != nullptr;
+  const std::vector<TLiveBinding> &bindings = FLiveInsert.Statement.Bindings;
+  size_t next = 0;
+  for (int i = 0; same && i < FieldCount(); ++i) {
+    TField *field = Fields().Fields(i);
+    if (field->FieldKind() != fkData || field->IsNull()) continue;
+    same = next < bindings.size() && bindings[next].FieldIndex == i && !bindings[next].Stored;
+    ++next;
+  }
+  if (!same || next != bindings.size()) SetLiveStatement(FLiveInsert, BuildInsertStatement());
   RunLiveQuery(FLiveInsert);
 }
 

@@ -25,7 +25,9 @@ constexpr const char *SAmbiguousTable =
 constexpr const char *SRowsNotWritten =
     "The target stopped accepting writes: rows %d to %d of the table were not written (%d rows of the table in all).";
 
-constexpr int KeyedRowsKept = 1000;
+// Rows appended through the keyed query that it keeps before it is started afresh: each fresh
+// start costs an open of the keyed query and a new prepare of its generated insert.
+constexpr int KeyedRowsKept = 4096;
 // Target rows the keyed query reads at once for the update modes.
 constexpr int KeyedBlock = 64;
 
@@ -62,6 +64,19 @@ class TPumpKeyedQuery : public TKZQQuery {
     KeyFieldNames()->Clear();
     for (const std::string &key : keys) KeyFieldNames()->Add(key);
   }
+
+ protected:
+  // The generated insert, update and delete name the table on every post. The keyed query's
+  // text is long (a block of keys) and never changes, so the name is read from it once, when
+  // the query is open on its connection (whose dialect decides the quoting).
+  std::string GetTableName() override {
+    if (!Active()) return TKZQQuery::GetTableName();
+    if (FTableName.empty()) FTableName = TKZQQuery::GetTableName();
+    return FTableName;
+  }
+
+ private:
+  std::string FTableName;
 };
 
 std::string PumpSourceSQL(const std::string &tableName) { return "select * from " + NameSQL(tableName); }
@@ -154,6 +169,26 @@ bool TPumpRun::PositionInBlock(const std::string &key) {
   return true;
 }
 
+// The source fields of the key, found once and found again when the source's fields are
+// other ones than those they were found among.
+const std::vector<TField *> &TPumpRun::SourceKeys(TDataSet *source) {
+  bool same = source && FSourceKeys.size() == FKeyFields.size() && FSourceKeyIndexes.size() == FKeyFields.size();
+  for (size_t i = 0; same && i < FSourceKeys.size(); ++i) {
+    const int index = FSourceKeyIndexes[i];
+    same = index < 0 ? FSourceKeys[i] == nullptr
+                     : index < source->Fields().Count() && source->Fields()[index] == FSourceKeys[i];
+  }
+  if (same) return FSourceKeys;
+  FSourceKeys.clear();
+  FSourceKeyIndexes.clear();
+  for (const std::string &key : FKeyFields) {
+    TField *field = source ? source->FindField(SourceNameOf(key)) : nullptr;
+    FSourceKeys.push_back(field);
+    FSourceKeyIndexes.push_back(field ? source->Fields().IndexOf(field) : -1);
+  }
+  return FSourceKeys;
+}
+
 // Looks the source record's primary key up in the target with one prepared keyed statement
 // on the target's connection (so rows written earlier in the same batch are seen too); only
 // when a row is there is the keyed destination put on it, for the mover to edit or delete: on
@@ -162,13 +197,9 @@ bool TPumpRun::PositionInBlock(const std::string &key) {
 void TPumpRun::FindKey(bool &found) {
   found = false;
   TDataSet *source = FMover->Source();
-  std::vector<TField *> keys;
+  const std::vector<TField *> &keys = SourceKeys(source);
   bool complete = source != nullptr;
-  for (const std::string &key : FKeyFields) {
-    TField *field = source ? source->FindField(SourceNameOf(key)) : nullptr;
-    complete = complete && field && !field->IsNull();
-    keys.push_back(field);
-  }
+  for (TField *field : keys) complete = complete && field && !field->IsNull();
   if (complete) {
     FLookup->ClearBindings();
     for (size_t i = 0; i < keys.size(); ++i) FLookup->Bind(static_cast<int>(i), keys[i]->Value(), keys[i]->DataType());
@@ -273,6 +304,8 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   FMover->SetMappings(FMappings.get());
   FMover->OnFindKey = nullptr;
   FMover->SetUniqueKeyFind(false);
+  FSourceKeys.clear();
+  FSourceKeyIndexes.clear();
 
   FSource->Close();
   FSource->SQL()->SetText(PumpSourceSQL(job.TableName));

@@ -89,6 +89,7 @@ class TPumpRun {
  private:
   struct ETableEnded {};
   void FindKey(bool &found);
+  const std::vector<TField *> &SourceKeys(TDataSet *source);
   static std::string KeyText(const std::vector<TField *> &keys);
   void LoadBlock();
   bool PositionInBlock(const std::string &key);
@@ -107,6 +108,8 @@ class TPumpRun {
   std::unique_ptr<Dbx::Statement> FLookup;  // the keyed existence check of the update modes
   std::unique_ptr<TStringList> FMappings;
   std::vector<std::string> FKeyFields;    // the target's primary key, for the keyed lookup
+  std::vector<TField *> FSourceKeys;     // the source fields of FKeyFields, for FindKey
+  std::vector<int> FSourceKeyIndexes;     // their places among the source's fields
   std::map<std::string, TBookmark> FBlock;  // the keyed query's rows by their key values
   std::string FCurrent;
   TKZQBatchMode FMode = batAppend;
