@@ -142,7 +142,8 @@ void Wizard(int mode) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
-  const std::string dir = (fs::temp_directory_path() / "plexaro-pump-bench").string();
+  // The source is kept between runs of one row count; the folder names the count.
+  const std::string dir = (fs::temp_directory_path() / ("plexaro-pump-bench-" + std::to_string(Rows()))).string();
   if (argc < 2) {
     std::map<std::string, double> rate;
     for (const char *what : {"mover", "append", "update-append", "update-append-full"}) {
