@@ -158,16 +158,15 @@ void TKZQBatchMove::FlushCopyRows(TCopyPlan &plan) {
     } else if (insert) {
       // The values move to the bound rows; those still wanted (the value lines of the last
       // written row, the failing row and the rows after it) move back afterwards.
-      std::vector<std::vector<Variant>> rows;
-      rows.reserve(count);
-      for (size_t r = from; r < from + count; ++r) {
-        std::vector<Variant> bound;
-        bound.reserve(insert->Columns.size());
+      std::vector<std::vector<Variant>> &rows = plan.BoundRows;
+      rows.resize(count);
+      for (size_t r = 0; r < count; ++r) {
+        std::vector<Variant> &bound = rows[r];
+        bound.clear();
         for (size_t k : insert->Columns) {
-          bound.push_back(std::move(queue[r][k]));
+          bound.push_back(std::move(queue[from + r][k]));
           if (plan.BulkDefaults && bound.back().IsNull()) bound.back() = Variant();  // the column's DEFAULT
         }
-        rows.push_back(std::move(bound));
       }
       result = insert->Statement->ExecuteBulk(rows, insert->Types);
       auto restore = [&](size_t r) {
@@ -201,6 +200,10 @@ void TKZQBatchMove::FlushCopyRows(TCopyPlan &plan) {
     SetPendingValues(plan, queue[failed]);
     RecordFailed(result.Error);
     from = failed + 1;
+  }
+  for (std::vector<Variant> &row : queue) {
+    row.clear();
+    plan.Spare.push_back(std::move(row));
   }
   queue.clear();
 }
@@ -248,6 +251,10 @@ void TKZQBatchMove::CopyRecords(TCopyPlan &plan) {
     }
     if (walked->Eof()) break;
     std::vector<Variant> row;
+    if (!plan.Spare.empty()) {
+      row = std::move(plan.Spare.back());
+      plan.Spare.pop_back();
+    }
     row.reserve(columns);
     bool failed = false;
     std::string failure;

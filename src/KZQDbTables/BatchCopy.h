@@ -75,6 +75,11 @@ struct TKZQBatchMove::TCopyPlan {
   std::vector<std::vector<Variant>> Queue;
   std::string QueuePattern;
   static constexpr size_t QueueLimit = 256;
+  // Rows of written queues, emptied but keeping their room, so reading a record allocates no
+  // row of its own.
+  std::vector<std::vector<Variant>> Spare;
+  // The bound values of a queue whose insert leaves columns out, kept between queues likewise.
+  std::vector<std::vector<Variant>> BoundRows;
 };
 
 }  // namespace Plexaro
