@@ -1,32 +1,19 @@
 # One helper per target kind, so every CMakeLists.txt reads as a flat list.
 
-# Writes plexaro_build.h from the build tag.
+# Writes plexaro_build.h from the build tag. The generations differ by one switch, whether this
+# is the oldest build (D7); PLEXARO_OLDEST_BUILD carries it to the header and to the CMake files.
 function(plexaro_configure_build_header)
-  set(tag "${PLEXARO_BUILD_TAG}")
-  if(tag STREQUAL "D7")
-    set(PLEXARO_IS_OLDEST true)
-    set(PLEXARO_REGISTRY_VALUE "ConfigFileName")
-    set(PLEXARO_ALIAS_FILE "KZQConnections.ini")
-    set(PLEXARO_DRIVERS_FILE "KZQDrivers.ini")
-    set(PLEXARO_READ_COMMITTED "readcommited")
-    set(PLEXARO_SCALED false)
-    set(PLEXARO_METADATA_GENERATION 3)
-    set(PLEXARO_OLDEST_MACRO 1)
-  elseif(tag MATCHES "^(D10\\.4|D10\\.3|D10_2|D10_1|D11|D12)$")
-    set(PLEXARO_IS_OLDEST false)
-    set(PLEXARO_REGISTRY_VALUE "ConfigFileName5")
-    set(PLEXARO_ALIAS_FILE "KZQConnections5.ini")
-    set(PLEXARO_DRIVERS_FILE "KZQDrivers5.ini")
-    set(PLEXARO_READ_COMMITTED "readcommitted")
-    set(PLEXARO_SCALED true)
-    set(PLEXARO_METADATA_GENERATION 4)
-    set(PLEXARO_OLDEST_MACRO 0)
+  if(PLEXARO_BUILD_TAG STREQUAL "D7")
+    set(PLEXARO_OLDEST_BUILD ON)
+  elseif(PLEXARO_BUILD_TAG MATCHES "^(D10\\.4|D10\\.3|D10_2|D10_1|D11|D12)$")
+    set(PLEXARO_OLDEST_BUILD OFF)
   else()
-    message(FATAL_ERROR "Unknown PLEXARO_BUILD_TAG '${tag}'")
+    message(FATAL_ERROR "Unknown PLEXARO_BUILD_TAG '${PLEXARO_BUILD_TAG}'")
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/plexaro_build.h.in
                  ${PROJECT_BINARY_DIR}/generated/plexaro_build.h @ONLY)
   include_directories(${PROJECT_BINARY_DIR}/generated)
+  set(PLEXARO_OLDEST_BUILD ${PLEXARO_OLDEST_BUILD} PARENT_SCOPE)
 endfunction()
 
 # plexaro_library(<name> SOURCES ... [DEPS ...]): a static layer library (position independent,

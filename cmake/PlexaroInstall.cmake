@@ -9,7 +9,8 @@ set(PLEXARO_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/plexaro)
 set(PLEXARO_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Plexaro)
 
 # Headers include each other by their path in the source tree ("src/KZQDbTables.h"), so the
-# tree is kept under include/plexaro.
+# tree is kept under include/plexaro. A unit's *Internal.h serves only the library's own code
+# and tests, and stays out.
 set_target_properties(Plexaro PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>;$<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>"
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
@@ -18,10 +19,10 @@ install(TARGETS Plexaro EXPORT PlexaroTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${PLEXARO_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${PLEXARO_INSTALL_INCLUDEDIR}/src
-  FILES_MATCHING PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.h" PATTERN "*Internal.h" EXCLUDE)
 foreach(layer rtl db dbx dbclient)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/${layer}/ DESTINATION ${PLEXARO_INSTALL_INCLUDEDIR}/platform/${layer}
-    FILES_MATCHING PATTERN "*.h" PATTERN "drivers" EXCLUDE)
+    FILES_MATCHING PATTERN "*.h" PATTERN "*Internal.h" EXCLUDE PATTERN "drivers" EXCLUDE)
 endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/generated/plexaro_build.h DESTINATION ${PLEXARO_INSTALL_INCLUDEDIR})
 

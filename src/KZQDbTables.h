@@ -1,5 +1,6 @@
-// The suite's core unit KZQDbTables: alias configuration, engine errors, and (as they come) the
-// session, databases and data sets.
+// The suite's core unit KZQDbTables: alias configuration, engine errors, the session, databases
+// with their connections and transactions, field classes, the table, query and stored-procedure
+// data sets, update SQL and the batch mover.
 #pragma once
 
 #include "src/KZQBDE/EngineErrors.h"

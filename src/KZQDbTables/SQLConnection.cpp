@@ -109,14 +109,6 @@ bool TKZQSQLConnection::IsMetadataVersion40() const {
   }
 }
 
-#if !PLEXARO_OLDEST_BUILD
-
-void TKZQSQLConnection::ConnectionOptions() {
-  TSQLConnection::ConnectionOptions();
-}
-
-#else
-
 namespace {
 
 enum class TOptionKind { Boolean, Integer, Text };
@@ -162,11 +154,11 @@ void SetDriverOption(TSQLConnection &connection, const TDriverOption &option) {
 
 void TKZQSQLConnection::ConnectionOptions() {
   TSQLConnection::ConnectionOptions();
-  SetDriverOption(*this, QuoteCharOption);
-  TSQLConnection::ConnectionOptions();
-  for (const TDriverOption &option : DriverOptions) SetDriverOption(*this, option);
+  if constexpr (Build::IsOldestBuild) {
+    SetDriverOption(*this, QuoteCharOption);
+    TSQLConnection::ConnectionOptions();
+    for (const TDriverOption &option : DriverOptions) SetDriverOption(*this, option);
+  }
 }
-
-#endif
 
 }  // namespace Plexaro

@@ -24,6 +24,20 @@ foreach(file include/plexaro/src/KZQDbTables.h include/plexaro/plexaro_build.h l
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# Only public headers: no unit's *Internal.h, and all installed headers compile against the
+# installed tree alone, so none includes one that stayed behind.
+file(GLOB_RECURSE internal RELATIVE ${prefix} ${prefix}/include/*Internal.h)
+if(internal)
+  message(FATAL_ERROR "internal headers installed: ${internal}")
+endif()
+file(GLOB_RECURSE headers RELATIVE ${prefix}/include/plexaro ${prefix}/include/plexaro/*.h)
+set(all_headers "")
+foreach(header ${headers})
+  string(APPEND all_headers "#include \"${header}\"\n")
+endforeach()
+file(WRITE ${WORK_DIR}/all_headers.cpp "${all_headers}")
+run(${CXX} -std=c++20 -fsyntax-only -I${prefix}/include/plexaro ${WORK_DIR}/all_headers.cpp)
+
 file(READ ${prefix}/bin/${ALIAS_FILE} aliases)
 if(NOT aliases MATCHES "Database=${prefix}/share/plexaro/samples/shop.db")
   message(FATAL_ERROR "the installed alias file does not name the installed samples:\n${aliases}")

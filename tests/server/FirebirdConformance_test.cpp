@@ -1,15 +1,10 @@
-// The shared driver tests run against the Firebird database of the run. The shared file is built
-// into this program as it is; its own Sqlite instances are left out of this program's test list.
-#include "tests/dbx/Conformance_test.cpp"
+// The shared driver tests (tests/dbx/Conformance.cpp) run against the Firebird database of the run.
+#include "tests/dbx/Conformance.h"
 #include "tests/dbx/FirebirdContext.h"
 
 namespace Plexaro::Testing {
-namespace {
 
-INSTANTIATE_TEST_SUITE_P(Servers, DriverConformance, testing::Values(FirebirdContext()),
-                         [](const auto &info) { return info.param.Name; });
-INSTANTIATE_TEST_SUITE_P(Servers, SchemaConformance, testing::Values(FirebirdContext()),
-                         [](const auto &info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Servers, DriverConformance, testing::Values(FirebirdContext()), ConformanceName);
+INSTANTIATE_TEST_SUITE_P(Servers, SchemaConformance, testing::Values(FirebirdContext()), ConformanceName);
 
-}  // namespace
 }  // namespace Plexaro::Testing

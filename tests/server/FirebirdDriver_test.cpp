@@ -1,7 +1,7 @@
 // What only the Firebird driver does, against the run's database: upper-case unquoted names,
 // time to the tenth of a millisecond, identities through RETURNING, executable and selectable
 // procedures, the schema lists with a descending index. Isolation levels and lock waits are in
-// the shared driver tests (tests/dbx/Conformance_test.cpp).
+// the shared driver tests (tests/dbx/Conformance.cpp).
 #include <gtest/gtest.h>
 
 #include "plexaro_build.h"

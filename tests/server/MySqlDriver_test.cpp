@@ -1,7 +1,7 @@
 // What only the MySQL driver does, against the run's MariaDB server: the precise time types,
 // matched-row counts, procedures with OUT and INOUT parameters and functions, CALL written as
 // text, the schema lists on a server that folds table names, the session's settings. Isolation
-// levels and lock waits are in the shared driver tests (tests/dbx/Conformance_test.cpp).
+// levels and lock waits are in the shared driver tests (tests/dbx/Conformance.cpp).
 #include <gtest/gtest.h>
 
 #include "plexaro_build.h"

@@ -1,14 +1,10 @@
-// The behaviour every driver owes the framework, written once and run per driver through its
-// context (tests/dbx/<Driver>Context.h). A driver joins by adding its context to the list at
-// the end of this file.
-#include <gtest/gtest.h>
+// The behaviour every driver owes the framework, written once. This file is the library
+// PlexaroConformance; each driver's conformance program links it and instantiates the two
+// suites with its driver's context (tests/dbx/<Driver>Context.h).
+#include "tests/dbx/Conformance.h"
 
 #include "plexaro_build.h"
-#include "platform/dbx/DriverRegistry.h"
 #include "platform/dbx/SchemaColumns.h"
-#include "tests/dbx/DbxTestUtil.h"
-#include "tests/dbx/SqliteContext.h"
-#include "tests/support/TestSupport.h"
 
 namespace Plexaro::Testing {
 namespace {
@@ -16,42 +12,6 @@ namespace {
 using Dbx::Connection;
 using Dbx::Row;
 namespace SC = Dbx::SchemaColumns;
-
-class DriverConformance : public testing::TestWithParam<ConformanceContext> {
- protected:
-  void SetUp() override {
-    const std::string reason = Ctx().SkipReason();
-    if (!reason.empty()) GTEST_SKIP() << Ctx().Name << ": " << reason;
-    FParams = Ctx().Params(FFolder.Path());
-  }
-
-  const ConformanceContext &Ctx() const { return GetParam(); }
-
-  // A connection of its own; extra parameters are set over the context's.
-  std::unique_ptr<Connection> Connect(const std::string &metaDataVersion = "",
-                                      const std::vector<std::pair<std::string, std::string>> &extra = {}) {
-    Dbx::DriverParams p = FParams;
-    if (!metaDataVersion.empty()) p.Set(Dbx::ParamMetaDataVersion, metaDataVersion);
-    for (const auto &[name, value] : extra) p.Set(name, value);
-    return Dbx::DriverRegistry::Instance().GetDriver(Ctx().DriverName)->Connect(p);
-  }
-
-  Connection &Db() {
-    if (!FDb) FDb = Connect();
-    return *FDb;
-  }
-
-  void Exec(const std::string &sql, const std::vector<Bound> &params = {}) { ExecSql(Db(), sql, params); }
-
-  int64_t Count(const std::string &table) {
-    const auto rows = Query(Db(), "select count(*) from " + table);
-    return rows.at(0).at(0).AsInt64();
-  }
-
-  TempDir FFolder;
-  Dbx::DriverParams FParams;
-  std::unique_ptr<Connection> FDb;
-};
 
 TEST_P(DriverConformance, ColumnsDescribeTheirDeclaredTypes) {
   Exec("create table TYPED (I INTEGER, L BIGINT, S SMALLINT, V VARCHAR(40), F DOUBLE PRECISION, "
@@ -440,41 +400,6 @@ TEST_P(DriverConformance, MessagesNeverCarryThePassword) {
   EXPECT_EQ(message.find("s3cr3t-Pa55"), std::string::npos) << message;
 }
 
-// The schema lists, in the generation a connection reports: the oldest build always "3.0",
-// the others "4.0" unless MetaDataVersion=3.0 asks for the older lists.
-class SchemaConformance : public DriverConformance {
- protected:
-  // ORDERS_CUST orders CUSTOMER up and PLACED down; where one order holds for a whole index,
-  // both columns descend. FSortOrders keeps the orders the lists must report for its columns.
-  void CreateSchema() {
-    Exec("create table ORDERS (ID " + Ctx().IdentityKey + ", CUSTOMER VARCHAR(30) NOT NULL, "
-         "AMOUNT DECIMAL(18,4), PLACED " + Ctx().TimeStampType + ")");
-    if (Ctx().WholeIndexDescending) {
-      Exec(Ctx().WholeIndexDescending("ORDERS_CUST", "ORDERS", "CUSTOMER, PLACED"));
-      FSortOrders = {"D", "D"};
-    } else {
-      Exec("create unique index ORDERS_CUST on ORDERS (CUSTOMER, PLACED desc)");
-      FSortOrders = {"A", "D"};
-    }
-    Exec("create table ITEMS (ORDER_ID INTEGER, LINE INTEGER)");
-    Exec("create view BIG_ORDERS as select ID from ORDERS where AMOUNT > 100");
-  }
-  // Table and view names as the server stores them, and so as the lists report them.
-  std::vector<std::string> StoredNames(std::vector<std::string> names) const {
-    const NameCase folding = Ctx().TableNameCase();
-    for (std::string &n : names)
-      if (folding != NameCase::AsWritten) n = folding == NameCase::Lower ? LowerCase(n) : UpperCase(n);
-    return names;
-  }
-  static std::vector<std::string> Column(const std::vector<Row> &rows, int i) {
-    std::vector<std::string> v;
-    for (const Row &r : rows) v.push_back(VarToStr(r[static_cast<size_t>(i)]));
-    return v;
-  }
-
-  std::vector<std::string> FSortOrders;
-};
-
 TEST_P(SchemaConformance, TheConnectionReportsItsMetadataVersion) {
   EXPECT_EQ(Connect()->MetaDataVersion(), Build::MetadataVersion);
   EXPECT_EQ(Connect("3.0")->MetaDataVersion(), "3.0");
@@ -590,11 +515,6 @@ TEST_P(SchemaConformance, UnknownTablesGiveEmptyLists) {
   EXPECT_FALSE(db->OpenSchemaList(stColumns, "", "NO_SUCH_TABLE", "")->Next());
   EXPECT_FALSE(db->OpenSchemaList(stIndexes, "", "NO_SUCH_TABLE", "")->Next());
 }
-
-INSTANTIATE_TEST_SUITE_P(Drivers, DriverConformance, testing::Values(SqliteContext()),
-                         [](const auto &info) { return info.param.Name; });
-INSTANTIATE_TEST_SUITE_P(Drivers, SchemaConformance, testing::Values(SqliteContext()),
-                         [](const auto &info) { return info.param.Name; });
 
 }  // namespace
 }  // namespace Plexaro::Testing
