@@ -26,6 +26,13 @@ std::string DriverParams::Value(std::string_view name) const {
   return {};
 }
 
+TTransIsolationLevel DriverParams::TransIsolation(std::string_view driverName) const {
+  const std::string value = Trim(Value(std::string(driverName) + " TransIsolation"));
+  if (SameText(value, "dirtyread")) return xilDIRTYREAD;
+  if (SameText(value, "repeatableread")) return xilREPEATABLEREAD;
+  return xilREADCOMMITTED;
+}
+
 bool DriverParams::Has(std::string_view name) const {
   for (const auto &item : FItems)
     if (SameText(item.first, name)) return true;

@@ -52,6 +52,9 @@ class DriverParams {
   void Set(std::string_view name, std::string value);  // replaces the first match or appends
   std::vector<std::string> Lines() const;
   const std::vector<std::pair<std::string, std::string>> &Items() const { return FItems; }
+  // The isolation of "<driverName> TransIsolation": "dirtyread", "repeatableread", else (empty,
+  // either spelling of read committed, anything else) read committed.
+  TTransIsolationLevel TransIsolation(std::string_view driverName) const;
 
  private:
   std::vector<std::pair<std::string, std::string>> FItems;

@@ -4,10 +4,10 @@
 // cursor ends, and before the connection's transaction ends, a cursor of that transaction
 // reads the rest of its rows into memory, so a commit or rollback cannot pull rows from a reader.
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "platform/dbx/DbxConsts.h"
+#include "platform/dbx/SqlText.h"
 #include "platform/dbx/drivers/firebird/Driver.h"
 
 namespace Plexaro::Dbx {
@@ -46,47 +46,16 @@ int64_t RecordCount(isc_stmt_handle *stmt) {
   return count;
 }
 
-std::string FirstWord(const std::string &sql) {
-  size_t i = 0;
-  while (i < sql.size() && (static_cast<unsigned char>(sql[i]) <= ' ' || sql[i] == '(')) ++i;
-  size_t j = i;
-  while (j < sql.size() && ((sql[j] >= 'A' && sql[j] <= 'Z') || (sql[j] >= 'a' && sql[j] <= 'z'))) ++j;
-  return UpperCase(sql.substr(i, j - i));
-}
-
 // Whether an INSERT writes one row of values (INSERT INTO t [(...)] VALUES (...)), not the
-// rows of a SELECT: the word VALUES outside quotes and before any SELECT.
+// rows of a SELECT: the word VALUES before any SELECT.
 bool InsertOfValues(const std::string &sql) {
-  std::string words;
-  char quote = 0;
-  for (char c : sql) {
-    if (quote) {
-      if (c == quote) quote = 0;
-      words.push_back(' ');
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-      words.push_back(' ');
-    } else {
-      words.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    }
+  TSqlTokenizer tokenizer(sql, TSqlDialect::Firebird());
+  TSqlToken token;
+  while (tokenizer.NextSignificant(token)) {
+    if (token.IsWord("VALUES")) return true;
+    if (token.IsWord("SELECT")) return false;
   }
-  auto word = [&](const char *w) {
-    const std::string needle(w);
-    for (size_t at = words.find(needle); at != std::string::npos; at = words.find(needle, at + 1)) {
-      auto namePart = [&](size_t i) {
-        const char c = words[i];
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-      };
-      const size_t end = at + needle.size();
-      const bool before = at == 0 || !namePart(at - 1);
-      const bool after = end >= words.size() || !namePart(end);
-      if (before && after) return at;
-    }
-    return std::string::npos;
-  };
-  const size_t values = word("VALUES");
-  const size_t select = word("SELECT");
-  return values != std::string::npos && (select == std::string::npos || values < select);
+  return false;
 }
 
 void DescribeInto(isc_stmt_handle *stmt, FirebirdSqlDa &da, bool bind) {
@@ -122,7 +91,7 @@ FirebirdStatement::FirebirdStatement(std::shared_ptr<FirebirdSession> session, c
     Detach();
     throw;
   }
-  const std::string word = FirstWord(sql);
+  const std::string word = FirstWord(sql, TSqlDialect::Firebird());
   FCountsRows = word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "MERGE";
   FInsert = word == "INSERT";
   FInsertValues = FInsert && InsertOfValues(sql);

@@ -186,37 +186,28 @@ void MySqlStatement::MarkGeneratedColumns() {
 void MySqlStatement::MapCallOutputs() {
   FCallMapped = true;
   FPlainOutSlots.assign(FParams.size(), -1);
-  const std::string &s = FSql;
-  size_t i = 0;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-  if (!StartsText("CALL", s.substr(i))) return;
-  i += 4;
-  const size_t open = s.find('(', i);
-  const size_t close = s.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return;
-  const std::vector<std::string> name = SplitQualifiedName(Trim(s.substr(i, open - i)), '"');
-  std::vector<std::string> args;
-  std::string current;
+  // CALL name(arguments): the arguments are split at the commas outside parentheses.
+  const std::vector<TSqlToken> tokens = TokenizeSql(FSql, true, TSqlDialect::MySql());
+  size_t k = 0;
+  auto skipTrivia = [&] {
+    while (k < tokens.size() && tokens[k].IsTrivia()) ++k;
+  };
+  skipTrivia();
+  if (k >= tokens.size() || !tokens[k].IsWord("CALL")) return;
+  const size_t nameBegin = ++k < tokens.size() ? tokens[k].Offset : FSql.size();
+  while (k < tokens.size() && !tokens[k].IsSymbol('(')) ++k;
+  if (k >= tokens.size()) return;
+  const std::vector<std::string> name =
+      SplitQualifiedName(Trim(FSql.substr(nameBegin, tokens[k].Offset - nameBegin)), '"');
+  std::vector<std::string> args(1);
   int depth = 0;
-  char quote = 0;
-  for (size_t k = open + 1; k < close; ++k) {
-    const char c = s[k];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"' || c == '`') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      args.push_back(current);
-      current.clear();
-      continue;
-    }
-    current.push_back(c);
+  for (++k; k < tokens.size(); ++k) {
+    const TSqlToken &t = tokens[k];
+    if (t.IsSymbol('(')) ++depth;
+    if (t.IsSymbol(')') && depth-- == 0) break;
+    if (t.IsSymbol(',') && depth == 0) args.emplace_back();
+    else args.back() += TokenText(FSql, t);
   }
-  args.push_back(current);
   const auto modes = MySqlQuery(FSession,
                                 "select PARAMETER_MODE from information_schema.PARAMETERS where SPECIFIC_SCHEMA = "
                                 "coalesce(nullif(?, ''), database()) and SPECIFIC_NAME = ? and ROUTINE_TYPE = "
@@ -229,7 +220,7 @@ void MySqlStatement::MapCallOutputs() {
     if (out && Trim(args[a]) == "?" && placeholder < static_cast<int>(FPlainOutSlots.size()))
       FPlainOutSlots[static_cast<size_t>(placeholder)] = slot;
     if (out) ++slot;
-    placeholder += CountPlaceholders(args[a]);
+    placeholder += CountPlaceholders(args[a], TSqlDialect::MySql());
   }
 }
 
