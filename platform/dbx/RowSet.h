@@ -8,8 +8,6 @@
 
 namespace Plexaro::Dbx {
 
-using Row = std::vector<Variant>;
-
 class RowSet : public Statement {
  public:
   // owner names the driver in messages. The rows are ready to read: Execute only rewinds.

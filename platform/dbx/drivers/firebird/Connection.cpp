@@ -108,8 +108,8 @@ std::string FirebirdConnection::WithIdentityReturning(const std::string &sql) {
     ++i;
   }
   if (i >= t.size() || !(IsWord(t[i], "VALUES") || IsWord(t[i], "DEFAULT"))) return {};
-  const auto identity = FirebirdQuery(FSession,
-                                      "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? "
+  const auto identity = CatalogQuery(
+      "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? "
                                       "and RDB$IDENTITY_TYPE is not null order by RDB$FIELD_POSITION",
                                       {table});
   if (identity.empty()) return {};
@@ -143,8 +143,8 @@ std::unique_ptr<Statement> FirebirdConnection::PrepareProcedure(const std::strin
   const std::string stored = FirebirdStoredName(name);
   if (stored.empty()) throw EDriverError(std::string(FirebirdDriverName) + ": no procedure name is given");
   // RDB$PROCEDURE_TYPE 1: selectable (it suspends rows), 2: executable.
-  const auto kind = FirebirdQuery(FSession,
-                                  "select coalesce(RDB$PROCEDURE_TYPE, 0) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = ? "
+  const auto kind = CatalogQuery(
+      "select coalesce(RDB$PROCEDURE_TYPE, 0) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = ? "
                                   "and RDB$PACKAGE_NAME is null",
                                   {stored});
   FirebirdCall call;

@@ -77,9 +77,9 @@ class FirebirdSqlDa {
 std::string FirebirdFirstStatement(const std::string &sql);
 // A name as the server stores it: an unquoted name in upper case, a quoted one as written.
 std::string FirebirdStoredName(const std::string &name);
-// Runs one catalog query with bound text parameters and returns its rows.
-std::vector<Row> FirebirdQuery(const std::shared_ptr<FirebirdSession> &session, const std::string &sql,
-                               const std::vector<std::string> &params);
+// The driver's statement for a catalog query (RunCatalogQuery runs it): it looks nothing up
+// about its own result columns.
+std::unique_ptr<Statement> FirebirdCatalogStatement(const std::shared_ptr<FirebirdSession> &session, const std::string &sql);
 
 // Type rules (Types.cpp).
 struct FirebirdColumnFacts {
@@ -117,6 +117,11 @@ class FirebirdDriver : public Driver {
 };
 
 class FirebirdConnection : public Connection {
+ protected:
+  std::unique_ptr<Statement> PrepareCatalogQuery(const std::string &sql) override {
+    return FirebirdCatalogStatement(FSession, sql);
+  }
+
  public:
   explicit FirebirdConnection(const DriverParams &params);
   ~FirebirdConnection() override;

@@ -161,12 +161,12 @@ void FirebirdStatement::Describe() {
       const std::string relation(v.relname, static_cast<size_t>(std::max<short>(v.relname_length, 0)));
       if (relation.empty() || tables.count(relation)) continue;
       auto &columns = tables[relation];
-      for (const Row &r : FirebirdQuery(
-               FSession,
-               "select trim(rf.RDB$FIELD_NAME), rf.RDB$IDENTITY_TYPE, f.RDB$COMPUTED_BLR is not null, "
-               "coalesce(f.RDB$FIELD_PRECISION, 0), coalesce(f.RDB$CHARACTER_LENGTH, 0) from RDB$RELATION_FIELDS rf "
-               "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = ?",
-               {relation})) {
+      const auto query = FirebirdCatalogStatement(
+          FSession,
+          "select trim(rf.RDB$FIELD_NAME), rf.RDB$IDENTITY_TYPE, f.RDB$COMPUTED_BLR is not null, "
+          "coalesce(f.RDB$FIELD_PRECISION, 0), coalesce(f.RDB$CHARACTER_LENGTH, 0) from RDB$RELATION_FIELDS rf "
+          "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = ?");
+      for (const Row &r : RunCatalogQuery(*query, {relation})) {
         FirebirdColumnFacts facts;
         facts.Known = true;
         facts.Identity = !r[1].IsNull();

@@ -31,9 +31,9 @@ struct MySqlSession {
 [[noreturn]] void MySqlStmtFail(MYSQL_STMT *stmt);
 // Runs a fixed statement of the driver's own (session settings, transaction control).
 void MySqlRun(MYSQL *db, const std::string &sql);
-// Runs one catalog query with bound text parameters and returns its rows.
-std::vector<Row> MySqlQuery(const std::shared_ptr<MySqlSession> &session, const std::string &sql,
-                            const std::vector<std::string> &params);
+// The driver's statement for a catalog query (RunCatalogQuery runs it): it looks nothing up
+// about its own result columns.
+std::unique_ptr<Statement> MySqlCatalogStatement(const std::shared_ptr<MySqlSession> &session, const std::string &sql);
 
 // The first statement of sql without the semicolon that ends it; raises SNoStatement when there
 // is none and SSecondStatement when another follows.
@@ -110,6 +110,11 @@ class MySqlDriver : public Driver {
 };
 
 class MySqlConnection : public Connection {
+ protected:
+  std::unique_ptr<Statement> PrepareCatalogQuery(const std::string &sql) override {
+    return MySqlCatalogStatement(FSession, sql);
+  }
+
  public:
   explicit MySqlConnection(const DriverParams &params);
   ~MySqlConnection() override;

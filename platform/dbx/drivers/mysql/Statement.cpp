@@ -164,10 +164,10 @@ void MySqlStatement::MarkGeneratedColumns() {
     for (const MySqlOrigin &origin : FOrigins) {
       if (origin.Table.empty() || generated.count({origin.Schema, origin.Table})) continue;
       std::vector<std::string> &names = generated[{origin.Schema, origin.Table}];
-      for (const Row &r : MySqlQuery(FSession,
-                                     "select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = ? "
-                                     "and TABLE_NAME = ? and EXTRA like '%GENERATED%'",
-                                     {origin.Schema, origin.Table}))
+      const auto query = MySqlCatalogStatement(FSession,
+                                               "select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = ? "
+                                               "and TABLE_NAME = ? and EXTRA like '%GENERATED%'");
+      for (const Row &r : RunCatalogQuery(*query, {origin.Schema, origin.Table}))
         names.push_back(r[0].AsString());
     }
     for (size_t i = 0; i < FOrigins.size(); ++i) {
@@ -208,11 +208,11 @@ void MySqlStatement::MapCallOutputs() {
     if (t.IsSymbol(',') && depth == 0) args.emplace_back();
     else args.back() += TokenText(FSql, t);
   }
-  const auto modes = MySqlQuery(FSession,
-                                "select PARAMETER_MODE from information_schema.PARAMETERS where SPECIFIC_SCHEMA = "
-                                "coalesce(nullif(?, ''), database()) and SPECIFIC_NAME = ? and ROUTINE_TYPE = "
-                                "'PROCEDURE' order by ORDINAL_POSITION",
-                                {name.size() > 1 ? name[name.size() - 2] : std::string(), name.back()});
+  const auto query = MySqlCatalogStatement(FSession,
+                                           "select PARAMETER_MODE from information_schema.PARAMETERS where SPECIFIC_SCHEMA = "
+                                           "coalesce(nullif(?, ''), database()) and SPECIFIC_NAME = ? and ROUTINE_TYPE = "
+                                           "'PROCEDURE' order by ORDINAL_POSITION");
+  const auto modes = RunCatalogQuery(*query, {name.size() > 1 ? name[name.size() - 2] : std::string(), name.back()});
   int placeholder = 0, slot = 0;
   for (size_t a = 0; a < args.size(); ++a) {
     const std::string mode = a < modes.size() && !modes[a][0].IsNull() ? modes[a][0].AsString() : "IN";

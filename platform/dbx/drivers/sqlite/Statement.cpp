@@ -148,10 +148,10 @@ void SqliteStatement::DescribeColumns() {
     }
     c.Name = name ? name : "";
     c.TypeName = declared ? declared : "";
-    if (database && table && origin) {
+    if (database && table && origin && !FCatalog) {
       const std::string key = std::string(database) + "." + table;
       auto it = std::find_if(facts.begin(), facts.end(), [&](const auto &f) { return f.first == key; });
-      if (it == facts.end()) it = facts.insert(facts.end(), {key, ReadTableFacts(db, database, table)});
+      if (it == facts.end()) it = facts.insert(facts.end(), {key, ReadTableFacts(FSession, database, table)});
       int notNull = 0, primary = 0, autoinc = 0;
       if (sqlite3_table_column_metadata(db, database, table, origin, nullptr, nullptr, &notNull, &primary, &autoinc) ==
           SQLITE_OK)
@@ -200,7 +200,8 @@ Variant SqliteStatement::Value(int column) const {
     throw EDriverError(Format(DbxConsts::SNoCurrentRow, {SqliteDriverName}));
   if (column < 0 || column >= static_cast<int>(FColumns.size()))
     throw EDriverError(Format(DbxConsts::SColumnIndex, {SqliteDriverName, column, static_cast<int>(FColumns.size())}));
-  return ReadValue(FRows[static_cast<size_t>(FCurrent)][static_cast<size_t>(column)], FColumns[static_cast<size_t>(column)]);
+  const Variant &stored = FRows[static_cast<size_t>(FCurrent)][static_cast<size_t>(column)];
+  return FCatalog ? stored : ReadValue(stored, FColumns[static_cast<size_t>(column)]);
 }
 
 void SqliteStatement::Close() {
