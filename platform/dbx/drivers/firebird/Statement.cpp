@@ -72,7 +72,7 @@ void DescribeInto(isc_stmt_handle *stmt, FirebirdSqlDa &da, bool bind) {
 }  // namespace
 
 FirebirdStatement::FirebirdStatement(std::shared_ptr<FirebirdSession> session, const std::string &sql)
-    : FSession(std::move(session)), FIn(8), FOut(16) {
+    : BufferedStatement(FirebirdDriverName), FSession(std::move(session)), FIn(8), FOut(16) {
   if (sql.size() > 65535) throw EDriverError(std::string(FirebirdDriverName) + ": the statement is longer than 64 KB");
   ISC_STATUS_ARRAY status;
   isc_dsql_allocate_statement(status, &FSession->Db, &FStmt);
@@ -275,25 +275,6 @@ void FirebirdStatement::Execute() {
   work.Done();
 }
 
-bool FirebirdStatement::Next() {
-  if (FCursorOpen) {
-    // Streaming: the current row is the one row held.
-    FRows.resize(1);
-    FCurrent = 0;
-    if (FetchCursorRow(FRows.front())) return true;
-    FRows.clear();
-    return false;
-  }
-  if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
-  if (FCurrent >= static_cast<long>(FRows.size()) && !FPendingError.empty()) {
-    // The rest of a cursor that was read ahead failed: the reader learns it where it ended.
-    const std::string message = std::move(FPendingError);
-    FPendingError.clear();
-    throw EDriverError(message);
-  }
-  return FCurrent < static_cast<long>(FRows.size());
-}
-
 isc_tr_handle *FirebirdStatement::CursorTr() { return FCursorOwnTr ? &FCursorOwnTr : &FSession->Tr; }
 
 bool FirebirdStatement::FetchCursorRow(Row &row) {
@@ -344,16 +325,6 @@ void FirebirdStatement::Materialize() {
   FRows = std::move(rows);
 }
 
-Variant FirebirdStatement::Value(int column) const {
-  if (FCurrent < 0 || FCurrent >= static_cast<long>(FRows.size()))
-    throw EDriverError(Format(DbxConsts::SNoCurrentRow, {FirebirdDriverName}));
-  if (column < 0 || column >= static_cast<int>(FResultColumns.size()))
-    throw EDriverError(
-        Format(DbxConsts::SColumnIndex, {FirebirdDriverName, column, static_cast<int>(FResultColumns.size())}));
-  return ReadValue(FRows[static_cast<size_t>(FCurrent)][static_cast<size_t>(column)],
-                   FResultColumns[static_cast<size_t>(column)]);
-}
-
 Variant FirebirdStatement::OutputValue(int index) const {
   if (!FCall || index < 0 || index >= static_cast<int>(FCall->Params.size())) return Unassigned;
   const ParamDirection d = FCall->Params[static_cast<size_t>(index)].Direction;
@@ -384,8 +355,7 @@ Statement::BulkResult FirebirdStatement::ExecuteBulk(const std::vector<std::vect
 void FirebirdStatement::Close() {
   EndCursor(true);
   FPendingError.clear();
-  FRows.clear();
-  FCurrent = -1;
+  ClearRows();
 }
 
 }  // namespace Plexaro::Dbx

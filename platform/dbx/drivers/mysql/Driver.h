@@ -152,7 +152,7 @@ class MySqlConnection : public Connection {
   std::shared_ptr<MySqlSession> FSession;
 };
 
-class MySqlStatement : public Statement {
+class MySqlStatement : public BufferedStatement {
  public:
   MySqlStatement(std::shared_ptr<MySqlSession> session, MYSQL_STMT *stmt, std::string sql, bool countsRows);
   ~MySqlStatement() override;
@@ -163,8 +163,6 @@ class MySqlStatement : public Statement {
   void Execute() override;
   int64_t RowsAffected() const override { return FRowsAffected; }
   const std::vector<ColumnDesc> &Columns() const override { return FColumns; }
-  bool Next() override;
-  Variant Value(int column) const override;
   Variant OutputValue(int index) const override;
   void Close() override;
   // Forward-only queries read through a server cursor (a SELECT; other statements buffer).
@@ -181,6 +179,11 @@ class MySqlStatement : public Statement {
   void SetProcedure(std::vector<ProcedureParamDesc> params, bool function);
   void Detach();  // the connection closes: release the handle now
   void SetCatalogQuery() { FGeneratedChecked = true; }  // the driver's own query: no metadata look-ups
+
+ protected:
+  bool Streams() const override { return FCursorOpen; }
+  bool FetchRow(Row &row) override { return FetchCursorRow(row); }
+  Variant ReadStored(const Variant &stored, const ColumnDesc &column) const override { return ReadValue(stored, column); }
 
  private:
   MYSQL_STMT *Stmt() const;  // raises when the connection is gone
@@ -208,8 +211,6 @@ class MySqlStatement : public Statement {
   bool FCountsRows;  // DML: rows affected are reported
   std::vector<MySqlParam> FParams;
   std::vector<ColumnDesc> FColumns;
-  std::vector<Row> FRows;
-  long FCurrent = -1;
   int64_t FRowsAffected = 0;
   // Procedure calls.
   std::vector<ProcedureParamDesc> FProcParams;

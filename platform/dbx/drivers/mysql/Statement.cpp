@@ -13,7 +13,11 @@ namespace Plexaro::Dbx {
 
 MySqlStatement::MySqlStatement(std::shared_ptr<MySqlSession> session, MYSQL_STMT *stmt, std::string sql,
                                bool countsRows)
-    : FSession(std::move(session)), FStmt(stmt), FSql(std::move(sql)), FCountsRows(countsRows) {
+    : BufferedStatement(MySqlDriverName),
+      FSession(std::move(session)),
+      FStmt(stmt),
+      FSql(std::move(sql)),
+      FCountsRows(countsRows) {
   FSession->Statements.insert(this);
   FParams.resize(mysql_stmt_param_count(stmt));
   // The column flags as prepared, for a cursor's description (see OpenCursor).
@@ -340,27 +344,6 @@ void MySqlStatement::EndCursor() {
   FCursorFields = nullptr;
 }
 
-bool MySqlStatement::Next() {
-  if (FCursorOpen) {
-    // Streaming: the current row is the one row held.
-    FRows.resize(1);
-    FCurrent = 0;
-    if (FetchCursorRow(FRows.front())) return true;
-    FRows.clear();
-    return false;
-  }
-  if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
-  return FCurrent < static_cast<long>(FRows.size());
-}
-
-Variant MySqlStatement::Value(int column) const {
-  if (FCurrent < 0 || FCurrent >= static_cast<long>(FRows.size()))
-    throw EDriverError(Format(DbxConsts::SNoCurrentRow, {MySqlDriverName}));
-  if (column < 0 || column >= static_cast<int>(FColumns.size()))
-    throw EDriverError(Format(DbxConsts::SColumnIndex, {MySqlDriverName, column, static_cast<int>(FColumns.size())}));
-  return ReadValue(FRows[static_cast<size_t>(FCurrent)][static_cast<size_t>(column)], FColumns[static_cast<size_t>(column)]);
-}
-
 Variant MySqlStatement::OutputValue(int index) const {
   if (!FProcedure) {
     if (index < 0 || index >= static_cast<int>(FPlainOutSlots.size()) || FPlainOutSlots[static_cast<size_t>(index)] < 0)
@@ -387,8 +370,7 @@ Variant MySqlStatement::OutputValue(int index) const {
 
 void MySqlStatement::Close() {
   EndCursor();
-  FRows.clear();
-  FCurrent = -1;
+  ClearRows();
 }
 
 // ---- Bulk execute

@@ -110,7 +110,7 @@ class SqliteConnection : public Connection {
   std::shared_ptr<SqliteSession> FSession;
 };
 
-class SqliteStatement : public Statement {
+class SqliteStatement : public BufferedStatement {
  public:
   SqliteStatement(std::shared_ptr<SqliteSession> session, sqlite3_stmt *stmt);
   ~SqliteStatement() override;
@@ -134,6 +134,11 @@ class SqliteStatement : public Statement {
   // The driver's own query: no look-ups about its columns, values as stored.
   void SetCatalogQuery() { FCatalog = true; }
 
+ protected:
+  Variant ReadStored(const Variant &stored, const ColumnDesc &column) const override {
+    return FCatalog ? stored : ReadValue(stored, column);
+  }
+
  private:
   sqlite3_stmt *Stmt() const;  // raises when the connection is gone
   void DescribeColumns();
@@ -144,8 +149,6 @@ class SqliteStatement : public Statement {
   std::shared_ptr<SqliteSession> FSession;
   sqlite3_stmt *FStmt;
   std::vector<ColumnDesc> FColumns;
-  std::vector<Row> FRows;  // as stored; converted on reading
-  long FCurrent = -1;
   int64_t FRowsAffected = 0;
   bool FForwardOnly = false;  // stream the rows when the columns allow it
   bool FStreaming = false;    // the last Execute streams: the cursor is SQLite's own

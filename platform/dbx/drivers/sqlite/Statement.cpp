@@ -9,7 +9,7 @@
 namespace Plexaro::Dbx {
 
 SqliteStatement::SqliteStatement(std::shared_ptr<SqliteSession> session, sqlite3_stmt *stmt)
-    : FSession(std::move(session)), FStmt(stmt) {
+    : BufferedStatement(SqliteDriverName), FSession(std::move(session)), FStmt(stmt) {
   FSession->Statements.insert(this);
 }
 
@@ -187,8 +187,7 @@ bool SqliteStatement::Next() {
     if (rc != SQLITE_DONE) SqliteFail(FSession->Db, rc);
     return false;
   }
-  if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
-  return FCurrent < static_cast<long>(FRows.size());
+  return BufferedStatement::Next();
 }
 
 Variant SqliteStatement::Value(int column) const {
@@ -196,17 +195,11 @@ Variant SqliteStatement::Value(int column) const {
     if (!FOnRow || FFirstPending) throw EDriverError(Format(DbxConsts::SNoCurrentRow, {SqliteDriverName}));
     return ColumnValue(Stmt(), column, FColumns[static_cast<size_t>(column)]);
   }
-  if (FCurrent < 0 || FCurrent >= static_cast<long>(FRows.size()))
-    throw EDriverError(Format(DbxConsts::SNoCurrentRow, {SqliteDriverName}));
-  if (column < 0 || column >= static_cast<int>(FColumns.size()))
-    throw EDriverError(Format(DbxConsts::SColumnIndex, {SqliteDriverName, column, static_cast<int>(FColumns.size())}));
-  const Variant &stored = FRows[static_cast<size_t>(FCurrent)][static_cast<size_t>(column)];
-  return FCatalog ? stored : ReadValue(stored, FColumns[static_cast<size_t>(column)]);
+  return BufferedStatement::Value(column);
 }
 
 void SqliteStatement::Close() {
-  FRows.clear();
-  FCurrent = -1;
+  ClearRows();
   if (FStreaming && FStmt && FSession->Db) sqlite3_reset(FStmt);
   FStreaming = FFirstPending = FOnRow = false;
 }
