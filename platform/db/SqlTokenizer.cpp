@@ -36,40 +36,29 @@ TSqlToken TSqlTokenizer::Next() {
   const size_t start = FPos;
   const size_t size = FSql.size();
   auto at = [&](size_t i) { return i < size ? FSql[i] : '\0'; };
+  auto c0 = [&] { return FSql[FPos]; };
   TSqlToken token;
   token.Offset = start;
 
-  // Reads a quoted run from FPos (at the opening quote); a doubled closing quote stands for
-  // one. Leaves FPos after the closing quote, or at the end when there is none.
+  // Reads a quoted run from FPos (at the opening quote); leaves FPos after the closing quote,
+  // or at the end when there is none.
   auto readQuoted = [&](char open) {
-    const char close = ClosingQuote(open);
     token.Quote = open;
-    ++FPos;
-    for (;;) {
-      if (FPos >= size) {
-        token.Unterminated = true;
-        return;
-      }
-      char c = FSql[FPos];
-      if (c == close) {
-        if (at(FPos + 1) == close) {
-          token.Value += close;
-          FPos += 2;
-          continue;
-        }
-        ++FPos;
-        return;
-      }
-      token.Value += c;
-      ++FPos;
-    }
+    const size_t end = ReadQuoted(FSql, FPos, token.Value);
+    token.Unterminated = end == std::string_view::npos;
+    FPos = token.Unterminated ? size : end;
+  };
+  auto isWordPart = [&](char ch) { return IsWordPart(ch) && !(ch == '#' && FDialect.HashComments); };
+  auto dashComment = [&] {
+    if (c0() != '-' || at(FPos + 1) != '-') return false;
+    return !FDialect.DashCommentNeedsBlank || FPos + 2 >= size || static_cast<unsigned char>(at(FPos + 2)) <= ' ';
   };
 
   const char c = FSql[FPos];
   if (IsBlank(c)) {
     token.Kind = TSqlTokenKind::Whitespace;
     while (FPos < size && IsBlank(FSql[FPos])) ++FPos;
-  } else if (c == '-' && at(FPos + 1) == '-') {
+  } else if (dashComment() || (c == '#' && FDialect.HashComments)) {
     token.Kind = TSqlTokenKind::LineComment;
     while (FPos < size && FSql[FPos] != '\n' && FSql[FPos] != '\r') ++FPos;
   } else if (c == '/' && at(FPos + 1) == '*') {
@@ -84,7 +73,7 @@ TSqlToken TSqlTokenizer::Next() {
   } else if (c == '\'') {
     token.Kind = TSqlTokenKind::String;
     readQuoted(c);
-  } else if (c == '"' || c == '`' || c == '[') {
+  } else if (c == '"' || (c == '`' && FDialect.BackquotedNames) || (c == '[' && FDialect.BracketedNames)) {
     token.Kind = TSqlTokenKind::QuotedIdentifier;
     readQuoted(c);
   } else if (c == ':' && at(FPos + 1) == ':') {
@@ -102,7 +91,7 @@ TSqlToken TSqlTokenizer::Next() {
     token.Value.assign(FSql.substr(start + 1, FPos - start - 1));
   } else if (IsWordStart(c)) {
     token.Kind = TSqlTokenKind::Word;
-    while (FPos < size && IsWordPart(FSql[FPos])) ++FPos;
+    while (FPos < size && isWordPart(FSql[FPos])) ++FPos;
   } else if (IsDigit(c) || (c == '.' && IsDigit(at(FPos + 1)))) {
     token.Kind = TSqlTokenKind::Number;
     while (FPos < size && IsDigit(FSql[FPos])) ++FPos;
@@ -138,9 +127,24 @@ bool TSqlTokenizer::NextSignificant(TSqlToken &token) {
   return false;
 }
 
-std::vector<TSqlToken> TokenizeSql(std::string_view sql, bool keepTrivia) {
+size_t ReadQuoted(std::string_view text, size_t at, std::string &value) {
+  const char close = ClosingQuote(text[at]);
+  for (size_t i = at + 1; i < text.size(); ++i) {
+    if (text[i] != close) {
+      value += text[i];
+    } else if (i + 1 < text.size() && text[i + 1] == close) {
+      value += close;
+      ++i;
+    } else {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::vector<TSqlToken> TokenizeSql(std::string_view sql, bool keepTrivia, const TSqlDialect &dialect) {
   std::vector<TSqlToken> tokens;
-  TSqlTokenizer tokenizer(sql);
+  TSqlTokenizer tokenizer(sql, dialect);
   while (!tokenizer.AtEnd()) {
     TSqlToken token = tokenizer.Next();
     if (keepTrivia || !token.IsTrivia()) tokens.push_back(std::move(token));

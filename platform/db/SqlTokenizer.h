@@ -1,6 +1,7 @@
-// The one SQL tokenizer of the framework: parameter parsing, table-name extraction and every
-// rewrite of statement text read statements through it, so all agree on what is a literal,
-// a quoted identifier or a comment. Tokens keep their place in the text for splicing.
+// The one SQL tokenizer of the framework: parameter parsing, table-name extraction, every
+// rewrite of statement text and the drivers' statement-end checks read statements through it,
+// so all agree on what is a literal, a quoted identifier or a comment. Where servers differ in
+// those, a dialect says how. Tokens keep their place in the text for splicing.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +14,10 @@ namespace Plexaro {
 
 enum class TSqlTokenKind {
   Whitespace,
-  LineComment,       // "--" up to the end of the line (the line break is not part of it)
+  LineComment,       // "--" (MySQL: "#" too) up to the end of the line (the line break is not part of it)
   BlockComment,      // "/* ... */", not nested
   Word,              // keyword or plain identifier: letter, "_" or non-ASCII byte first
-  QuotedIdentifier,  // "..." with "" escapes, `...` with `` escapes, [...] with ]] escapes
+  QuotedIdentifier,  // "..." with "" escapes; as the dialect allows, `...` with `` and [...] with ]] escapes
   String,            // '...' with '' escapes
   Number,            // 12, 1.5, .5, 1e-3
   Parameter,         // :name or :"quoted name"
@@ -46,10 +47,28 @@ struct TSqlToken {
   std::string Identifier() const;
 };
 
+// Where servers read SQL text differently. The default reads what any of them might send, as
+// parameter parsing needs: "...", `...` and [...] quote names, "--" starts a comment.
+struct TSqlDialect {
+  bool BackquotedNames = true;  // `...` quotes a name
+  bool BracketedNames = true;   // [...] quotes a name
+  bool HashComments = false;    // "#" starts a line comment and ends a word
+  bool DashCommentNeedsBlank = false;  // "--" starts a comment only before a blank, a control
+                                       // character or the end ("1--1" is 1 - -1)
+
+  // MySQL and MariaDB (sessions run with ANSI_QUOTES and NO_BACKSLASH_ESCAPES): "..." and
+  // `...` quote names, "#" and "-- " start comments, "[" is an ordinary character.
+  static TSqlDialect MySql() { return {true, false, true, true}; }
+  // Firebird: only "..." quotes names.
+  static TSqlDialect Firebird() { return {false, false, false, false}; }
+  // SQLite reads all three quotes of names, and "--" comments, as the default does.
+  static TSqlDialect Sqlite() { return {}; }
+};
+
 // Reads a statement token by token; the tokens cover the text without gaps or overlaps.
 class TSqlTokenizer {
  public:
-  explicit TSqlTokenizer(std::string_view sql) : FSql(sql) {}
+  explicit TSqlTokenizer(std::string_view sql, const TSqlDialect &dialect = {}) : FSql(sql), FDialect(dialect) {}
   bool AtEnd() const { return FPos >= FSql.size(); }
   // The next token, whitespace and comments included; calling it at the end is an error.
   TSqlToken Next();
@@ -58,11 +77,17 @@ class TSqlTokenizer {
 
  private:
   std::string_view FSql;
+  TSqlDialect FDialect;
   size_t FPos = 0;
 };
 
 // All tokens of a statement; whitespace and comments only when keepTrivia is true.
-std::vector<TSqlToken> TokenizeSql(std::string_view sql, bool keepTrivia = false);
+std::vector<TSqlToken> TokenizeSql(std::string_view sql, bool keepTrivia = false, const TSqlDialect &dialect = {});
+
+// The quoted run that opens at text[at]: the closing quote is the opening one (] for [), and a
+// doubled closing quote stands for one. Sets value to the text inside with those undone and
+// returns the offset past the closing quote, or npos when the quote is never closed.
+size_t ReadQuoted(std::string_view text, size_t at, std::string &value);
 
 // The original text a token covers.
 inline std::string_view TokenText(std::string_view sql, const TSqlToken &token) {

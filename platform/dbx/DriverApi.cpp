@@ -26,6 +26,13 @@ std::string DriverParams::Value(std::string_view name) const {
   return {};
 }
 
+TTransIsolationLevel DriverParams::TransIsolation(std::string_view driverName) const {
+  const std::string value = Trim(Value(std::string(driverName) + " TransIsolation"));
+  if (SameText(value, "dirtyread")) return xilDIRTYREAD;
+  if (SameText(value, "repeatableread")) return xilREPEATABLEREAD;
+  return xilREADCOMMITTED;
+}
+
 bool DriverParams::Has(std::string_view name) const {
   for (const auto &item : FItems)
     if (SameText(item.first, name)) return true;
@@ -88,6 +95,24 @@ Statement::BulkResult Statement::ExecuteBulk(const std::vector<std::vector<Varia
     ++result.Written;
   }
   return result;
+}
+
+std::vector<Row> RunCatalogQuery(Statement &query, const std::vector<std::string> &params) {
+  for (size_t i = 0; i < params.size(); ++i) query.Bind(static_cast<int>(i), params[i], ftString);
+  query.Execute();
+  std::vector<Row> rows;
+  const size_t columns = query.Columns().size();
+  while (query.Next()) {
+    Row row;
+    row.reserve(columns);
+    for (size_t i = 0; i < columns; ++i) row.push_back(query.Value(static_cast<int>(i)));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<Row> Connection::CatalogQuery(const std::string &sql, const std::vector<std::string> &params) {
+  return RunCatalogQuery(*PrepareCatalogQuery(sql), params);
 }
 
 }  // namespace Plexaro::Dbx

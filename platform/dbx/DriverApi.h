@@ -52,6 +52,9 @@ class DriverParams {
   void Set(std::string_view name, std::string value);  // replaces the first match or appends
   std::vector<std::string> Lines() const;
   const std::vector<std::pair<std::string, std::string>> &Items() const { return FItems; }
+  // The isolation of "<driverName> TransIsolation": "dirtyread", "repeatableread", else (empty,
+  // either spelling of read committed, anything else) read committed.
+  TTransIsolationLevel TransIsolation(std::string_view driverName) const;
 
  private:
   std::vector<std::pair<std::string, std::string>> FItems;
@@ -92,6 +95,8 @@ struct ProcedureParamDesc {
 // ftLargeint: int64; ftFloat: double; ftBoolean: bool; ftFMTBcd/ftBCD: TBcd;
 // ftDate/ftTime/ftDateTime: TDateTime; ftTimeStamp: TSQLTimeStamp; ftBlob/ftBytes/ftVarBytes:
 // TBytes; a NULL is Null. Unassigned binds as NULL.
+using Row = std::vector<Variant>;
+
 class Statement {
  public:
   virtual ~Statement() = default;
@@ -260,11 +265,25 @@ class Connection {
   // "GetProcedures", "GetProcedureParameters" with its arguments), always in the 4.0 layout.
   std::unique_ptr<Statement> ExecuteMetaDataCommand(const std::string &text);
 
+ protected:
+  // Schema questions are answered by queries of the server's catalog: a driver supplies the
+  // SQL, with a "?" for every name and pattern, and maps the rows to facts; CatalogQuery runs
+  // it. PrepareCatalogQuery prepares the driver's statement for such a query (one that looks
+  // nothing up about its own result columns); the default prepares it as any statement.
+  virtual std::unique_ptr<Statement> PrepareCatalogQuery(const std::string &sql) { return Prepare(sql); }
+  std::vector<Row> CatalogQuery(const std::string &sql, const std::vector<std::string> &params);
+
  private:
   friend class Driver;
   std::string FDriverName;
   std::string FMetaDataVersion = "4.0";
 };
+
+// The one runner of catalog queries, for a statement a driver prepared for one: binds params
+// as text in order (names and patterns are never spliced into the text), executes and reads
+// every row. Connection::CatalogQuery uses it, and so do a driver's statements that look up
+// facts about their own columns.
+std::vector<Row> RunCatalogQuery(Statement &query, const std::vector<std::string> &params);
 
 // A database driver. Connect is the framework's; a driver implements DoConnect.
 class Driver {

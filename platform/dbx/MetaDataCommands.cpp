@@ -24,53 +24,41 @@ QualifiedName ParseQualified(std::string_view text, char quote) {
   return q;
 }
 
-// The arguments of a command: words separated by blanks outside quotes, kept as written.
-std::vector<std::string> Words(std::string_view text, char quote) {
-  std::vector<std::string> words;
-  std::string current;
-  char open = 0;
-  for (char c : text) {
-    if (open) {
-      current.push_back(c);
-      if (c == open) open = 0;  // a doubled quote closes and reopens: the text stays whole
-    } else if (c == '"' || c == quote) {
-      open = c;
-      current.push_back(c);
-    } else if (static_cast<unsigned char>(c) <= ' ') {
-      if (!current.empty()) words.push_back(std::move(current));
-      current.clear();
-    } else {
-      current.push_back(c);
+// The arguments of a command: words separated by blanks outside quotes, kept as written, each
+// with the offset just past it.
+struct Word {
+  std::string Text;
+  size_t End = 0;
+};
+
+std::vector<Word> Words(std::string_view text, char quote) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::vector<Word> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (blank(text[i])) {
+      ++i;
+      continue;
     }
+    const size_t begin = i;
+    while (i < text.size() && !blank(text[i])) {
+      if (text[i] == '"' || text[i] == quote) {
+        std::string name;
+        i = ReadQuoted(text, i, name);
+        if (i == std::string_view::npos) DatabaseError(Format(DbxConsts::SMetaDataQuote, {std::string(text)}));
+      } else {
+        ++i;
+      }
+    }
+    words.push_back({std::string(text.substr(begin, i - begin)), i});
   }
-  if (open) DatabaseError(Format(DbxConsts::SMetaDataQuote, {std::string(text)}));
-  if (!current.empty()) words.push_back(std::move(current));
   return words;
 }
 
 // The text after the first n words, trimmed.
-std::string RestAfter(std::string_view text, size_t n, char quote) {
-  size_t i = 0;
-  char open = 0;
-  auto skipBlanks = [&] {
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ') ++i;
-  };
-  skipBlanks();
-  for (size_t w = 0; w < n; ++w) {
-    while (i < text.size()) {
-      const char c = text[i];
-      if (open) {
-        if (c == open) open = 0;
-      } else if (c == '"' || c == quote) {
-        open = c;
-      } else if (static_cast<unsigned char>(c) <= ' ') {
-        break;
-      }
-      ++i;
-    }
-    skipBlanks();
-  }
-  return Trim(text.substr(i));
+std::string RestAfter(std::string_view text, const std::vector<Word> &words, size_t n) {
+  if (n > words.size()) return {};
+  return Trim(text.substr(n == 0 ? 0 : words[n - 1].End));
 }
 
 // An index name is one name, never qualified: quoted as a whole, or taken as written.
@@ -136,19 +124,19 @@ std::unique_ptr<Statement> Connection::OpenSchemaList(TSchemaType type, const st
 
 std::unique_ptr<Statement> Connection::ExecuteMetaDataCommand(const std::string &text) {
   const char quote = QuoteOf(*this);
-  const std::vector<std::string> words = Words(text, quote);
+  const std::vector<Word> words = Words(text, quote);
   if (words.empty()) DatabaseError(Format(DbxConsts::SUnknownMetaDataCommand, {text}));
-  const std::string &command = words[0];
+  const std::string &command = words[0].Text;
   const MetaDataGeneration g = MetaDataGeneration::V4;
   auto need = [&](size_t n, const char *what) {
     if (words.size() < n) DatabaseError(Format(DbxConsts::SMetaDataCommandArgs, {command, what}));
   };
-  auto arg = [&](size_t i) { return i < words.size() ? words[i] : std::string(); };
+  auto arg = [&](size_t i) { return i < words.size() ? words[i].Text : std::string(); };
 
   if (SameText(command, "GetTables")) {
     const QualifiedName name = arg(1).empty() ? QualifiedName{} : ParseQualified(arg(1), quote);
     std::vector<TableKind> kinds = arg(2).empty() ? std::vector<TableKind>{TableKind::Table, TableKind::View}
-                                                  : TableKinds(RestAfter(text, 2, quote));
+                                                  : TableKinds(RestAfter(text, words, 2));
     std::vector<TableInfo> tables;
     const SchemaFilter filter{name.Schema, name.Name};
     auto wanted = [&](TableKind k) { return std::find(kinds.begin(), kinds.end(), k) != kinds.end(); };
@@ -166,14 +154,14 @@ std::unique_ptr<Statement> Connection::ExecuteMetaDataCommand(const std::string 
   }
   if (SameText(command, "GetIndexes")) {
     need(2, "a table name");
-    const QualifiedName table = ParseQualified(RestAfter(text, 1, quote), quote);
+    const QualifiedName table = ParseQualified(RestAfter(text, words, 1), quote);
     return IndexesCommandList(DriverName(), GetIndexes(table.Schema, table.Name));
   }
   if (SameText(command, "GetIndexColumns")) {
     need(2, "a table name");
     const QualifiedName table = ParseQualified(arg(1), quote);
     std::vector<IndexInfo> indexes = GetIndexes(table.Schema, table.Name);
-    const std::string index = IndexNameArgument(RestAfter(text, 2, quote), quote);
+    const std::string index = IndexNameArgument(RestAfter(text, words, 2), quote);
     if (!index.empty())
       std::erase_if(indexes, [&](const IndexInfo &ix) { return ix.Name != index; });
     return IndexColumnsCommandList(DriverName(), indexes);

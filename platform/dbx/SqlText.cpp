@@ -5,104 +5,76 @@
 
 #include "platform/db/DBError.h"
 #include "platform/dbx/DbxConsts.h"
+#include "platform/dbx/DriverApi.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace Plexaro::Dbx {
 
-namespace {
-
-// Position just past the comment that starts at i, or i when none starts there.
-size_t SkipComment(std::string_view s, size_t i) {
-  if (s.compare(i, 2, "--") == 0) {
-    const size_t end = s.find('\n', i);
-    return end == std::string_view::npos ? s.size() : end + 1;
-  }
-  if (s.compare(i, 2, "/*") == 0) {
-    const size_t end = s.find("*/", i + 2);
-    return end == std::string_view::npos ? s.size() : end + 2;
-  }
-  return i;
-}
-
-// Position just past the quoted text that starts at i (doubled quotes stay inside); npos when
-// the quote is never closed.
-size_t SkipQuoted(std::string_view s, size_t i) {
-  const char q = s[i];
-  size_t j = i + 1;
-  while (j < s.size()) {
-    if (s[j] == q) {
-      if (j + 1 < s.size() && s[j + 1] == q) {
-        j += 2;
-        continue;
-      }
-      return j + 1;
-    }
-    ++j;
-  }
-  return std::string_view::npos;
-}
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-}  // namespace
-
-bool IsBlankSql(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    if (IsBlank(text[i]) || text[i] == ';') {
-      ++i;
-      continue;
-    }
-    const size_t next = SkipComment(text, i);
-    if (next == i) return false;
-    i = next;
-  }
+bool IsBlankSql(std::string_view text, const TSqlDialect &dialect) {
+  TSqlTokenizer tokenizer(text, dialect);
+  TSqlToken token;
+  while (tokenizer.NextSignificant(token))
+    if (!token.IsSymbol(';')) return false;
   return true;
 }
 
-std::string_view TrailingStatement(std::string_view sql) {
-  // Skip leading blanks, semicolons and comments: they make no statement of their own.
-  size_t i = 0;
-  while (i < sql.size()) {
-    if (IsBlank(sql[i]) || sql[i] == ';') {
-      ++i;
-      continue;
+StatementBounds FirstStatementBounds(std::string_view sql, const TSqlDialect &dialect, const StatementEndRule &mayEnd) {
+  StatementBounds bounds;
+  TSqlTokenizer tokenizer(sql, dialect);
+  TSqlToken token;
+  // Leading semicolons and comments make no statement of their own.
+  bool found = false;
+  while (tokenizer.NextSignificant(token))
+    if (!token.IsSymbol(';')) {
+      found = true;
+      break;
     }
-    const size_t next = SkipComment(sql, i);
-    if (next == i) break;
-    i = next;
+  if (!found) {
+    bounds.Begin = bounds.End = sql.size();
+    return bounds;
   }
-  while (i < sql.size()) {
-    const char c = sql[i];
-    if (c == '\'' || c == '"' || c == '`') {
-      i = std::min(SkipQuoted(sql, i), sql.size());
-    } else if (const size_t next = SkipComment(sql, i); next != i) {
-      i = next;
-    } else if (c == ';') {
-      std::string_view rest = sql.substr(i + 1);
-      return IsBlankSql(rest) ? std::string_view() : rest;
-    } else {
-      ++i;
+  bounds.Begin = token.Offset;
+  bounds.End = token.Offset + token.Length;
+  bool canEnd = !mayEnd || mayEnd(token);
+  while (tokenizer.NextSignificant(token)) {
+    if (token.IsSymbol(';') && canEnd) {
+      const std::string_view rest = sql.substr(token.Offset + 1);
+      if (!IsBlankSql(rest, dialect)) bounds.Rest = rest;
+      break;
     }
+    bounds.End = token.Offset + token.Length;
+    canEnd = !mayEnd || mayEnd(token);
   }
-  return {};
+  return bounds;
 }
 
-int CountPlaceholders(std::string_view sql) {
+std::string SingleStatement(std::string_view sql, std::string_view driverName, const TSqlDialect &dialect,
+                            const StatementEndRule &mayEnd) {
+  const StatementBounds bounds = FirstStatementBounds(sql, dialect, mayEnd);
+  if (bounds.Begin == bounds.End) throw EDriverError(Format(DbxConsts::SNoStatement, {std::string(driverName)}));
+  if (!bounds.Rest.empty()) throw EDriverError(Format(DbxConsts::SSecondStatement, {std::string(driverName)}));
+  return std::string(sql.substr(bounds.Begin, bounds.End - bounds.Begin));
+}
+
+std::string_view TrailingStatement(std::string_view sql, const TSqlDialect &dialect) {
+  return FirstStatementBounds(sql, dialect).Rest;
+}
+
+int CountPlaceholders(std::string_view sql, const TSqlDialect &dialect) {
   int count = 0;
-  size_t i = 0;
-  while (i < sql.size()) {
-    const char c = sql[i];
-    if (c == '\'' || c == '"' || c == '`') {
-      i = std::min(SkipQuoted(sql, i), sql.size());
-    } else if (const size_t next = SkipComment(sql, i); next != i) {
-      i = next;
-    } else {
-      if (c == '?') ++count;
-      ++i;
-    }
-  }
+  TSqlTokenizer tokenizer(sql, dialect);
+  TSqlToken token;
+  while (tokenizer.NextSignificant(token))
+    if (token.IsSymbol('?')) ++count;
   return count;
+}
+
+std::string FirstWord(std::string_view sql, const TSqlDialect &dialect) {
+  TSqlTokenizer tokenizer(sql, dialect);
+  TSqlToken token;
+  while (tokenizer.NextSignificant(token))
+    if (!token.IsSymbol('(')) return token.Kind == TSqlTokenKind::Word ? UpperCase(token.Value) : std::string();
+  return {};
 }
 
 namespace {
@@ -156,13 +128,8 @@ std::vector<std::string> SplitQualifiedName(std::string_view name, char quote) {
   while (i < name.size()) {
     const char c = name[i];
     if (c == '"' || c == quote) {
-      const size_t end = SkipQuoted(name, i);
+      const size_t end = ReadQuoted(name, i, current);
       if (end == std::string_view::npos) DatabaseError(Format(DbxConsts::SMetaDataQuote, {std::string(name)}));
-      const std::string_view inner = name.substr(i + 1, end - i - 2);
-      for (size_t k = 0; k < inner.size(); ++k) {
-        current.push_back(inner[k]);
-        if (inner[k] == c) ++k;  // a doubled quote stands for one
-      }
       i = end;
     } else if (c == '.') {
       parts.push_back(std::move(current));

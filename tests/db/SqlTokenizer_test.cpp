@@ -136,3 +136,66 @@ TEST(SqlTokenizer, PlainIdentifiersLeaveOutTheDialectsReservedWords) {
     EXPECT_EQ(QuotedIfNeeded(c.Name, dialect), c.Quoted) << c.Name;
   }
 }
+
+// The dialects differ only in what quotes a name and what starts a comment; each case lists the
+// significant tokens of one text in the default, MySQL and Firebird dialects.
+TEST(SqlTokenizer, DialectsDifferInQuotesAndComments) {
+  struct Case {
+    std::string Sql;
+    std::vector<Expected> Default, MySql, Firebird;
+  };
+  const std::vector<Case> cases = {
+      // "#" is a comment for MySQL only; elsewhere the quote after it opens a literal.
+      {"a # it's\nb",
+       {{K::Word, "a"}, {K::Symbol, "#"}, {K::Word, "it"}, {K::String, "s\nb"}},
+       {{K::Word, "a"}, {K::Word, "b"}},
+       {{K::Word, "a"}, {K::Symbol, "#"}, {K::Word, "it"}, {K::String, "s\nb"}}},
+      // A "#" ends a MySQL word, and continues one elsewhere.
+      {"TEMP#1", {{K::Word, "TEMP#1"}}, {{K::Word, "TEMP"}}, {{K::Word, "TEMP#1"}}},
+      // MySQL reads "--" as a comment only before a blank: 1--1 is 1 - -1.
+      {"1--1\nx",
+       {{K::Number, "1"}, {K::Word, "x"}},
+       {{K::Number, "1"}, {K::Symbol, "-"}, {K::Symbol, "-"}, {K::Number, "1"}, {K::Word, "x"}},
+       {{K::Number, "1"}, {K::Word, "x"}}},
+      {"1 -- c\nx", {{K::Number, "1"}, {K::Word, "x"}}, {{K::Number, "1"}, {K::Word, "x"}},
+       {{K::Number, "1"}, {K::Word, "x"}}},
+      {"1 --", {{K::Number, "1"}}, {{K::Number, "1"}}, {{K::Number, "1"}}},
+      // Backquotes quote names for MySQL and SQLite, brackets for SQLite; Firebird has neither.
+      {"`a;b`", {{K::QuotedIdentifier, "a;b"}}, {{K::QuotedIdentifier, "a;b"}},
+       {{K::Symbol, "`"}, {K::Word, "a"}, {K::Symbol, ";"}, {K::Word, "b"}, {K::Symbol, "`"}}},
+      {"[a;b]", {{K::QuotedIdentifier, "a;b"}},
+       {{K::Symbol, "["}, {K::Word, "a"}, {K::Symbol, ";"}, {K::Word, "b"}, {K::Symbol, "]"}},
+       {{K::Symbol, "["}, {K::Word, "a"}, {K::Symbol, ";"}, {K::Word, "b"}, {K::Symbol, "]"}}},
+      // What every dialect shares.
+      {"'a;b' \"c;d\" /* e;f */", {{K::String, "a;b"}, {K::QuotedIdentifier, "c;d"}},
+       {{K::String, "a;b"}, {K::QuotedIdentifier, "c;d"}}, {{K::String, "a;b"}, {K::QuotedIdentifier, "c;d"}}},
+  };
+  for (const Case &c : cases) {
+    const std::pair<const char *, std::pair<TSqlDialect, const std::vector<Expected> *>> dialects[] = {
+        {"default", {TSqlDialect{}, &c.Default}},
+        {"MySQL", {TSqlDialect::MySql(), &c.MySql}},
+        {"Firebird", {TSqlDialect::Firebird(), &c.Firebird}},
+    };
+    for (const auto &[name, d] : dialects) {
+      const auto tokens = TokenizeSql(c.Sql, false, d.first);
+      const std::vector<Expected> &want = *d.second;
+      ASSERT_EQ(tokens.size(), want.size()) << name << ": " << c.Sql << " -> " << Describe(tokens);
+      for (size_t i = 0; i < tokens.size(); ++i) {
+        EXPECT_EQ(tokens[i].Kind, want[i].Kind) << name << ": " << c.Sql << " token " << i;
+        EXPECT_EQ(tokens[i].Value, want[i].Value) << name << ": " << c.Sql << " token " << i;
+      }
+    }
+    EXPECT_EQ(TokenizeSql(c.Sql, false, TSqlDialect::Sqlite()).size(), c.Default.size()) << c.Sql;
+  }
+}
+
+TEST(SqlTokenizer, ReadQuotedUndoesDoubledQuotes) {
+  std::string value;
+  EXPECT_EQ(ReadQuoted("x\"a\"\"b\".c", 1, value), 7u);
+  EXPECT_EQ(value, "a\"b");
+  value.clear();
+  EXPECT_EQ(ReadQuoted("[a]]b]", 0, value), 6u);
+  EXPECT_EQ(value, "a]b");
+  value.clear();
+  EXPECT_EQ(ReadQuoted("'open''", 0, value), std::string_view::npos);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plexaro_build.h"
+#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/DriverRegistry.h"
 #include "platform/dbx/SchemaColumns.h"
 #include "platform/dbx/SqlText.h"
@@ -172,6 +173,38 @@ TEST_F(SchemaListsTest, SchemaListObjectNamesMayBeQuotedOrQualified) {
   EXPECT_EQ(LastRequest(), "schema tables S1 O%");
   db->OpenSchemaList(stSysTables, "", "", "");
   EXPECT_EQ(LastRequest(), "schema systables");
+}
+
+// The statement a driver hands on runs from its first token to its last: blanks, semicolons and
+// comments around it are dropped, and a rule keeps the semicolons of a body inside it.
+TEST(SqlTextTest, TheFirstStatementRunsFromItsFirstTokenToItsLast) {
+  struct Case {
+    const char *Sql;
+    const char *Statement;
+    const char *Rest;
+  };
+  for (const Case &c : std::vector<Case>{{"  -- c\n select 1 ; -- d", "select 1", ""},
+                                         {"; /* a */ select 'x;' /* b */;;", "select 'x;'", ""},
+                                         {"select 1 -- it's", "select 1", ""},
+                                         {"select [a;b], `c;d`", "select [a;b], `c;d`", ""},
+                                         {"select 1; select 2", "select 1", "select 2"},
+                                         {" ; -- only a comment", "", ""}}) {
+    const Dbx::StatementBounds b = Dbx::FirstStatementBounds(c.Sql);
+    EXPECT_EQ(std::string_view(c.Sql).substr(b.Begin, b.End - b.Begin), c.Statement) << c.Sql;
+    EXPECT_EQ(Trim(std::string(b.Rest)), c.Rest) << c.Sql;
+  }
+  int depth = 0;
+  const Dbx::StatementEndRule body = [&](const TSqlToken &t) {
+    if (t.IsWord("BEGIN")) ++depth;
+    if (t.IsWord("END")) --depth;
+    return depth == 0;
+  };
+  const std::string routine = "create procedure p begin select 1; select 2; end";
+  EXPECT_EQ(Dbx::SingleStatement(routine + ";\n-- done", "D", {}, body), routine);
+  depth = 0;
+  EXPECT_EQ(ErrorOf([&] { Dbx::SingleStatement(routine + "; select 3", "D", {}, body); }),
+            Format(DbxConsts::SSecondStatement, {"D"}));
+  EXPECT_EQ(ErrorOf([&] { Dbx::SingleStatement(" ;-- x", "D"); }), Format(DbxConsts::SNoStatement, {"D"}));
 }
 
 TEST(SqlTextTest, TrailingStatementsAndPatterns) {

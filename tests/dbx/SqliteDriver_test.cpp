@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/dbx/DriverRegistry.h"
+#include "platform/db/SqlParse.h"
+#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SchemaColumns.h"
+#include "platform/dbx/SqlText.h"
 #include "tests/dbx/DbxTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -229,6 +232,21 @@ TEST_F(SqliteDriverTest, ParametersOfTheDriver) {
   EXPECT_TRUE(driver->Connect({{"Database", missing}, {"FailIfMissing", "False"}})->Connected());
   EXPECT_TRUE(FileExists(missing));
   EXPECT_TRUE(driver->Connect({{"Database", ":memory:"}})->Connected());
+}
+
+// SQLite ends the first statement itself; the framework's statement-end check and the data
+// sets' parameter parsing read the same text alike: bracketed and backquoted names and
+// literals hold semicolons and colons, a comment after the statement is no second one.
+TEST_F(SqliteDriverTest, EveryLayerSplitsAStatementAlike) {
+  const std::string one = "select 1 as [a;:b], 2 as `c;d`, ':e;' as e -- f;:g";
+  EXPECT_TRUE(Dbx::TrailingStatement(one, TSqlDialect::Sqlite()).empty());
+  EXPECT_TRUE(ParseSQLParams(one).ParamNames.empty());
+  auto st = Db().Prepare(one);
+  st->Execute();
+  EXPECT_EQ(ColumnNames(*st), (std::vector<std::string>{"a;:b", "c;d", "e"}));
+  const std::string two = one + "\n; select 2";
+  EXPECT_FALSE(Dbx::TrailingStatement(two, TSqlDialect::Sqlite()).empty());
+  EXPECT_EQ(ErrorOf([&] { Db().Prepare(two); }), Format(DbxConsts::SSecondStatement, {"Sqlite"}));
 }
 
 TEST_F(SqliteDriverTest, ThereAreNoStoredProcedures) {

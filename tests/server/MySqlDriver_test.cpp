@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "plexaro_build.h"
+#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SchemaColumns.h"
+#include "platform/dbx/SqlText.h"
 #include "tests/dbx/MySqlContext.h"
 #include "tests/support/TestSupport.h"
 
@@ -266,6 +268,36 @@ TEST_F(MySqlSchemaTest, CurrentListsAndMetadataCommands) {
   EXPECT_TRUE(AllRows(*db->ExecuteMetaDataCommand("GetColumns no_such_db.ORDERS")).empty());
   const auto gp = AllRows(*db->ExecuteMetaDataCommand("GetProcedures"));
   EXPECT_TRUE(gp.empty());
+}
+
+// The driver and the framework's statement-end check read a text in the server's dialect and so
+// split it where the server does: "#" starts a comment, "--" only before a blank, backquotes
+// quote names.
+TEST_F(MySqlDriverTest, StatementsEndWhereTheServerEndsThem) {
+  struct Case {
+    std::string Sql;
+    int64_t Value;  // the first column's value; 0 when a second statement is refused
+  };
+  const std::vector<Case> cases = {
+      {"select 1 as `a;b` # it's; a note\n;", 1},
+      {"select 2 # it's\n as x", 2},
+      {"select 1--1", 2},
+      {"select 1 -- it's; a note", 1},
+      {"select 1--1; select 2", 0},
+      {"select 1 # x\n; select 2", 0},
+      {"select 1 as `x``;` -- y\n; select 2", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Sql);
+    EXPECT_EQ(Dbx::TrailingStatement(c.Sql, TSqlDialect::MySql()).empty(), c.Value != 0);
+    if (c.Value == 0) {
+      EXPECT_EQ(ErrorOf([&] { Db().Prepare(c.Sql); }), Format(DbxConsts::SSecondStatement, {"MySQL"}));
+    } else {
+      const auto rows = Query(Db(), c.Sql);
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0][0].AsInt64(), c.Value);
+    }
+  }
 }
 
 TEST_F(MySqlDriverTest, TheSessionQuotesNamesAndKeepsLiteralsStandard) {

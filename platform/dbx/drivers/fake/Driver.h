@@ -141,7 +141,7 @@ class FakeConnection : public Connection {
   std::shared_ptr<FakeSession> FSession;
 };
 
-class FakeStatement : public Statement {
+class FakeStatement : public BufferedStatement {
  public:
   FakeStatement(std::shared_ptr<FakeSession> session, std::string text, int paramCount, bool procedure);
 
@@ -163,8 +163,7 @@ class FakeStatement : public Statement {
   int FParamCount;
   bool FProcedure;
   std::vector<Variant> FParams;
-  FakeResult FResult;
-  long FCurrent = -1;
+  FakeResult FResult;  // its rows are held by the base once executed
 };
 
 }  // namespace Plexaro::Dbx

@@ -5,7 +5,8 @@
 namespace Plexaro::Dbx {
 
 FakeStatement::FakeStatement(std::shared_ptr<FakeSession> session, std::string text, int paramCount, bool procedure)
-    : FSession(std::move(session)),
+    : BufferedStatement(FakeDriverName),
+      FSession(std::move(session)),
       FText(std::move(text)),
       FParamCount(paramCount),
       FProcedure(procedure),
@@ -28,7 +29,7 @@ void FakeStatement::Execute() {
   CheckOpen();
   FakeScript &script = TheFakeScript();
   FResult = FakeResult{};
-  FCurrent = -1;
+  ClearRows();
   script.Log.push_back({FProcedure ? "call" : "execute", FText, FParams});
   script.Hit(FakePoint::Execute);
   if (const FakeResult *r = script.Match(FText)) FResult = *r;
@@ -38,33 +39,25 @@ void FakeStatement::Execute() {
   for (size_t i = 0; i < fitted.size(); ++i)
     if (FResult.Columns[i].Size == 0) FResult.Columns[i].Size = fitted[i].Size;
   if (FResult.Identity) script.Identity = *FResult.Identity;
+  FRows = std::move(FResult.Rows);
 }
 
 bool FakeStatement::Next() {
   CheckOpen();
-  if (FCurrent + 1 >= static_cast<long>(FResult.Rows.size())) {
-    FCurrent = static_cast<long>(FResult.Rows.size());
-    return false;
+  if (FCurrent + 1 < static_cast<long>(FRows.size())) {
+    try {
+      TheFakeScript().Hit(FakePoint::Fetch);
+    } catch (...) {
+      FSession->Open = false;  // the server went away in the middle of the rows
+      throw;
+    }
   }
-  try {
-    TheFakeScript().Hit(FakePoint::Fetch);
-  } catch (...) {
-    FSession->Open = false;  // the server went away in the middle of the rows
-    throw;
-  }
-  ++FCurrent;
-  return true;
+  return BufferedStatement::Next();
 }
 
 Variant FakeStatement::Value(int column) const {
   CheckOpen();
-  if (FCurrent < 0 || FCurrent >= static_cast<long>(FResult.Rows.size()))
-    throw EDriverError(Format(DbxConsts::SNoCurrentRow, {FakeDriverName}));
-  const Row &row = FResult.Rows[static_cast<size_t>(FCurrent)];
-  if (column < 0 || column >= static_cast<int>(FResult.Columns.size()))
-    throw EDriverError(
-        Format(DbxConsts::SColumnIndex, {FakeDriverName, column, static_cast<int>(FResult.Columns.size())}));
-  return column < static_cast<int>(row.size()) ? row[static_cast<size_t>(column)] : Variant::Null();
+  return BufferedStatement::Value(column);
 }
 
 Variant FakeStatement::OutputValue(int index) const {
@@ -72,9 +65,6 @@ Variant FakeStatement::OutputValue(int index) const {
   return FResult.Outputs[static_cast<size_t>(index)];
 }
 
-void FakeStatement::Close() {
-  FResult.Rows.clear();
-  FCurrent = -1;
-}
+void FakeStatement::Close() { ClearRows(); }
 
 }  // namespace Plexaro::Dbx

@@ -11,90 +11,7 @@ namespace Plexaro::Dbx {
 
 namespace {
 
-TTransIsolationLevel IsolationParam(const DriverParams &params) {
-  const std::string value = Trim(params.Value(std::string(FirebirdDriverName) + " TransIsolation"));
-  if (SameText(value, "dirtyread")) return xilDIRTYREAD;
-  if (SameText(value, "repeatableread")) return xilREPEATABLEREAD;
-  return xilREADCOMMITTED;
-}
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-bool IsWordChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
-size_t SkipComment(const std::string &s, size_t i) {
-  if (s.compare(i, 2, "--") == 0) {
-    const size_t end = s.find('\n', i);
-    return end == std::string::npos ? s.size() : end + 1;
-  }
-  if (s.compare(i, 2, "/*") == 0) {
-    const size_t end = s.find("*/", i + 2);
-    return end == std::string::npos ? s.size() : end + 2;
-  }
-  return i;
-}
-
-size_t SkipNoise(const std::string &s, size_t i) {
-  while (i < s.size()) {
-    if (IsBlank(s[i]) || s[i] == ';') {
-      ++i;
-      continue;
-    }
-    const size_t next = SkipComment(s, i);
-    if (next == i) break;
-    i = next;
-  }
-  return i;
-}
-
-// The text's tokens outside comments: words in upper case, quoted names without their quotes
-// (Quoted set), and single characters; string literals become one "'" token.
-struct Token {
-  std::string Text;
-  bool Quoted = false;
-};
-
-std::vector<Token> Tokens(const std::string &s) {
-  std::vector<Token> tokens;
-  size_t i = 0;
-  while (i < s.size()) {
-    const char c = s[i];
-    if (IsBlank(c)) {
-      ++i;
-    } else if (const size_t next = SkipComment(s, i); next != i) {
-      i = next;
-    } else if (c == '\'' || c == '"') {
-      std::string inner;
-      size_t j = i + 1;
-      while (j < s.size()) {
-        if (s[j] == c && j + 1 < s.size() && s[j + 1] == c) {
-          inner += c;
-          j += 2;
-        } else if (s[j] == c) {
-          break;
-        } else {
-          inner += s[j++];
-        }
-      }
-      tokens.push_back(c == '"' ? Token{inner, true} : Token{"'", false});
-      i = std::min(j + 1, s.size());
-    } else if (IsWordChar(c)) {
-      size_t j = i;
-      while (j < s.size() && IsWordChar(s[j])) ++j;
-      tokens.push_back({UpperCase(s.substr(i, j - i)), false});
-      i = j;
-    } else {
-      tokens.push_back({std::string(1, c), false});
-      ++i;
-    }
-  }
-  return tokens;
-}
-
-bool IsWord(const Token &t, const char *word) { return !t.Quoted && t.Text == word; }
+bool IsWord(const TSqlToken &token, const char *word) { return token.IsWord(word); }
 
 }  // namespace
 
@@ -102,60 +19,35 @@ std::string FirebirdFirstStatement(const std::string &sql) {
   // A semicolon inside BEGIN ... END (a procedure's body, EXECUTE BLOCK) or CASE ... END ends
   // nothing. The server parses one statement only: this check names the fault and lets
   // trailing semicolons and comments pass.
-  const size_t start = SkipNoise(sql, 0);
-  if (start >= sql.size()) throw EDriverError(Format(DbxConsts::SNoStatement, {FirebirdDriverName}));
-  size_t i = start;
   int depth = 0;
   // A procedure, trigger, function or package, and EXECUTE BLOCK, declare their variables
   // between AS and the body's BEGIN: those semicolons belong to the body too.
   std::vector<std::string> head;  // the statement's first words
   bool module = false, declarations = false;
-  while (i < sql.size() && !(sql[i] == ';' && depth == 0 && !declarations)) {
-    const char c = sql[i];
-    if (c == '\'' || c == '"') {
-      size_t j = i + 1;
-      while (j < sql.size()) {
-        if (sql[j] == c && j + 1 < sql.size() && sql[j + 1] == c) {
-          j += 2;
-        } else if (sql[j] == c) {
-          break;
-        } else {
-          ++j;
-        }
-      }
-      i = std::min(j + 1, sql.size());
-    } else if (const size_t next = SkipComment(sql, i); next != i) {
-      i = next;
-    } else if (IsWordChar(c)) {
-      size_t j = i;
-      while (j < sql.size() && IsWordChar(sql[j])) ++j;
-      const std::string word = UpperCase(sql.substr(i, j - i));
-      if (head.size() < 4) {
-        head.push_back(word);
-        const std::string h = head.front();
-        module = (h == "EXECUTE" && head.size() > 1 && head[1] == "BLOCK") ||
-                 ((h == "CREATE" || h == "ALTER" || h == "RECREATE") &&
-                  std::any_of(head.begin() + 1, head.end(), [](const std::string &w) {
-                    return w == "PROCEDURE" || w == "TRIGGER" || w == "FUNCTION" || w == "PACKAGE";
-                  }));
-      }
-      if (module && word == "AS" && depth == 0) {
-        declarations = true;
-        module = false;
-      }
-      if (word == "BEGIN" || word == "CASE") {
-        ++depth;
-        declarations = false;
-      } else if (word == "END" && depth > 0) {
-        --depth;
-      }
-      i = j;
-    } else {
-      ++i;
+  return SingleStatement(sql, FirebirdDriverName, TSqlDialect::Firebird(), [&](const TSqlToken &token) {
+    if (token.Kind != TSqlTokenKind::Word) return depth == 0 && !declarations;
+    const std::string word = UpperCase(token.Value);
+    if (head.size() < 4) {
+      head.push_back(word);
+      const std::string h = head.front();
+      module = (h == "EXECUTE" && head.size() > 1 && head[1] == "BLOCK") ||
+               ((h == "CREATE" || h == "ALTER" || h == "RECREATE") &&
+                std::any_of(head.begin() + 1, head.end(), [](const std::string &w) {
+                  return w == "PROCEDURE" || w == "TRIGGER" || w == "FUNCTION" || w == "PACKAGE";
+                }));
     }
-  }
-  if (SkipNoise(sql, i) < sql.size()) throw EDriverError(Format(DbxConsts::SSecondStatement, {FirebirdDriverName}));
-  return sql.substr(start, i - start);
+    if (module && word == "AS" && depth == 0) {
+      declarations = true;
+      module = false;
+    }
+    if (word == "BEGIN" || word == "CASE") {
+      ++depth;
+      declarations = false;
+    } else if (word == "END" && depth > 0) {
+      --depth;
+    }
+    return depth == 0 && !declarations;
+  });
 }
 
 std::string FirebirdStoredName(const std::string &name) {
@@ -186,7 +78,7 @@ FirebirdConnection::FirebirdConnection(const DriverParams &params) : FSession(st
   isc_attach_database(status, 0, database.c_str(), &db, static_cast<short>(dpb.size()), dpb.data());
   if (status[0] == 1 && status[1]) FirebirdFail(status, "cannot open the database \"" + database + "\": ");
   FSession->Db = db;
-  FSession->DefaultIsolation = IsolationParam(params);
+  FSession->DefaultIsolation = params.TransIsolation(FirebirdDriverName);
   const std::string lock = Trim(params.Value("LockTimeout"));
   FSession->LockTimeout = std::clamp(lock.empty() ? 10 : StrToIntDef(lock, 10), 0, 32767);
 }
@@ -199,24 +91,25 @@ void FirebirdConnection::CheckOpen() const {
 
 std::string FirebirdConnection::WithIdentityReturning(const std::string &sql) {
   // INSERT INTO t [(columns)] VALUES (...) or DEFAULT VALUES, without RETURNING of its own.
-  const std::vector<Token> t = Tokens(sql);
+  const std::vector<TSqlToken> t = TokenizeSql(sql, false, TSqlDialect::Firebird());
   if (t.size() < 4 || !IsWord(t[0], "INSERT") || !IsWord(t[1], "INTO")) return {};
-  for (const Token &k : t)
+  for (const TSqlToken &k : t)
     if (IsWord(k, "RETURNING")) return {};
-  const std::string table = t[2].Text;  // as stored: quoted as written, a word in upper case
+  // The table as stored: quoted as written, a word in upper case.
+  const std::string table = t[2].Kind == TSqlTokenKind::Word ? UpperCase(t[2].Value) : t[2].Identifier();
+  if (table.empty()) return {};
   size_t i = 3;
-  if (t[i].Text == "(" && !t[i].Quoted) {
+  if (t[i].IsSymbol('(')) {
     int depth = 0;
     for (; i < t.size(); ++i) {
-      if (t[i].Quoted) continue;
-      if (t[i].Text == "(") ++depth;
-      if (t[i].Text == ")" && --depth == 0) break;
+      if (t[i].IsSymbol('(')) ++depth;
+      if (t[i].IsSymbol(')') && --depth == 0) break;
     }
     ++i;
   }
   if (i >= t.size() || !(IsWord(t[i], "VALUES") || IsWord(t[i], "DEFAULT"))) return {};
-  const auto identity = FirebirdQuery(FSession,
-                                      "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? "
+  const auto identity = CatalogQuery(
+      "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? "
                                       "and RDB$IDENTITY_TYPE is not null order by RDB$FIELD_POSITION",
                                       {table});
   if (identity.empty()) return {};
@@ -226,7 +119,7 @@ std::string FirebirdConnection::WithIdentityReturning(const std::string &sql) {
 std::unique_ptr<Statement> FirebirdConnection::Prepare(const std::string &sql) {
   CheckOpen();
   const std::string text = FirebirdFirstStatement(sql);
-  const std::vector<Token> tokens = Tokens(text);
+  const std::vector<TSqlToken> tokens = TokenizeSql(text, false, TSqlDialect::Firebird());
   if (!tokens.empty() && (IsWord(tokens[0], "COMMIT") || IsWord(tokens[0], "ROLLBACK") ||
                           (IsWord(tokens[0], "SET") && tokens.size() > 1 && IsWord(tokens[1], "TRANSACTION"))))
     throw EDriverError(std::string(FirebirdDriverName) +
@@ -250,8 +143,8 @@ std::unique_ptr<Statement> FirebirdConnection::PrepareProcedure(const std::strin
   const std::string stored = FirebirdStoredName(name);
   if (stored.empty()) throw EDriverError(std::string(FirebirdDriverName) + ": no procedure name is given");
   // RDB$PROCEDURE_TYPE 1: selectable (it suspends rows), 2: executable.
-  const auto kind = FirebirdQuery(FSession,
-                                  "select coalesce(RDB$PROCEDURE_TYPE, 0) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = ? "
+  const auto kind = CatalogQuery(
+      "select coalesce(RDB$PROCEDURE_TYPE, 0) from RDB$PROCEDURES where RDB$PROCEDURE_NAME = ? "
                                   "and RDB$PACKAGE_NAME is null",
                                   {stored});
   FirebirdCall call;

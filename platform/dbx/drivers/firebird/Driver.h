@@ -77,9 +77,9 @@ class FirebirdSqlDa {
 std::string FirebirdFirstStatement(const std::string &sql);
 // A name as the server stores it: an unquoted name in upper case, a quoted one as written.
 std::string FirebirdStoredName(const std::string &name);
-// Runs one catalog query with bound text parameters and returns its rows.
-std::vector<Row> FirebirdQuery(const std::shared_ptr<FirebirdSession> &session, const std::string &sql,
-                               const std::vector<std::string> &params);
+// The driver's statement for a catalog query (RunCatalogQuery runs it): it looks nothing up
+// about its own result columns.
+std::unique_ptr<Statement> FirebirdCatalogStatement(const std::shared_ptr<FirebirdSession> &session, const std::string &sql);
 
 // Type rules (Types.cpp).
 struct FirebirdColumnFacts {
@@ -117,6 +117,11 @@ class FirebirdDriver : public Driver {
 };
 
 class FirebirdConnection : public Connection {
+ protected:
+  std::unique_ptr<Statement> PrepareCatalogQuery(const std::string &sql) override {
+    return FirebirdCatalogStatement(FSession, sql);
+  }
+
  public:
   explicit FirebirdConnection(const DriverParams &params);
   ~FirebirdConnection() override;
@@ -161,7 +166,7 @@ struct FirebirdCall {
   bool Selectable = false;                 // SELECT * FROM p(...): rows, outputs from the first
 };
 
-class FirebirdStatement : public Statement {
+class FirebirdStatement : public BufferedStatement {
  public:
   // Prepares sql in the session's current transaction (or one of its own).
   FirebirdStatement(std::shared_ptr<FirebirdSession> session, const std::string &sql);
@@ -173,8 +178,6 @@ class FirebirdStatement : public Statement {
   void Execute() override;
   int64_t RowsAffected() const override { return FRowsAffected; }
   const std::vector<ColumnDesc> &Columns() const override { return FResultColumns; }
-  bool Next() override;
-  Variant Value(int column) const override;
   Variant OutputValue(int index) const override;
   void Close() override;
   BulkResult ExecuteBulk(const std::vector<std::vector<Variant>> &rows, const std::vector<TFieldType> &types) override;
@@ -189,6 +192,11 @@ class FirebirdStatement : public Statement {
   // The connection's transaction is about to end: a cursor open in it reads the rest of its
   // rows into memory, and the reader goes on from there.
   void Materialize();
+
+ protected:
+  bool Streams() const override { return FCursorOpen; }
+  bool FetchRow(Row &row) override { return FetchCursorRow(row); }
+  Variant ReadStored(const Variant &stored, const ColumnDesc &column) const override { return ReadValue(stored, column); }
 
  private:
   isc_stmt_handle *Stmt() const;  // raises when the connection is gone
@@ -218,8 +226,6 @@ class FirebirdStatement : public Statement {
   std::vector<short> FInInd;
   std::vector<ColumnDesc> FColumns;  // of the result, as described
   std::vector<ColumnDesc> FResultColumns;  // what Columns() shows after an execute
-  std::vector<Row> FRows;
-  long FCurrent = -1;
   int64_t FRowsAffected = 0;
   std::unique_ptr<FirebirdCall> FCall;
   Row FOutputs;  // a procedure call's output values, in the order of its outputs
@@ -228,7 +234,6 @@ class FirebirdStatement : public Statement {
   bool FStreamed = false;           // the last execute left its cursor open
   bool FCursorOpen = false;         // rows are still on the server
   isc_tr_handle FCursorOwnTr = 0;   // the cursor's own transaction; 0 in the connection's
-  std::string FPendingError;        // a failure while reading ahead, for the reader
 };
 
 }  // namespace Plexaro::Dbx

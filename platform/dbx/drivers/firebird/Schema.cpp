@@ -44,26 +44,17 @@ FirebirdType TypeAt(const Row &r, size_t first) {
 
 }  // namespace
 
-std::vector<Row> FirebirdQuery(const std::shared_ptr<FirebirdSession> &session, const std::string &sql,
-                               const std::vector<std::string> &params) {
+std::unique_ptr<Statement> FirebirdCatalogStatement(const std::shared_ptr<FirebirdSession> &session,
+                                                    const std::string &sql) {
   if (!session->Db) throw EDriverError(Format(DbxConsts::SConnectionClosed, {FirebirdDriverName}));
-  FirebirdStatement st(session, sql);
-  st.SetCatalogQuery();
-  for (size_t i = 0; i < params.size(); ++i) st.Bind(static_cast<int>(i), params[i], ftString);
-  st.Execute();
-  std::vector<Row> rows;
-  while (st.Next()) {
-    Row row;
-    for (size_t i = 0; i < st.Columns().size(); ++i) row.push_back(st.Value(static_cast<int>(i)));
-    rows.push_back(std::move(row));
-  }
-  return rows;
+  auto st = std::make_unique<FirebirdStatement>(session, sql);
+  st->SetCatalogQuery();
+  return st;
 }
 
 std::vector<TableInfo> FirebirdConnection::GetTables(const SchemaFilter &filter, bool systemTables) {
   CheckOpen();
-  const auto rows = FirebirdQuery(
-      FSession,
+  const auto rows = CatalogQuery(
       "select trim(RDB$RELATION_NAME), iif(RDB$VIEW_BLR is null, 0, 1), coalesce(RDB$SYSTEM_FLAG, 0) "
       "from RDB$RELATIONS where cast(? as varchar(252)) = '' or trim(RDB$RELATION_NAME) like cast(? as varchar(252)) "
       "order by RDB$RELATION_NAME",
@@ -83,8 +74,7 @@ std::vector<TableInfo> FirebirdConnection::GetTables(const SchemaFilter &filter,
 std::vector<ColumnInfo> FirebirdConnection::GetColumns(const std::string &, const std::string &table,
                                                        const std::string &columnPattern) {
   CheckOpen();
-  const auto rows = FirebirdQuery(
-      FSession,
+  const auto rows = CatalogQuery(
       std::string("select trim(rf.RDB$RELATION_NAME), trim(rf.RDB$FIELD_NAME), ") + FieldColumns +
           ", coalesce(rf.RDB$NULL_FLAG, f.RDB$NULL_FLAG, 0), iif(rf.RDB$IDENTITY_TYPE is null, 0, 1), "
           "coalesce(rf.RDB$DEFAULT_SOURCE, f.RDB$DEFAULT_SOURCE) from RDB$RELATION_FIELDS rf "
@@ -121,8 +111,7 @@ std::vector<IndexInfo> FirebirdConnection::GetIndexes(const std::string &, const
   CheckOpen();
   // An index on an expression has no columns to list and is left out. A descending index
   // orders all its columns so.
-  const auto rows = FirebirdQuery(
-      FSession,
+  const auto rows = CatalogQuery(
       "select trim(i.RDB$INDEX_NAME), trim(i.RDB$RELATION_NAME), coalesce(i.RDB$UNIQUE_FLAG, 0), "
       "coalesce(i.RDB$INDEX_TYPE, 0), trim(s.RDB$FIELD_NAME), trim(c.RDB$CONSTRAINT_NAME), trim(c.RDB$CONSTRAINT_TYPE) "
       "from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
@@ -151,8 +140,8 @@ std::vector<IndexInfo> FirebirdConnection::GetIndexes(const std::string &, const
 
 std::vector<ProcedureInfo> FirebirdConnection::GetProcedures(const SchemaFilter &filter) {
   CheckOpen();
-  const auto rows = FirebirdQuery(FSession,
-                                  "select trim(RDB$PROCEDURE_NAME), coalesce(RDB$PROCEDURE_INPUTS, 0), "
+  const auto rows = CatalogQuery(
+      "select trim(RDB$PROCEDURE_NAME), coalesce(RDB$PROCEDURE_INPUTS, 0), "
                                   "coalesce(RDB$PROCEDURE_OUTPUTS, 0) from RDB$PROCEDURES "
                                   "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$PACKAGE_NAME is null "
                                   "order by RDB$PROCEDURE_NAME",
@@ -173,8 +162,7 @@ std::vector<ProcedureParamInfo> FirebirdConnection::GetProcedureParams(const std
                                                                        const std::string &paramPattern) {
   CheckOpen();
   // Inputs (type 0) first, then outputs (type 1), each in declaration order: the call order.
-  const auto rows = FirebirdQuery(
-      FSession,
+  const auto rows = CatalogQuery(
       std::string("select trim(pp.RDB$PROCEDURE_NAME), trim(pp.RDB$PARAMETER_NAME), pp.RDB$PARAMETER_TYPE, ") +
           FieldColumns +
           ", coalesce(pp.RDB$NULL_FLAG, f.RDB$NULL_FLAG, 0) from RDB$PROCEDURE_PARAMETERS pp "

@@ -4,10 +4,10 @@
 // cursor ends, and before the connection's transaction ends, a cursor of that transaction
 // reads the rest of its rows into memory, so a commit or rollback cannot pull rows from a reader.
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "platform/dbx/DbxConsts.h"
+#include "platform/dbx/SqlText.h"
 #include "platform/dbx/drivers/firebird/Driver.h"
 
 namespace Plexaro::Dbx {
@@ -46,47 +46,16 @@ int64_t RecordCount(isc_stmt_handle *stmt) {
   return count;
 }
 
-std::string FirstWord(const std::string &sql) {
-  size_t i = 0;
-  while (i < sql.size() && (static_cast<unsigned char>(sql[i]) <= ' ' || sql[i] == '(')) ++i;
-  size_t j = i;
-  while (j < sql.size() && ((sql[j] >= 'A' && sql[j] <= 'Z') || (sql[j] >= 'a' && sql[j] <= 'z'))) ++j;
-  return UpperCase(sql.substr(i, j - i));
-}
-
 // Whether an INSERT writes one row of values (INSERT INTO t [(...)] VALUES (...)), not the
-// rows of a SELECT: the word VALUES outside quotes and before any SELECT.
+// rows of a SELECT: the word VALUES before any SELECT.
 bool InsertOfValues(const std::string &sql) {
-  std::string words;
-  char quote = 0;
-  for (char c : sql) {
-    if (quote) {
-      if (c == quote) quote = 0;
-      words.push_back(' ');
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-      words.push_back(' ');
-    } else {
-      words.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    }
+  TSqlTokenizer tokenizer(sql, TSqlDialect::Firebird());
+  TSqlToken token;
+  while (tokenizer.NextSignificant(token)) {
+    if (token.IsWord("VALUES")) return true;
+    if (token.IsWord("SELECT")) return false;
   }
-  auto word = [&](const char *w) {
-    const std::string needle(w);
-    for (size_t at = words.find(needle); at != std::string::npos; at = words.find(needle, at + 1)) {
-      auto namePart = [&](size_t i) {
-        const char c = words[i];
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-      };
-      const size_t end = at + needle.size();
-      const bool before = at == 0 || !namePart(at - 1);
-      const bool after = end >= words.size() || !namePart(end);
-      if (before && after) return at;
-    }
-    return std::string::npos;
-  };
-  const size_t values = word("VALUES");
-  const size_t select = word("SELECT");
-  return values != std::string::npos && (select == std::string::npos || values < select);
+  return false;
 }
 
 void DescribeInto(isc_stmt_handle *stmt, FirebirdSqlDa &da, bool bind) {
@@ -103,7 +72,7 @@ void DescribeInto(isc_stmt_handle *stmt, FirebirdSqlDa &da, bool bind) {
 }  // namespace
 
 FirebirdStatement::FirebirdStatement(std::shared_ptr<FirebirdSession> session, const std::string &sql)
-    : FSession(std::move(session)), FIn(8), FOut(16) {
+    : BufferedStatement(FirebirdDriverName), FSession(std::move(session)), FIn(8), FOut(16) {
   if (sql.size() > 65535) throw EDriverError(std::string(FirebirdDriverName) + ": the statement is longer than 64 KB");
   ISC_STATUS_ARRAY status;
   isc_dsql_allocate_statement(status, &FSession->Db, &FStmt);
@@ -122,7 +91,7 @@ FirebirdStatement::FirebirdStatement(std::shared_ptr<FirebirdSession> session, c
     Detach();
     throw;
   }
-  const std::string word = FirstWord(sql);
+  const std::string word = FirstWord(sql, TSqlDialect::Firebird());
   FCountsRows = word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "MERGE";
   FInsert = word == "INSERT";
   FInsertValues = FInsert && InsertOfValues(sql);
@@ -192,12 +161,12 @@ void FirebirdStatement::Describe() {
       const std::string relation(v.relname, static_cast<size_t>(std::max<short>(v.relname_length, 0)));
       if (relation.empty() || tables.count(relation)) continue;
       auto &columns = tables[relation];
-      for (const Row &r : FirebirdQuery(
-               FSession,
-               "select trim(rf.RDB$FIELD_NAME), rf.RDB$IDENTITY_TYPE, f.RDB$COMPUTED_BLR is not null, "
-               "coalesce(f.RDB$FIELD_PRECISION, 0), coalesce(f.RDB$CHARACTER_LENGTH, 0) from RDB$RELATION_FIELDS rf "
-               "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = ?",
-               {relation})) {
+      const auto query = FirebirdCatalogStatement(
+          FSession,
+          "select trim(rf.RDB$FIELD_NAME), rf.RDB$IDENTITY_TYPE, f.RDB$COMPUTED_BLR is not null, "
+          "coalesce(f.RDB$FIELD_PRECISION, 0), coalesce(f.RDB$CHARACTER_LENGTH, 0) from RDB$RELATION_FIELDS rf "
+          "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE where rf.RDB$RELATION_NAME = ?");
+      for (const Row &r : RunCatalogQuery(*query, {relation})) {
         FirebirdColumnFacts facts;
         facts.Known = true;
         facts.Identity = !r[1].IsNull();
@@ -306,25 +275,6 @@ void FirebirdStatement::Execute() {
   work.Done();
 }
 
-bool FirebirdStatement::Next() {
-  if (FCursorOpen) {
-    // Streaming: the current row is the one row held.
-    FRows.resize(1);
-    FCurrent = 0;
-    if (FetchCursorRow(FRows.front())) return true;
-    FRows.clear();
-    return false;
-  }
-  if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
-  if (FCurrent >= static_cast<long>(FRows.size()) && !FPendingError.empty()) {
-    // The rest of a cursor that was read ahead failed: the reader learns it where it ended.
-    const std::string message = std::move(FPendingError);
-    FPendingError.clear();
-    throw EDriverError(message);
-  }
-  return FCurrent < static_cast<long>(FRows.size());
-}
-
 isc_tr_handle *FirebirdStatement::CursorTr() { return FCursorOwnTr ? &FCursorOwnTr : &FSession->Tr; }
 
 bool FirebirdStatement::FetchCursorRow(Row &row) {
@@ -375,16 +325,6 @@ void FirebirdStatement::Materialize() {
   FRows = std::move(rows);
 }
 
-Variant FirebirdStatement::Value(int column) const {
-  if (FCurrent < 0 || FCurrent >= static_cast<long>(FRows.size()))
-    throw EDriverError(Format(DbxConsts::SNoCurrentRow, {FirebirdDriverName}));
-  if (column < 0 || column >= static_cast<int>(FResultColumns.size()))
-    throw EDriverError(
-        Format(DbxConsts::SColumnIndex, {FirebirdDriverName, column, static_cast<int>(FResultColumns.size())}));
-  return ReadValue(FRows[static_cast<size_t>(FCurrent)][static_cast<size_t>(column)],
-                   FResultColumns[static_cast<size_t>(column)]);
-}
-
 Variant FirebirdStatement::OutputValue(int index) const {
   if (!FCall || index < 0 || index >= static_cast<int>(FCall->Params.size())) return Unassigned;
   const ParamDirection d = FCall->Params[static_cast<size_t>(index)].Direction;
@@ -415,8 +355,7 @@ Statement::BulkResult FirebirdStatement::ExecuteBulk(const std::vector<std::vect
 void FirebirdStatement::Close() {
   EndCursor(true);
   FPendingError.clear();
-  FRows.clear();
-  FCurrent = -1;
+  ClearRows();
 }
 
 }  // namespace Plexaro::Dbx

@@ -10,13 +10,6 @@ namespace Plexaro::Dbx {
 
 namespace {
 
-TTransIsolationLevel IsolationParam(const DriverParams &params) {
-  const std::string value = Trim(params.Value(std::string(MySqlDriverName) + " TransIsolation"));
-  if (SameText(value, "dirtyread")) return xilDIRTYREAD;
-  if (SameText(value, "repeatableread")) return xilREPEATABLEREAD;
-  return xilREADCOMMITTED;  // empty, either spelling of read committed, or anything else
-}
-
 const char *IsolationSql(TTransIsolationLevel level) {
   switch (level) {
     case xilDIRTYREAD: return "READ UNCOMMITTED";
@@ -30,46 +23,9 @@ int Seconds(const DriverParams &params, const char *name, int fallback) {
   return std::clamp(text.empty() ? fallback : StrToIntDef(text, fallback), 0, 31536000);
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-bool IsWordChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-
-// Position past the comment starting at i ("-- ", "#", "/* */"), or i when none starts there.
-size_t SkipComment(const std::string &s, size_t i) {
-  if (s.compare(i, 2, "--") == 0 || s[i] == '#') {
-    const size_t end = s.find('\n', i);
-    return end == std::string::npos ? s.size() : end + 1;
-  }
-  if (s.compare(i, 2, "/*") == 0) {
-    const size_t end = s.find("*/", i + 2);
-    return end == std::string::npos ? s.size() : end + 2;
-  }
-  return i;
-}
-
-size_t SkipNoise(const std::string &s, size_t i) {
-  while (i < s.size()) {
-    if (IsBlank(s[i]) || s[i] == ';') {
-      ++i;
-      continue;
-    }
-    const size_t next = SkipComment(s, i);
-    if (next == i) break;
-    i = next;
-  }
-  return i;
-}
-
 // Only these statements report rows of their own; DDL that copies a table reports none.
 bool CountsRows(const std::string &sql) {
-  size_t i = 0;
-  while (i < sql.size() && (IsBlank(sql[i]) || sql[i] == '(')) ++i;
-  size_t end = i;
-  while (end < sql.size() && ((sql[end] >= 'A' && sql[end] <= 'Z') || (sql[end] >= 'a' && sql[end] <= 'z'))) ++end;
-  const std::string word = UpperCase(sql.substr(i, end - i));
+  const std::string word = FirstWord(sql, TSqlDialect::MySql());
   return word == "INSERT" || word == "UPDATE" || word == "DELETE" || word == "REPLACE" || word == "CALL" ||
          word == "LOAD";
 }
@@ -81,45 +37,22 @@ std::string MySqlFirstStatement(const std::string &sql) {
   // semicolon inside BEGIN ... END (a routine's body) or CASE ... END ends nothing. The server
   // itself refuses a second statement as well: this check names the fault and lets trailing
   // semicolons and comments pass.
-  const size_t start = SkipNoise(sql, 0);
-  if (start >= sql.size()) throw EDriverError(Format(DbxConsts::SNoStatement, {MySqlDriverName}));
-  size_t i = start;
   int depth = 0;
   std::string previous;  // the last word, upper case
-  while (i < sql.size() && !(sql[i] == ';' && depth == 0)) {
-    const char c = sql[i];
-    if (c == '\'' || c == '"' || c == '`') {
-      size_t j = i + 1;
-      while (j < sql.size()) {
-        if (sql[j] == c && j + 1 < sql.size() && sql[j + 1] == c) {
-          j += 2;  // a doubled quote stays inside
-        } else if (sql[j] == c) {
-          break;
-        } else {
-          ++j;
-        }
-      }
-      i = std::min(j + 1, sql.size());
-      previous.clear();
-    } else if (const size_t next = SkipComment(sql, i); next != i) {
-      i = next;
-    } else if (IsWordChar(c)) {
-      size_t j = i;
-      while (j < sql.size() && IsWordChar(sql[j])) ++j;
-      const std::string word = UpperCase(sql.substr(i, j - i));
+  return SingleStatement(sql, MySqlDriverName, TSqlDialect::MySql(), [&](const TSqlToken &token) {
+    if (token.Kind == TSqlTokenKind::Word) {
+      const std::string word = UpperCase(token.Value);
       // END closes a BEGIN or a CASE; in END IF, END LOOP, END WHILE and END REPEAT the END
       // closed nothing that was counted, so the word after it gives the level back.
       if (word == "BEGIN" || (word == "CASE" && previous != "END")) ++depth;
       else if (word == "END" && depth > 0) --depth;
       else if (previous == "END" && (word == "IF" || word == "LOOP" || word == "WHILE" || word == "REPEAT")) ++depth;
       previous = word;
-      i = j;
-    } else {
-      ++i;
+    } else if (token.Kind == TSqlTokenKind::String || token.Kind == TSqlTokenKind::QuotedIdentifier) {
+      previous.clear();
     }
-  }
-  if (SkipNoise(sql, i) < sql.size()) throw EDriverError(Format(DbxConsts::SSecondStatement, {MySqlDriverName}));
-  return sql.substr(start, i - start);
+    return depth == 0;
+  });
 }
 
 std::string MySqlRoutineName(const std::string &name) {
@@ -162,7 +95,7 @@ MySqlConnection::MySqlConnection(const DriverParams &params) : FSession(std::mak
     throw EDriverError(std::string(MySqlDriverName) + ": cannot connect to " + where + ": " + why, code);
   }
   FSession->Db = db;
-  FSession->DefaultIsolation = IsolationParam(params);
+  FSession->DefaultIsolation = params.TransIsolation(MySqlDriverName);
   try {
     const std::string lock = IntToStr(Seconds(params, "LockTimeout", 10));
     // ANSI_QUOTES: "..." quotes names; NO_BACKSLASH_ESCAPES: '...' literals are standard SQL,

@@ -31,9 +31,9 @@ struct MySqlSession {
 [[noreturn]] void MySqlStmtFail(MYSQL_STMT *stmt);
 // Runs a fixed statement of the driver's own (session settings, transaction control).
 void MySqlRun(MYSQL *db, const std::string &sql);
-// Runs one catalog query with bound text parameters and returns its rows.
-std::vector<Row> MySqlQuery(const std::shared_ptr<MySqlSession> &session, const std::string &sql,
-                            const std::vector<std::string> &params);
+// The driver's statement for a catalog query (RunCatalogQuery runs it): it looks nothing up
+// about its own result columns.
+std::unique_ptr<Statement> MySqlCatalogStatement(const std::shared_ptr<MySqlSession> &session, const std::string &sql);
 
 // The first statement of sql without the semicolon that ends it; raises SNoStatement when there
 // is none and SSecondStatement when another follows.
@@ -110,6 +110,11 @@ class MySqlDriver : public Driver {
 };
 
 class MySqlConnection : public Connection {
+ protected:
+  std::unique_ptr<Statement> PrepareCatalogQuery(const std::string &sql) override {
+    return MySqlCatalogStatement(FSession, sql);
+  }
+
  public:
   explicit MySqlConnection(const DriverParams &params);
   ~MySqlConnection() override;
@@ -147,7 +152,7 @@ class MySqlConnection : public Connection {
   std::shared_ptr<MySqlSession> FSession;
 };
 
-class MySqlStatement : public Statement {
+class MySqlStatement : public BufferedStatement {
  public:
   MySqlStatement(std::shared_ptr<MySqlSession> session, MYSQL_STMT *stmt, std::string sql, bool countsRows);
   ~MySqlStatement() override;
@@ -158,8 +163,6 @@ class MySqlStatement : public Statement {
   void Execute() override;
   int64_t RowsAffected() const override { return FRowsAffected; }
   const std::vector<ColumnDesc> &Columns() const override { return FColumns; }
-  bool Next() override;
-  Variant Value(int column) const override;
   Variant OutputValue(int index) const override;
   void Close() override;
   // Forward-only queries read through a server cursor (a SELECT; other statements buffer).
@@ -176,6 +179,11 @@ class MySqlStatement : public Statement {
   void SetProcedure(std::vector<ProcedureParamDesc> params, bool function);
   void Detach();  // the connection closes: release the handle now
   void SetCatalogQuery() { FGeneratedChecked = true; }  // the driver's own query: no metadata look-ups
+
+ protected:
+  bool Streams() const override { return FCursorOpen; }
+  bool FetchRow(Row &row) override { return FetchCursorRow(row); }
+  Variant ReadStored(const Variant &stored, const ColumnDesc &column) const override { return ReadValue(stored, column); }
 
  private:
   MYSQL_STMT *Stmt() const;  // raises when the connection is gone
@@ -203,8 +211,6 @@ class MySqlStatement : public Statement {
   bool FCountsRows;  // DML: rows affected are reported
   std::vector<MySqlParam> FParams;
   std::vector<ColumnDesc> FColumns;
-  std::vector<Row> FRows;
-  long FCurrent = -1;
   int64_t FRowsAffected = 0;
   // Procedure calls.
   std::vector<ProcedureParamDesc> FProcParams;

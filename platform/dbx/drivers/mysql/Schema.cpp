@@ -35,8 +35,7 @@ ParamDirection DirectionOf(const std::string &mode) {
 
 }  // namespace
 
-std::vector<Row> MySqlQuery(const std::shared_ptr<MySqlSession> &session, const std::string &sql,
-                            const std::vector<std::string> &params) {
+std::unique_ptr<Statement> MySqlCatalogStatement(const std::shared_ptr<MySqlSession> &session, const std::string &sql) {
   if (!session->Db) throw EDriverError(Format(DbxConsts::SConnectionClosed, {MySqlDriverName}));
   MYSQL_STMT *stmt = mysql_stmt_init(session->Db);
   if (!stmt) MySqlFail(session->Db);
@@ -45,24 +44,15 @@ std::vector<Row> MySqlQuery(const std::shared_ptr<MySqlSession> &session, const 
     mysql_stmt_close(stmt);
     throw EDriverError(std::string(MySqlDriverName) + ": " + why);
   }
-  MySqlStatement st(session, stmt, sql, false);
-  st.SetCatalogQuery();
-  for (size_t i = 0; i < params.size(); ++i) st.Bind(static_cast<int>(i), params[i], ftString);
-  st.Execute();
-  std::vector<Row> rows;
-  while (st.Next()) {
-    Row row;
-    for (size_t i = 0; i < st.Columns().size(); ++i) row.push_back(st.Value(static_cast<int>(i)));
-    rows.push_back(std::move(row));
-  }
-  return rows;
+  auto st = std::make_unique<MySqlStatement>(session, stmt, sql, false);
+  st->SetCatalogQuery();
+  return st;
 }
 
 std::vector<TableInfo> MySqlConnection::GetTables(const SchemaFilter &filter, bool systemTables) {
   Db();
   // The server's own tables are those of its system databases and its system views.
-  const auto rows = MySqlQuery(
-      FSession,
+  const auto rows = CatalogQuery(
       std::string("select TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE from information_schema.TABLES where TABLE_SCHEMA ") +
           SchemaIs + " and (? = '' or TABLE_NAME like ?) order by TABLE_NAME",
       {filter.Schema, filter.Pattern, filter.Pattern});
@@ -85,8 +75,7 @@ std::vector<TableInfo> MySqlConnection::GetTables(const SchemaFilter &filter, bo
 std::vector<ColumnInfo> MySqlConnection::GetColumns(const std::string &schema, const std::string &table,
                                                     const std::string &columnPattern) {
   Db();
-  const auto rows = MySqlQuery(
-      FSession,
+  const auto rows = CatalogQuery(
       std::string("select TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, COLUMN_DEFAULT, IS_NULLABLE, "
                   "DATA_TYPE, COLUMN_TYPE, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE, EXTRA, "
                   "CHARACTER_SET_NAME from information_schema.COLUMNS where TABLE_SCHEMA ") +
@@ -124,8 +113,7 @@ std::vector<ColumnInfo> MySqlConnection::GetColumns(const std::string &schema, c
 
 std::vector<IndexInfo> MySqlConnection::GetIndexes(const std::string &schema, const std::string &table) {
   Db();
-  const auto rows = MySqlQuery(
-      FSession,
+  const auto rows = CatalogQuery(
       std::string("select s.TABLE_SCHEMA, s.TABLE_NAME, s.INDEX_NAME, s.NON_UNIQUE, s.COLUMN_NAME, s.COLLATION, "
                   "c.CONSTRAINT_NAME from information_schema.STATISTICS s "
                   "left join information_schema.TABLE_CONSTRAINTS c on c.TABLE_SCHEMA = s.TABLE_SCHEMA "
@@ -156,8 +144,7 @@ std::vector<IndexInfo> MySqlConnection::GetIndexes(const std::string &schema, co
 
 std::vector<ProcedureInfo> MySqlConnection::GetProcedures(const SchemaFilter &filter) {
   Db();
-  const auto rows = MySqlQuery(
-      FSession,
+  const auto rows = CatalogQuery(
       std::string("select r.ROUTINE_SCHEMA, r.ROUTINE_NAME, r.ROUTINE_TYPE, "
                   "(select count(*) from information_schema.PARAMETERS p where p.SPECIFIC_SCHEMA = r.ROUTINE_SCHEMA "
                   "and p.SPECIFIC_NAME = r.SPECIFIC_NAME and p.ROUTINE_TYPE = r.ROUTINE_TYPE "
@@ -186,8 +173,7 @@ std::vector<ProcedureParamInfo> MySqlConnection::GetProcedureParams(const std::s
                                                                     const std::string &paramPattern) {
   Db();
   // A function's value is the row of position 0, without a name or mode: it comes first.
-  const auto rows = MySqlQuery(
-      FSession,
+  const auto rows = CatalogQuery(
       std::string("select SPECIFIC_SCHEMA, SPECIFIC_NAME, PARAMETER_NAME, PARAMETER_MODE, ORDINAL_POSITION, "
                   "DATA_TYPE, DTD_IDENTIFIER, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE, "
                   "CHARACTER_SET_NAME from information_schema.PARAMETERS where SPECIFIC_SCHEMA ") +

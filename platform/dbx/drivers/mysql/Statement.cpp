@@ -13,7 +13,11 @@ namespace Plexaro::Dbx {
 
 MySqlStatement::MySqlStatement(std::shared_ptr<MySqlSession> session, MYSQL_STMT *stmt, std::string sql,
                                bool countsRows)
-    : FSession(std::move(session)), FStmt(stmt), FSql(std::move(sql)), FCountsRows(countsRows) {
+    : BufferedStatement(MySqlDriverName),
+      FSession(std::move(session)),
+      FStmt(stmt),
+      FSql(std::move(sql)),
+      FCountsRows(countsRows) {
   FSession->Statements.insert(this);
   FParams.resize(mysql_stmt_param_count(stmt));
   // The column flags as prepared, for a cursor's description (see OpenCursor).
@@ -164,10 +168,10 @@ void MySqlStatement::MarkGeneratedColumns() {
     for (const MySqlOrigin &origin : FOrigins) {
       if (origin.Table.empty() || generated.count({origin.Schema, origin.Table})) continue;
       std::vector<std::string> &names = generated[{origin.Schema, origin.Table}];
-      for (const Row &r : MySqlQuery(FSession,
-                                     "select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = ? "
-                                     "and TABLE_NAME = ? and EXTRA like '%GENERATED%'",
-                                     {origin.Schema, origin.Table}))
+      const auto query = MySqlCatalogStatement(FSession,
+                                               "select COLUMN_NAME from information_schema.COLUMNS where TABLE_SCHEMA = ? "
+                                               "and TABLE_NAME = ? and EXTRA like '%GENERATED%'");
+      for (const Row &r : RunCatalogQuery(*query, {origin.Schema, origin.Table}))
         names.push_back(r[0].AsString());
     }
     for (size_t i = 0; i < FOrigins.size(); ++i) {
@@ -186,42 +190,33 @@ void MySqlStatement::MarkGeneratedColumns() {
 void MySqlStatement::MapCallOutputs() {
   FCallMapped = true;
   FPlainOutSlots.assign(FParams.size(), -1);
-  const std::string &s = FSql;
-  size_t i = 0;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-  if (!StartsText("CALL", s.substr(i))) return;
-  i += 4;
-  const size_t open = s.find('(', i);
-  const size_t close = s.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return;
-  const std::vector<std::string> name = SplitQualifiedName(Trim(s.substr(i, open - i)), '"');
-  std::vector<std::string> args;
-  std::string current;
+  // CALL name(arguments): the arguments are split at the commas outside parentheses.
+  const std::vector<TSqlToken> tokens = TokenizeSql(FSql, true, TSqlDialect::MySql());
+  size_t k = 0;
+  auto skipTrivia = [&] {
+    while (k < tokens.size() && tokens[k].IsTrivia()) ++k;
+  };
+  skipTrivia();
+  if (k >= tokens.size() || !tokens[k].IsWord("CALL")) return;
+  const size_t nameBegin = ++k < tokens.size() ? tokens[k].Offset : FSql.size();
+  while (k < tokens.size() && !tokens[k].IsSymbol('(')) ++k;
+  if (k >= tokens.size()) return;
+  const std::vector<std::string> name =
+      SplitQualifiedName(Trim(FSql.substr(nameBegin, tokens[k].Offset - nameBegin)), '"');
+  std::vector<std::string> args(1);
   int depth = 0;
-  char quote = 0;
-  for (size_t k = open + 1; k < close; ++k) {
-    const char c = s[k];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"' || c == '`') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      args.push_back(current);
-      current.clear();
-      continue;
-    }
-    current.push_back(c);
+  for (++k; k < tokens.size(); ++k) {
+    const TSqlToken &t = tokens[k];
+    if (t.IsSymbol('(')) ++depth;
+    if (t.IsSymbol(')') && depth-- == 0) break;
+    if (t.IsSymbol(',') && depth == 0) args.emplace_back();
+    else args.back() += TokenText(FSql, t);
   }
-  args.push_back(current);
-  const auto modes = MySqlQuery(FSession,
-                                "select PARAMETER_MODE from information_schema.PARAMETERS where SPECIFIC_SCHEMA = "
-                                "coalesce(nullif(?, ''), database()) and SPECIFIC_NAME = ? and ROUTINE_TYPE = "
-                                "'PROCEDURE' order by ORDINAL_POSITION",
-                                {name.size() > 1 ? name[name.size() - 2] : std::string(), name.back()});
+  const auto query = MySqlCatalogStatement(FSession,
+                                           "select PARAMETER_MODE from information_schema.PARAMETERS where SPECIFIC_SCHEMA = "
+                                           "coalesce(nullif(?, ''), database()) and SPECIFIC_NAME = ? and ROUTINE_TYPE = "
+                                           "'PROCEDURE' order by ORDINAL_POSITION");
+  const auto modes = RunCatalogQuery(*query, {name.size() > 1 ? name[name.size() - 2] : std::string(), name.back()});
   int placeholder = 0, slot = 0;
   for (size_t a = 0; a < args.size(); ++a) {
     const std::string mode = a < modes.size() && !modes[a][0].IsNull() ? modes[a][0].AsString() : "IN";
@@ -229,7 +224,7 @@ void MySqlStatement::MapCallOutputs() {
     if (out && Trim(args[a]) == "?" && placeholder < static_cast<int>(FPlainOutSlots.size()))
       FPlainOutSlots[static_cast<size_t>(placeholder)] = slot;
     if (out) ++slot;
-    placeholder += CountPlaceholders(args[a]);
+    placeholder += CountPlaceholders(args[a], TSqlDialect::MySql());
   }
 }
 
@@ -349,27 +344,6 @@ void MySqlStatement::EndCursor() {
   FCursorFields = nullptr;
 }
 
-bool MySqlStatement::Next() {
-  if (FCursorOpen) {
-    // Streaming: the current row is the one row held.
-    FRows.resize(1);
-    FCurrent = 0;
-    if (FetchCursorRow(FRows.front())) return true;
-    FRows.clear();
-    return false;
-  }
-  if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
-  return FCurrent < static_cast<long>(FRows.size());
-}
-
-Variant MySqlStatement::Value(int column) const {
-  if (FCurrent < 0 || FCurrent >= static_cast<long>(FRows.size()))
-    throw EDriverError(Format(DbxConsts::SNoCurrentRow, {MySqlDriverName}));
-  if (column < 0 || column >= static_cast<int>(FColumns.size()))
-    throw EDriverError(Format(DbxConsts::SColumnIndex, {MySqlDriverName, column, static_cast<int>(FColumns.size())}));
-  return ReadValue(FRows[static_cast<size_t>(FCurrent)][static_cast<size_t>(column)], FColumns[static_cast<size_t>(column)]);
-}
-
 Variant MySqlStatement::OutputValue(int index) const {
   if (!FProcedure) {
     if (index < 0 || index >= static_cast<int>(FPlainOutSlots.size()) || FPlainOutSlots[static_cast<size_t>(index)] < 0)
@@ -396,8 +370,7 @@ Variant MySqlStatement::OutputValue(int index) const {
 
 void MySqlStatement::Close() {
   EndCursor();
-  FRows.clear();
-  FCurrent = -1;
+  ClearRows();
 }
 
 // ---- Bulk execute

@@ -33,11 +33,12 @@ struct SqliteTableFacts {
   std::string RowidColumn;                 // the INTEGER PRIMARY KEY column that is the rowid, or ""
   std::set<std::string> GeneratedColumns;  // computed columns: never written
 };
-SqliteTableFacts ReadTableFacts(sqlite3 *db, const std::string &schema, const std::string &table);
+SqliteTableFacts ReadTableFacts(const std::shared_ptr<SqliteSession> &session, const std::string &schema,
+                                const std::string &table);
 
-// Runs one catalog query with bound text parameters and returns its rows in SQLite's own
-// storage classes (Null, int64, double, string, bytes).
-std::vector<Row> SqliteQuery(sqlite3 *db, const char *sql, const std::vector<std::string> &params);
+// The driver's statement for a catalog query (RunCatalogQuery runs it): its values come in
+// SQLite's own storage classes (Null, int64, double, string, bytes).
+std::unique_ptr<Statement> SqliteCatalogStatement(const std::shared_ptr<SqliteSession> &session, const std::string &sql);
 
 // Type rules (Types.cpp).
 struct SqliteDeclaredType {
@@ -65,6 +66,11 @@ class SqliteDriver : public Driver {
 };
 
 class SqliteConnection : public Connection {
+ protected:
+  std::unique_ptr<Statement> PrepareCatalogQuery(const std::string &sql) override {
+    return SqliteCatalogStatement(FSession, sql);
+  }
+
  public:
   explicit SqliteConnection(const DriverParams &params);
   ~SqliteConnection() override;
@@ -104,7 +110,7 @@ class SqliteConnection : public Connection {
   std::shared_ptr<SqliteSession> FSession;
 };
 
-class SqliteStatement : public Statement {
+class SqliteStatement : public BufferedStatement {
  public:
   SqliteStatement(std::shared_ptr<SqliteSession> session, sqlite3_stmt *stmt);
   ~SqliteStatement() override;
@@ -125,6 +131,13 @@ class SqliteStatement : public Statement {
   BulkResult ExecuteBulk(const std::vector<std::vector<Variant>> &rows, const std::vector<TFieldType> &types) override;
 
   void Detach();  // the connection closes: finalize now
+  // The driver's own query: no look-ups about its columns, values as stored.
+  void SetCatalogQuery() { FCatalog = true; }
+
+ protected:
+  Variant ReadStored(const Variant &stored, const ColumnDesc &column) const override {
+    return FCatalog ? stored : ReadValue(stored, column);
+  }
 
  private:
   sqlite3_stmt *Stmt() const;  // raises when the connection is gone
@@ -136,13 +149,12 @@ class SqliteStatement : public Statement {
   std::shared_ptr<SqliteSession> FSession;
   sqlite3_stmt *FStmt;
   std::vector<ColumnDesc> FColumns;
-  std::vector<Row> FRows;  // as stored; converted on reading
-  long FCurrent = -1;
   int64_t FRowsAffected = 0;
   bool FForwardOnly = false;  // stream the rows when the columns allow it
   bool FStreaming = false;    // the last Execute streams: the cursor is SQLite's own
   bool FFirstPending = false; // streaming: the first row is stepped, not yet handed out
   bool FOnRow = false;        // streaming: stepped onto a row that Value reads
+  bool FCatalog = false;
 };
 
 }  // namespace Plexaro::Dbx

@@ -2,6 +2,7 @@
 // the attached database ("main" when none is named).
 #include <algorithm>
 
+#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SqlText.h"
 #include "platform/dbx/drivers/sqlite/Driver.h"
 
@@ -18,38 +19,30 @@ std::string SchemaOrMain(const std::string &schema) { return Trim(schema).empty(
 std::string Text(const Variant &v) { return v.IsNull() ? std::string() : v.AsString(); }
 int64_t Int(const Variant &v) { return v.IsNull() ? 0 : v.AsInt64(); }
 
-bool SchemaExists(sqlite3 *db, const std::string &schema) {
-  return !SqliteQuery(db, "select 1 from pragma_database_list where name = ?1 collate nocase", {schema}).empty();
+bool SchemaExists(const std::shared_ptr<SqliteSession> &session, const std::string &schema) {
+  const auto query = SqliteCatalogStatement(session, "select 1 from pragma_database_list where name = ?1 collate nocase");
+  return !RunCatalogQuery(*query, {schema}).empty();
 }
 
 }  // namespace
 
-std::vector<Row> SqliteQuery(sqlite3 *db, const char *sql, const std::vector<std::string> &params) {
+std::unique_ptr<Statement> SqliteCatalogStatement(const std::shared_ptr<SqliteSession> &session, const std::string &sql) {
+  if (!session->Db) throw EDriverError(Format(DbxConsts::SConnectionClosed, {SqliteDriverName}));
   sqlite3_stmt *stmt = nullptr;
-  SqliteCheck(db, sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr));
-  std::vector<Row> rows;
-  int rc = SQLITE_OK;
-  for (size_t i = 0; i < params.size() && rc == SQLITE_OK; ++i)
-    rc = sqlite3_bind_text64(stmt, static_cast<int>(i + 1), params[i].data(), params[i].size(), SQLITE_TRANSIENT,
-                             SQLITE_UTF8);
-  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-    rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW) break;
-    Row row;
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c) row.push_back(StoredValue(stmt, c));
-    rows.push_back(std::move(row));
-  }
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) SqliteFail(db, rc);
-  return rows;
+  SqliteCheck(session->Db, sqlite3_prepare_v2(session->Db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr));
+  auto st = std::make_unique<SqliteStatement>(session, stmt);
+  st->SetCatalogQuery();
+  return st;
 }
 
-SqliteTableFacts ReadTableFacts(sqlite3 *db, const std::string &schema, const std::string &table) {
+SqliteTableFacts ReadTableFacts(const std::shared_ptr<SqliteSession> &session, const std::string &schema,
+                                const std::string &table) {
   SqliteTableFacts facts;
-  if (!SchemaExists(db, schema)) return facts;
+  if (!SchemaExists(session, schema)) return facts;
+  auto query = [&](const char *sql) { return RunCatalogQuery(*SqliteCatalogStatement(session, sql), {table, schema}); };
   // A rowid alias: the only primary key column, declared exactly INTEGER, and no index behind
   // the key (INTEGER PRIMARY KEY DESC and WITHOUT ROWID tables have one, and no alias).
-  const auto columns = SqliteQuery(db, "select name, type, pk, hidden from pragma_table_xinfo(?1, ?2)", {table, schema});
+  const auto columns = query("select name, type, pk, hidden from pragma_table_xinfo(?1, ?2)");
   int keys = 0;
   std::string key;
   bool integerKey = false;
@@ -62,17 +55,17 @@ SqliteTableFacts ReadTableFacts(sqlite3 *db, const std::string &schema, const st
     if (Int(c[3]) == 2 || Int(c[3]) == 3) facts.GeneratedColumns.insert(UpperCase(Text(c[0])));
   }
   if (keys == 1 && integerKey &&
-      SqliteQuery(db, "select 1 from pragma_index_list(?1, ?2) where origin = 'pk'", {table, schema}).empty())
+      query("select 1 from pragma_index_list(?1, ?2) where origin = 'pk'").empty())
     facts.RowidColumn = key;
   return facts;
 }
 
 std::vector<TableInfo> SqliteConnection::GetTables(const SchemaFilter &filter, bool systemTables) {
   const std::string schema = SchemaOrMain(filter.Schema);
-  const auto rows = SqliteQuery(Db(),
-                                "select schema, name, type from pragma_table_list "
-                                "where schema = ?1 collate nocase and (?2 = '' or name like ?2) order by name",
-                                {schema, filter.Pattern});
+  const auto rows = CatalogQuery(
+      "select schema, name, type from pragma_table_list "
+      "where schema = ?1 collate nocase and (?2 = '' or name like ?2) order by name",
+      {schema, filter.Pattern});
   std::vector<TableInfo> tables;
   for (const Row &r : rows) {
     const std::string name = Text(r[1]);
@@ -90,14 +83,15 @@ std::vector<TableInfo> SqliteConnection::GetTables(const SchemaFilter &filter, b
 
 std::vector<ColumnInfo> SqliteConnection::GetColumns(const std::string &schemaName, const std::string &table,
                                                      const std::string &columnPattern) {
-  sqlite3 *db = Db();
+  Db();
   const std::string schema = SchemaOrMain(schemaName);
-  if (!SchemaExists(db, schema)) return {};
-  const SqliteTableFacts facts = ReadTableFacts(db, schema, table);
-  const auto rows = SqliteQuery(
-      db, "select cid, name, type, \"notnull\", dflt_value, pk, hidden from pragma_table_xinfo(?1, ?2) order by cid",
+  if (!SchemaExists(FSession, schema)) return {};
+  const SqliteTableFacts facts = ReadTableFacts(FSession, schema, table);
+  const auto rows = CatalogQuery(
+      "select cid, name, type, \"notnull\", dflt_value, pk, hidden from pragma_table_xinfo(?1, ?2) order by cid",
       {table, schema});
-  const auto real = SqliteQuery(db, "select name from pragma_table_list(?1) where schema = ?2 collate nocase", {table, schema});
+  const auto real = CatalogQuery(
+      "select name from pragma_table_list(?1) where schema = ?2 collate nocase", {table, schema});
   std::vector<ColumnInfo> columns;
   int ordinal = 0;
   for (const Row &r : rows) {
@@ -132,14 +126,15 @@ std::vector<ColumnInfo> SqliteConnection::GetColumns(const std::string &schemaNa
 }
 
 std::vector<IndexInfo> SqliteConnection::GetIndexes(const std::string &schemaName, const std::string &table) {
-  sqlite3 *db = Db();
+  Db();
   const std::string schema = SchemaOrMain(schemaName);
-  if (!SchemaExists(db, schema)) return {};
-  const auto real = SqliteQuery(db, "select name from pragma_table_list(?1) where schema = ?2 collate nocase", {table, schema});
+  if (!SchemaExists(FSession, schema)) return {};
+  const auto real = CatalogQuery(
+      "select name from pragma_table_list(?1) where schema = ?2 collate nocase", {table, schema});
   if (real.empty()) return {};
   const std::string tableName = Text(real.front()[0]);
   std::vector<IndexInfo> indexes;
-  const SqliteTableFacts facts = ReadTableFacts(db, schema, table);
+  const SqliteTableFacts facts = ReadTableFacts(FSession, schema, table);
   if (!facts.RowidColumn.empty()) {
     IndexInfo pk;
     pk.Schema = schema;
@@ -150,7 +145,8 @@ std::vector<IndexInfo> SqliteConnection::GetIndexes(const std::string &schemaNam
     pk.Columns.push_back({facts.RowidColumn, true});
     indexes.push_back(std::move(pk));
   }
-  const auto list = SqliteQuery(db, "select name, \"unique\", origin from pragma_index_list(?1, ?2)", {table, schema});
+  const auto list = CatalogQuery(
+      "select name, \"unique\", origin from pragma_index_list(?1, ?2)", {table, schema});
   std::vector<IndexInfo> others;
   for (const Row &r : list) {
     IndexInfo ix;
@@ -161,8 +157,8 @@ std::vector<IndexInfo> SqliteConnection::GetIndexes(const std::string &schemaNam
     const std::string origin = Text(r[2]);
     ix.Primary = origin == "pk";
     if (origin == "pk" || origin == "u") ix.ConstraintName = ix.Name;
-    const auto cols = SqliteQuery(
-        db, "select cid, name, \"desc\" from pragma_index_xinfo(?1, ?2) where key = 1 order by seqno", {ix.Name, schema});
+    const auto cols = CatalogQuery(
+      "select cid, name, \"desc\" from pragma_index_xinfo(?1, ?2) where key = 1 order by seqno", {ix.Name, schema});
     bool expression = false;
     for (const Row &c : cols) {
       if (Int(c[0]) < 0) expression = true;  // -2: an expression, -1: the rowid itself

@@ -9,7 +9,7 @@
 namespace Plexaro::Dbx {
 
 SqliteStatement::SqliteStatement(std::shared_ptr<SqliteSession> session, sqlite3_stmt *stmt)
-    : FSession(std::move(session)), FStmt(stmt) {
+    : BufferedStatement(SqliteDriverName), FSession(std::move(session)), FStmt(stmt) {
   FSession->Statements.insert(this);
 }
 
@@ -148,10 +148,10 @@ void SqliteStatement::DescribeColumns() {
     }
     c.Name = name ? name : "";
     c.TypeName = declared ? declared : "";
-    if (database && table && origin) {
+    if (database && table && origin && !FCatalog) {
       const std::string key = std::string(database) + "." + table;
       auto it = std::find_if(facts.begin(), facts.end(), [&](const auto &f) { return f.first == key; });
-      if (it == facts.end()) it = facts.insert(facts.end(), {key, ReadTableFacts(db, database, table)});
+      if (it == facts.end()) it = facts.insert(facts.end(), {key, ReadTableFacts(FSession, database, table)});
       int notNull = 0, primary = 0, autoinc = 0;
       if (sqlite3_table_column_metadata(db, database, table, origin, nullptr, nullptr, &notNull, &primary, &autoinc) ==
           SQLITE_OK)
@@ -187,8 +187,7 @@ bool SqliteStatement::Next() {
     if (rc != SQLITE_DONE) SqliteFail(FSession->Db, rc);
     return false;
   }
-  if (FCurrent < static_cast<long>(FRows.size())) ++FCurrent;
-  return FCurrent < static_cast<long>(FRows.size());
+  return BufferedStatement::Next();
 }
 
 Variant SqliteStatement::Value(int column) const {
@@ -196,16 +195,11 @@ Variant SqliteStatement::Value(int column) const {
     if (!FOnRow || FFirstPending) throw EDriverError(Format(DbxConsts::SNoCurrentRow, {SqliteDriverName}));
     return ColumnValue(Stmt(), column, FColumns[static_cast<size_t>(column)]);
   }
-  if (FCurrent < 0 || FCurrent >= static_cast<long>(FRows.size()))
-    throw EDriverError(Format(DbxConsts::SNoCurrentRow, {SqliteDriverName}));
-  if (column < 0 || column >= static_cast<int>(FColumns.size()))
-    throw EDriverError(Format(DbxConsts::SColumnIndex, {SqliteDriverName, column, static_cast<int>(FColumns.size())}));
-  return ReadValue(FRows[static_cast<size_t>(FCurrent)][static_cast<size_t>(column)], FColumns[static_cast<size_t>(column)]);
+  return BufferedStatement::Value(column);
 }
 
 void SqliteStatement::Close() {
-  FRows.clear();
-  FCurrent = -1;
+  ClearRows();
   if (FStreaming && FStmt && FSession->Db) sqlite3_reset(FStmt);
   FStreaming = FFirstPending = FOnRow = false;
 }

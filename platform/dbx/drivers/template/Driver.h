@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dbx/DriverApi.h"
+#include "platform/dbx/RowSet.h"
 
 namespace Plexaro::Dbx {
 
@@ -64,7 +65,10 @@ class TemplateConnection : public Connection {
   std::shared_ptr<TemplateSession> FSession;
 };
 
-class TemplateStatement : public Statement {
+// The rows and the cursor over them are BufferedStatement's: Execute fills FRows with the values
+// as the library gives them, ReadStored converts one for its column (Types.cpp). A driver that
+// streams also overrides Streams and FetchRow.
+class TemplateStatement : public BufferedStatement {
  public:
   TemplateStatement(std::shared_ptr<TemplateSession> session, std::string sql);
 
@@ -74,10 +78,11 @@ class TemplateStatement : public Statement {
   void Execute() override;
   int64_t RowsAffected() const override { return FRowsAffected; }
   const std::vector<ColumnDesc> &Columns() const override { return FColumns; }
-  bool Next() override;
-  Variant Value(int column) const override;
   Variant OutputValue(int index) const override;
   void Close() override;
+
+ protected:
+  Variant ReadStored(const Variant &stored, const ColumnDesc &column) const override;
 
  private:
   std::shared_ptr<TemplateSession> FSession;

@@ -1,5 +1,7 @@
-// The template's schema facts: catalog queries with every name bound as a parameter. The
-// framework lays them out in both metadata generations; a driver only fills the structs.
+// The template's schema facts: catalog queries with every name bound as a parameter. Run them
+// with CatalogQuery(sql, params), which prepares them through PrepareCatalogQuery (override it
+// when the driver's statement must skip look-ups of its own for them), and map the rows. The
+// framework lays the facts out in both metadata generations; a driver only fills the structs.
 #include "platform/dbx/drivers/template/Driver.h"
 
 namespace Plexaro::Dbx {

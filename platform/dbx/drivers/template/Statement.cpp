@@ -4,7 +4,7 @@
 namespace Plexaro::Dbx {
 
 TemplateStatement::TemplateStatement(std::shared_ptr<TemplateSession> session, std::string sql)
-    : FSession(std::move(session)), FSql(std::move(sql)) {}
+    : BufferedStatement(TemplateDriverName), FSession(std::move(session)), FSql(std::move(sql)) {}
 
 int TemplateStatement::ParamCount() const { TemplateNotWritten("ParamCount"); }
 
@@ -13,13 +13,15 @@ int TemplateStatement::ParamCount() const { TemplateNotWritten("ParamCount"); }
 void TemplateStatement::Bind(int, const Variant &, TFieldType) { TemplateNotWritten("Bind"); }
 void TemplateStatement::ClearBindings() { TemplateNotWritten("ClearBindings"); }
 
-// Run once; fetch every row into memory before returning; set the rows affected of this
-// statement alone (0 for DDL and queries) and describe the columns (Types.cpp).
+// Run once; fetch every row into FRows before returning, the cursor before the first
+// (ClearRows first); set the rows affected of this statement alone (0 for DDL and queries) and
+// describe the columns (Types.cpp).
 void TemplateStatement::Execute() { TemplateNotWritten("Execute"); }
 
-bool TemplateStatement::Next() { TemplateNotWritten("Next"); }
-Variant TemplateStatement::Value(int) const { TemplateNotWritten("Value"); }
+// A stored value as its column's field type reads it (DriverApi.h lists the kinds); a value
+// that does not fit raises EConvertError naming the column.
+Variant TemplateStatement::ReadStored(const Variant &, const ColumnDesc &) const { TemplateNotWritten("ReadStored"); }
 Variant TemplateStatement::OutputValue(int) const { return Unassigned; }
-void TemplateStatement::Close() {}
+void TemplateStatement::Close() { ClearRows(); }
 
 }  // namespace Plexaro::Dbx
