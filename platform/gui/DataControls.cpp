@@ -441,6 +441,17 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), FModel(new TDBGridModel(
   // The scroll bar's range covers the rows read so far; its end stands for the end of the
   // data set. The wheel and paging read on a packet at a time, as the view asks.
   QScrollBar *bar = verticalScrollBar();
+  // Rows scrolled into view widen the columns they need, once the scrolling has settled.
+  connect(bar, &QAbstractSlider::valueChanged, this, [this] {
+    if (std::exchange(FFitPending, true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          FFitPending = false;
+          FitWidths(false);
+        },
+        Qt::QueuedConnection);
+  });
   connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) {
     if (action == QAbstractSlider::SliderToMaximum) {
       QMetaObject::invokeMethod(this, [this] { GoToLastRecord(); }, Qt::QueuedConnection);
@@ -463,9 +474,9 @@ void TDBGrid::ApplyWidths() {
 }
 
 int TDBGrid::FittedWidth(int column) {
-  // The title, and the values of the rows on the first screen (the view measures the rows
-  // it shows, or those read while it is hidden); a long value is cut rather than letting
-  // one column take the grid.
+  // The title, and the values of the rows on screen (the view measures the rows it shows, or
+  // those read while it is hidden); a long value is cut rather than letting one column take
+  // the grid.
   int title = horizontalHeader()->sectionSizeHint(column);
   int values = std::min(sizeHintForColumn(column), fontMetrics().averageCharWidth() * 40);
   return std::max({title, values, horizontalHeader()->minimumSectionSize()});
@@ -476,8 +487,9 @@ void TDBGrid::FitWidths(bool force) {
   for (int c = 0; c < FModel->columnCount(); ++c)
     columns << QString::fromStdString(FModel->ColumnFieldName(c)) + QLatin1Char('\n') +
                    FModel->headerData(c, Qt::Horizontal).toString();
-  // A new set of columns starts from its designed widths; new rows under the same columns only
-  // widen what they need, and leave alone the columns the user sized.
+  // A new set of columns starts from its designed widths; rows reloaded or scrolled into view
+  // under the same columns only widen what they need, and leave alone the columns the user
+  // sized.
   bool fresh = force || columns != FFittedColumns;
   if (fresh) {
     FFittedColumns = columns;

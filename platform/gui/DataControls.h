@@ -112,9 +112,10 @@ class TDBGridModel : public QAbstractTableModel {
 
 // A table view over a TDBGridModel that keeps the view's current row and the data set's
 // cursor together and applies the columns' widths. Every column fits its title and the values
-// on the first screen, a column with a width of its own being at least that wide. A new set of
-// columns is fitted afresh; new rows under the same columns only widen a column that needs it,
-// and a column sized by the user or by code keeps its width until the columns change. Ctrl+Home and Ctrl+End go to the first and
+// on screen, a column with a width of its own being at least that wide. A new set of columns is
+// fitted to its first screen; rows reloaded or scrolled into view under the same columns only
+// widen a column that needs it, and a column sized by the user or by code keeps its width
+// until the columns change. Ctrl+Home and Ctrl+End go to the first and
 // the last record in the current column; Ctrl+End, and the vertical scroll bar taken to its end
 // (dragged there, or its Bottom command), read the rows not read yet to reach the last record
 // of the data set.
@@ -144,6 +145,7 @@ class TDBGrid : public QTableView {
   QStringList FFittedColumns;    // the columns (field and title) the widths were fitted for
   std::vector<bool> FUserSized;  // per column: sized by the user (or by code), no longer fitted
   bool FSizing = false;          // our own fit is setting widths
+  bool FFitPending = false;      // a fit for the rows scrolled into view is queued
   bool FDraggedToEnd = false;  // the scroll bar's slider is held at its end
 };
 

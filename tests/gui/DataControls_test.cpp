@@ -225,6 +225,12 @@ TEST_F(DataControlsTest, CtrlEndGoesToTheLastRecordOfTheTable) {
   ExpectOnTheLastRecord(grid, 1000);
   EXPECT_EQ(grid.currentIndex().column(), 1);
   EXPECT_EQ(Client->RecordCount(), 1000);
+  // The columns widened for the values scrolled into view ("1000" is wider than the first
+  // screen's numbers).
+  QFontMetrics cells(grid.font());
+  for (int row = grid.rowAt(0); row <= 999; ++row)
+    for (int column : {0, 1})
+      EXPECT_GT(grid.columnWidth(column), cells.horizontalAdvance(QString::fromStdString(Text(*grid.model(), row, column))));
   QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
   EXPECT_EQ(grid.currentIndex(), grid.model()->index(0, 1));
   EXPECT_EQ(CurrentId(), 1);
