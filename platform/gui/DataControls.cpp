@@ -8,8 +8,11 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "platform/gui/Application.h"
 
@@ -412,6 +415,10 @@ void TDBGridModel::fetchMore(const QModelIndex &parent) {
   guarded([this] { Fetch(FPacketRows, false, false); });
 }
 
+void TDBGridModel::FetchAll() {
+  if (canFetchMore()) Fetch(std::numeric_limits<int>::max(), false, false);
+}
+
 // ---- TDBGrid
 
 TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), FModel(new TDBGridModel(this)) {
@@ -427,7 +434,34 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), FModel(new TDBGridModel(
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
     if (current.isValid()) FColumn = current.column();
   });
-  connect(FModel, &QAbstractItemModel::modelReset, this, [this] { ApplyWidths(); });
+  connect(FModel, &QAbstractItemModel::modelReset, this, [this] { FitWidths(false); });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+    if (!FSizing && column >= 0 && column < static_cast<int>(FUserSized.size())) FUserSized[static_cast<size_t>(column)] = true;
+  });
+  // The scroll bar's range covers the rows read so far; its end stands for the end of the
+  // data set. The wheel and paging read on a packet at a time, as the view asks.
+  QScrollBar *bar = verticalScrollBar();
+  // Rows scrolled into view widen the columns they need, once the scrolling has settled.
+  connect(bar, &QAbstractSlider::valueChanged, this, [this] {
+    if (std::exchange(FFitPending, true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          FFitPending = false;
+          FitWidths(false);
+        },
+        Qt::QueuedConnection);
+  });
+  connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar](int action) {
+    if (action == QAbstractSlider::SliderToMaximum) {
+      QMetaObject::invokeMethod(this, [this] { GoToLastRecord(); }, Qt::QueuedConnection);
+    } else if (action == QAbstractSlider::SliderMove && bar->isSliderDown()) {
+      FDraggedToEnd = bar->sliderPosition() >= bar->maximum();
+    }
+  });
+  connect(bar, &QAbstractSlider::sliderReleased, this, [this] {
+    if (std::exchange(FDraggedToEnd, false)) GoToLastRecord();
+  });
 }
 
 void TDBGrid::SetColumns(std::vector<TDBGridColumn> columns) {
@@ -436,10 +470,59 @@ void TDBGrid::SetColumns(std::vector<TDBGridColumn> columns) {
 }
 
 void TDBGrid::ApplyWidths() {
-  for (int c = 0; c < FModel->columnCount(); ++c) {
-    int width = FModel->ColumnWidth(c);
-    if (width > 0) setColumnWidth(c, width);
+  FitWidths(true);
+}
+
+int TDBGrid::FittedWidth(int column) {
+  // The title, and the values of the rows on screen (the view measures the rows it shows, or
+  // those read while it is hidden); a long value is cut rather than letting one column take
+  // the grid.
+  int title = horizontalHeader()->sectionSizeHint(column);
+  int values = std::min(sizeHintForColumn(column), fontMetrics().averageCharWidth() * 40);
+  return std::max({title, values, horizontalHeader()->minimumSectionSize()});
+}
+
+void TDBGrid::FitWidths(bool force) {
+  QStringList columns;
+  for (int c = 0; c < FModel->columnCount(); ++c)
+    columns << QString::fromStdString(FModel->ColumnFieldName(c)) + QLatin1Char('\n') +
+                   FModel->headerData(c, Qt::Horizontal).toString();
+  // A new set of columns starts from its designed widths; rows reloaded or scrolled into view
+  // under the same columns only widen what they need, and leave alone the columns the user
+  // sized.
+  bool fresh = force || columns != FFittedColumns;
+  if (fresh) {
+    FFittedColumns = columns;
+    FUserSized.assign(static_cast<size_t>(columns.size()), false);
   }
+  BusyScope sizing(FSizing);
+  for (int c = 0; c < FModel->columnCount(); ++c) {
+    if (FUserSized[static_cast<size_t>(c)]) continue;
+    // A designed width is the least a column gets: it was chosen for another font, and a title
+    // or a value cut short helps nobody.
+    int width = std::max(FModel->ColumnWidth(c), FittedWidth(c));
+    if (fresh || width > columnWidth(c)) setColumnWidth(c, width);
+  }
+}
+
+// Ctrl+Home and Ctrl+End go to the first and the last record in the current column.
+QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+  bool ctrl = modifiers & Qt::ControlModifier;
+  if (!ctrl || (cursorAction != MoveHome && cursorAction != MoveEnd) || !currentIndex().isValid())
+    return QTableView::moveCursor(cursorAction, modifiers);
+  if (cursorAction == MoveEnd && !guarded([this] { FModel->FetchAll(); })) return currentIndex();
+  int row = cursorAction == MoveHome ? 0 : FModel->rowCount() - 1;
+  return FModel->index(row, currentIndex().column());
+}
+
+void TDBGrid::GoToLastRecord() {
+  if (!guarded([this] { FModel->FetchAll(); })) return;
+  int last = FModel->rowCount() - 1;
+  if (last < 0) return;
+  int column = currentIndex().isValid() ? currentIndex().column() : FColumn;
+  if (column < 0 || column >= FModel->columnCount()) column = 0;
+  setCurrentIndex(FModel->index(last, column));
+  scrollToBottom();
 }
 
 void TDBGrid::FollowDataSet(int row) {

@@ -19,8 +19,9 @@ class QGridLayout;
 
 namespace Plexaro {
 
-// A designed column: the field it shows, its title and its width in pixels (0: the grid's
-// default). An empty or unknown field name shows empty cells.
+// A designed column: the field it shows, its title and its width in pixels (0: fitted to the
+// title and the values; a grid widens a column whose title or values need more). An empty or
+// unknown field name shows empty cells.
 struct TDBGridColumn {
   std::string FieldName;
   std::string Title;
@@ -49,7 +50,7 @@ class TDBGridModel : public QAbstractTableModel {
   void SetColumnFieldName(int column, const std::string &fieldName);
   int ColumnCount() const;
   std::string ColumnFieldName(int column) const;
-  int ColumnWidth(int column) const;  // 0: default
+  int ColumnWidth(int column) const;  // the designed width, 0: none
   // Rows read per fetch (default 50).
   int PacketRows() const { return FPacketRows; }
   void SetPacketRows(int value) { FPacketRows = value > 0 ? value : 1; }
@@ -74,6 +75,8 @@ class TDBGridModel : public QAbstractTableModel {
   bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
   bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
   void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+  // Reads every row not read yet, in one walk to the end of the data set.
+  void FetchAll();
 
  private:
   class Link;
@@ -108,7 +111,14 @@ class TDBGridModel : public QAbstractTableModel {
 };
 
 // A table view over a TDBGridModel that keeps the view's current row and the data set's
-// cursor together and applies the columns' widths.
+// cursor together and applies the columns' widths. Every column fits its title and the values
+// on screen, a column with a width of its own being at least that wide. A new set of columns is
+// fitted to its first screen; rows reloaded or scrolled into view under the same columns only
+// widen a column that needs it, and a column sized by the user or by code keeps its width
+// until the columns change. Ctrl+Home and Ctrl+End go to the first and
+// the last record in the current column; Ctrl+End, and the vertical scroll bar taken to its end
+// (dragged there, or its Bottom command), read the rows not read yet to reach the last record
+// of the data set.
 class TDBGrid : public QTableView {
  public:
   explicit TDBGrid(QWidget *parent = nullptr);
@@ -116,14 +126,27 @@ class TDBGrid : public QTableView {
   TDataSource *DataSource() const { return FModel->DataSource(); }
   void SetDataSource(TDataSource *dataSource) { FModel->SetDataSource(dataSource); }
   void SetColumns(std::vector<TDBGridColumn> columns);
-  // Re-applies the columns' widths (after SetColumns or a field-name change).
+  // Re-applies the columns' widths (after SetColumns or a field-name change), fitting the
+  // columns without a width of their own again.
   void ApplyWidths();
+  // Makes the last record of the data set current, reading the rows up to it.
+  void GoToLastRecord();
+
+ protected:
+  QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
  private:
   void FollowDataSet(int row);
+  void FitWidths(bool force);
+  int FittedWidth(int column);
   TDBGridModel *FModel;
   int FColumn = 0;  // the column of the last current cell
   bool FFollowing = false;
+  QStringList FFittedColumns;    // the columns (field and title) the widths were fitted for
+  std::vector<bool> FUserSized;  // per column: sized by the user (or by code), no longer fitted
+  bool FSizing = false;          // our own fit is setting widths
+  bool FFitPending = false;      // a fit for the rows scrolled into view is queued
+  bool FDraggedToEnd = false;  // the scroll bar's slider is held at its end
 };
 
 // A group box of radio buttons, one per item, of which at most one is chosen.

@@ -2,10 +2,12 @@
 // table in packets.
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QHeaderView>
 #include <QButtonGroup>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "platform/dbclient/ClientDataSet.h"
@@ -51,6 +53,20 @@ class DataControlsTest : public Testing::GuiTest {
     return q->IsEmpty() ? "<none>" : VarToStr(q->Fields()[0]->Value());
   }
   int CurrentId() { return Client->FieldByName("ID")->AsInteger(); }
+  void Show(TDBGrid &grid, int width, int height) {
+    grid.resize(width, height);
+    grid.SetDataSource(Ds.get());
+    grid.show();
+    QApplication::processEvents();
+  }
+  // The grid stands on the last of rows records, all of them read, and shows it.
+  void ExpectOnTheLastRecord(TDBGrid &grid, int rows) {
+    EXPECT_EQ(grid.GridModel()->FetchedRows(), rows);
+    EXPECT_EQ(grid.currentIndex().row(), rows - 1);
+    EXPECT_EQ(CurrentId(), rows);
+    EXPECT_EQ(grid.verticalScrollBar()->value(), grid.verticalScrollBar()->maximum());
+    EXPECT_TRUE(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex()).center()));
+  }
   static std::string Text(const QAbstractItemModel &m, int row, int column, int role = Qt::DisplayRole) {
     return m.data(m.index(row, column), role).toString().toStdString();
   }
@@ -180,10 +196,7 @@ TEST_F(DataControlsTest, NoModelOutlivesItsDataSetOrSource) {
 TEST_F(DataControlsTest, AMillionRowsShowTheirFirstScreenAfterAFewPackets) {
   Open(1000000, 100);
   TDBGrid grid;
-  grid.resize(800, 900);
-  grid.SetDataSource(Ds.get());
-  grid.show();
-  QApplication::processEvents();
+  Show(grid, 800, 900);
   EXPECT_EQ(Text(*grid.model(), 0, 1), "Item 1");
   EXPECT_LE(Client->RecordCount(), 300);  // records the client data set fetched
   EXPECT_LE(grid.GridModel()->FetchedRows(), 200);
@@ -194,6 +207,131 @@ TEST_F(DataControlsTest, AMillionRowsShowTheirFirstScreenAfterAFewPackets) {
   QApplication::processEvents();
   EXPECT_GT(grid.GridModel()->FetchedRows(), before);
   EXPECT_LE(Client->RecordCount(), 400);
+}
+
+// Ctrl+End reads every packet to reach the last record; Ctrl+Home goes back to the first. Both
+// keep the column.
+TEST_F(DataControlsTest, CtrlEndGoesToTheLastRecordOfTheTable) {
+  Open(1000, 100);
+  TDBGrid grid;
+  Show(grid, 600, 400);
+  ASSERT_LT(grid.GridModel()->FetchedRows(), 1000);
+  ASSERT_FALSE(Client->ProviderEOF());
+  grid.setFocus();
+  QTest::keyClick(&grid, Qt::Key_Right);
+  ASSERT_EQ(grid.currentIndex(), grid.model()->index(0, 1));
+  QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+  QApplication::processEvents();
+  ExpectOnTheLastRecord(grid, 1000);
+  EXPECT_EQ(grid.currentIndex().column(), 1);
+  EXPECT_EQ(Client->RecordCount(), 1000);
+  // The columns widened for the values scrolled into view ("1000" is wider than the first
+  // screen's numbers).
+  QFontMetrics cells(grid.font());
+  for (int row = grid.rowAt(0); row <= 999; ++row)
+    for (int column : {0, 1})
+      EXPECT_GT(grid.columnWidth(column), cells.horizontalAdvance(QString::fromStdString(Text(*grid.model(), row, column))));
+  QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(grid.currentIndex(), grid.model()->index(0, 1));
+  EXPECT_EQ(CurrentId(), 1);
+}
+
+// The scroll bar's end stands for the end of the table: the slider dragged there with the
+// mouse, or its Bottom command (End on the bar), reads on to the last record and makes it
+// current; the wheel reads a packet at a time.
+TEST_F(DataControlsTest, TheScrollBarsEndGoesToTheLastRecordOfTheTable) {
+  for (bool drag : {true, false}) {
+    SCOPED_TRACE(drag ? "dragged" : "Bottom");
+    Open(1000, 100);
+    TDBGrid grid;
+    Show(grid, 600, 400);
+    QScrollBar *bar = grid.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    int fetched = grid.GridModel()->FetchedRows();
+    ASSERT_LT(fetched, 1000);
+    for (int i = 0; i < 5; ++i) {
+      QWheelEvent wheel(QPointF(50, 50), grid.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120 * 10),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(grid.viewport(), &wheel);
+      QApplication::processEvents();
+    }
+    EXPECT_GT(grid.GridModel()->FetchedRows(), fetched);
+    EXPECT_LT(grid.GridModel()->FetchedRows(), 1000);
+    EXPECT_EQ(CurrentId(), 1);
+    if (drag) {
+      QStyleOptionSlider option;
+      option.initFrom(bar);
+      option.orientation = bar->orientation();
+      option.minimum = bar->minimum();
+      option.maximum = bar->maximum();
+      option.sliderPosition = bar->sliderPosition();
+      option.sliderValue = bar->value();
+      option.pageStep = bar->pageStep();
+      option.singleStep = bar->singleStep();
+      QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+      ASSERT_TRUE(handle.isValid());
+      QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, handle.center());
+      for (int y = handle.center().y(); y < bar->height() + 40; y += 20) QTest::mouseMove(bar, QPoint(handle.center().x(), y));
+      EXPECT_TRUE(bar->isSliderDown());
+      QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(handle.center().x(), bar->height() + 40));
+    } else {
+      QTest::keyClick(bar, Qt::Key_End);
+    }
+    QApplication::processEvents();
+    ExpectOnTheLastRecord(grid, 1000);
+    grid.SetDataSource(nullptr);
+    Client->Close();
+    Exec("drop table ITEMS");
+  }
+}
+
+// Columns fit their titles and the values on the first screen, a designed width being the
+// least: rows read later widen a column that needs it, a width the user set survives reloads,
+// and a new set of fields fits afresh.
+TEST_F(DataControlsTest, ColumnsFitTheirTitlesAndTheFirstScreenOfValues) {
+  Open(200, 100);
+  Exec("create table TYPES (SHORT_VALUE_AND_A_LONG_TITLE integer, T varchar(60))");
+  Exec("insert into TYPES values (1, 'x'), (2, 'y')");
+  TDBGrid grid;
+  Show(grid, 800, 400);
+  QFontMetrics header(grid.horizontalHeader()->font());
+  QFontMetrics cells(grid.font());
+  int last = grid.rowAt(grid.viewport()->height() - 1);
+  ASSERT_GT(last, 5);
+  for (int row = 0; row <= last; ++row)
+    EXPECT_GT(grid.columnWidth(1), cells.horizontalAdvance(QString::fromStdString(Text(*grid.model(), row, 1))));
+  EXPECT_LT(grid.columnWidth(0), grid.horizontalHeader()->defaultSectionSize());  // "ID" and short numbers
+  grid.setColumnWidth(1, 222);
+  Exec("update ITEMS set NAME = 'A much longer name than the column has room for' where ID = 3");
+  Client->Refresh();
+  EXPECT_EQ(grid.columnWidth(1), 222);
+
+  Client->Close();
+  Source->SQL()->SetText("select * from TYPES");
+  Client->Open();
+  QApplication::processEvents();
+  ASSERT_EQ(grid.model()->columnCount(), 2);
+  EXPECT_GT(grid.columnWidth(0), header.horizontalAdvance("SHORT_VALUE_AND_A_LONG_TITLE"));
+  EXPECT_GE(grid.columnWidth(0), grid.horizontalHeader()->sectionSizeHint(0));
+  int narrow = grid.columnWidth(1);
+  const QString wide = "numeric(18,4) not null default 0";
+  EXPECT_LT(narrow, cells.horizontalAdvance(wide));
+  Exec("update TYPES set T = '" + wide.toStdString() + "' where SHORT_VALUE_AND_A_LONG_TITLE = 2");
+  Client->Refresh();
+  EXPECT_GT(grid.columnWidth(1), cells.horizontalAdvance(wide));
+  Exec("update TYPES set T = 'z'");
+  Client->Refresh();
+  EXPECT_GT(grid.columnWidth(1), cells.horizontalAdvance(wide));  // no column shrinks under the user
+
+  // Designed widths are the least: a wide one stays, a narrow one widens for its title and
+  // values; a column without a width fits.
+  Exec("update TYPES set T = '" + wide.toStdString() + "'");
+  Client->Refresh();
+  grid.SetColumns({{"T", "Type Name", 400}, {"T", "Type Name", 20}, {"SHORT_VALUE_AND_A_LONG_TITLE", "Object Type", 0}});
+  EXPECT_EQ(grid.columnWidth(0), 400);
+  EXPECT_GT(grid.columnWidth(1), cells.horizontalAdvance(wide));
+  EXPECT_GE(grid.columnWidth(2), grid.horizontalHeader()->sectionSizeHint(2));
+  EXPECT_GT(grid.columnWidth(2), header.horizontalAdvance("Object Type"));
 }
 
 TEST_F(DataControlsTest, MemoBindingShowsAndStoresAsTheUserTypes) {

@@ -1,6 +1,6 @@
 # Installs the build into a temporary prefix, builds a client program against it twice (through
 # find_package and through pkg-config) and runs both on the installed sample alias file.
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=... -DALIAS_FILE=<name> -P InstallTest.cmake
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=... -DALIAS_FILE=<name> [-DGUI=ON] -P InstallTest.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -18,8 +18,13 @@ endif()
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(file include/plexaro/src/KZQDbTables.h include/plexaro/plexaro_build.h lib/cmake/Plexaro/PlexaroConfig.cmake
-             lib/pkgconfig/plexaro.pc share/plexaro/samples/shop.db bin/${ALIAS_FILE} bin/${DRIVERS_FILE} bin/KZQAdmin.chm)
+set(files include/plexaro/src/KZQDbTables.h include/plexaro/plexaro_build.h lib/cmake/Plexaro/PlexaroConfig.cmake
+          lib/pkgconfig/plexaro.pc share/plexaro/samples/shop.db bin/${ALIAS_FILE} bin/${DRIVERS_FILE})
+# The programs with their help files, in a build with the GUI.
+if(GUI)
+  list(APPEND files bin/KZQAdmin bin/KZQDataPump bin/KZQAdmin.chm bin/KZQDataPump.chm)
+endif()
+foreach(file ${files})
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
