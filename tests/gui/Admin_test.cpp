@@ -423,19 +423,26 @@ TEST_F(AdminTest, AfterDeleteOrCancelTheHeaderNamesWhatIsSelectedNow) {
   EXPECT_EQ(header(), "");
 
   // Cancel of an edited value of the alias shown, and of the driver shown.
-  Click(w.lbAlias, "Sales");
-  SetValue(w.vlEditor, 0, "Firebird");
-  EXPECT_EQ(header(), "Configuration Parameters of Connection \"Sales\"");
-  clickButton(w.toMain, w.acCancel);
-  EXPECT_EQ(w.GetSelectedAlias(), "");
-  EXPECT_EQ(header(), "");
-  w.pcDatabases->setCurrentWidget(w.tsDrivers);
-  Click(w.lbDrivers, "Firebird");
-  SetValue(w.vlDriver, 1, "other.fdb");
-  EXPECT_EQ(header(), "Configuration Parameters of Driver \"Firebird\"");
-  clickButton(w.toMain, w.acCancel);
-  EXPECT_EQ(w.GetSelectedDriver(), "");
-  EXPECT_EQ(header(), "");
+  struct Case {
+    QWidget *page;
+    QListWidget *list;
+    TValueListEditor *editor;
+    const char *item;
+    int row;  // a row the user may edit
+    const char *shown;
+  };
+  const Case cases[] = {{w.tsDatabases, w.lbAlias, w.vlEditor, "Sales", 0, "Connection \"Sales\""},
+                        {w.tsDrivers, w.lbDrivers, w.vlDriver, "Firebird", 1, "Driver \"Firebird\""}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.item);
+    w.pcDatabases->setCurrentWidget(c.page);
+    Click(c.list, c.item);
+    SetValue(c.editor, c.row, "edited");
+    EXPECT_EQ(header(), std::string("Configuration Parameters of ") + c.shown);
+    clickButton(w.toMain, w.acCancel);
+    EXPECT_EQ(c.list->selectedItems().size(), 0);
+    EXPECT_EQ(header(), "");
+  }
 }
 
 namespace {
