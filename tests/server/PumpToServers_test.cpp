@@ -1,7 +1,9 @@
 // The data pump's wizard copying from a SQLite alias into the run's MariaDB and Firebird
 // servers: a table whose name needs quoting, keys, NULLs and text as they were, a refused row
 // in the report, and Update/Append matching existing rows by primary key.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -137,7 +139,7 @@ class PumpToServerTest : public SuiteTest {
     // CUSTOMERS only appends; Order Lines keeps Update/Append and updates the row (2, 1).
     W->DBGrid1->selectRow(0);
     QApplication::processEvents();
-    W->rgBatchModeItems[0]->click();
+    W->rgBatchMode->Buttons()->button(0)->click();
     Trigger(W->UpsizeAction);
     ASSERT_EQ(W->PageControl->currentIndex(), 4) << ::testing::PrintToString(Shown);
     EXPECT_TRUE(Shown.empty()) << ::testing::PrintToString(Shown);
@@ -187,7 +189,7 @@ class PumpToServerTest : public SuiteTest {
     for (int row = 0; row < 3; ++row) {
       W->DBGrid1->selectRow(row);
       QApplication::processEvents();
-      W->rgBatchModeItems[mode]->click();
+      W->rgBatchMode->Buttons()->button(mode)->click();
       QApplication::processEvents();
     }
     W->edCommitCount->setText("2");

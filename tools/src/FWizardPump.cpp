@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,10 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTableWidget>
 #include <QToolButton>
 
 #include <algorithm>
@@ -46,11 +42,18 @@ namespace {
 constexpr const char *SSameAlias = "Cannot select the same alias for source and target";
 constexpr const char *SExitQuestion = "Are you sure you want to exit the Data Pump?";
 constexpr const char *SUpsizeStopped = "Upsize process stopped!";
-constexpr const char *SPasswordMask = "*****";
 constexpr const char *SDeleteRecord = "Delete record?";
-constexpr const char *SBatchModeCaptions[] = {"Only Append", "Only Update", "Update/Append"};
 
 QString Q(const std::string &s) { return QString::fromStdString(s); }
+
+// The button runs the action when clicked and takes its enabled state from it.
+void BindButton(QAbstractButton *button, QAction *action) {
+  button->setEnabled(action->isEnabled());
+  QObject::connect(button, &QAbstractButton::clicked, action, [action] { action->trigger(); });
+  QObject::connect(action, &QAction::changed, button, [button, action] {
+    if (button->isEnabled() != action->isEnabled()) button->setEnabled(action->isEnabled());
+  });
+}
 
 std::string ListText(const QListWidget *list, int index) { return list->item(index)->text().toStdString(); }
 
@@ -67,14 +70,6 @@ class TSortedItem : public QListWidgetItem {
 };
 
 void AddSorted(QListWidget *list, const QString &text) { list->addItem(new TSortedItem(text)); }
-
-// The stored texts end their lines with CR LF; the memo edits them with LF.
-QString ToMemo(const std::string &text) { return Q(text).replace("\r\n", "\n"); }
-std::string FromMemo(const QString &text) {
-  QString t = text;
-  t.replace("\r\n", "\n");
-  return t.replace("\n", "\r\n").toStdString();
-}
 
 // The first count characters of a UTF-8 text.
 std::string FirstChars(const std::string &text, size_t count) {
@@ -149,16 +144,16 @@ void TfmWizardPump::BindHandlers() {
                     LoadAliases();
                   }));
 
-  PumpGui::BindButton(StopButton, StopAction);
-  PumpGui::BindButton(BackButton, BackAction);
-  PumpGui::BindButton(NextButton, NextAction);
-  PumpGui::BindButton(UpsizeButton, UpsizeAction);
-  PumpGui::BindButton(HomeButton, HomeAction);
-  PumpGui::BindButton(ExitButton, ExitAction);
-  PumpGui::BindButton(BitBtn2, AddTableAction);
-  PumpGui::BindButton(BitBtn1, AddAllAction);
-  PumpGui::BindButton(BitBtn3, RemoveTableAction);
-  PumpGui::BindButton(BitBtn4, RemoveAllAction);
+  BindButton(StopButton, StopAction);
+  BindButton(BackButton, BackAction);
+  BindButton(NextButton, NextAction);
+  BindButton(UpsizeButton, UpsizeAction);
+  BindButton(HomeButton, HomeAction);
+  BindButton(ExitButton, ExitAction);
+  BindButton(BitBtn2, AddTableAction);
+  BindButton(BitBtn1, AddAllAction);
+  BindButton(BitBtn3, RemoveTableAction);
+  BindButton(BitBtn4, RemoveAllAction);
 
   // The parameters follow the selection, which a click, the arrow keys and a selection by
   // the program all change (the current row moves before the item is selected).
@@ -179,42 +174,8 @@ void TfmWizardPump::BindHandlers() {
   });
   tsTables->installEventFilter(this);
 
-  // The table name and status cells are edited in place; Insert and Ctrl+Delete add and
-  // remove mappings records.
-  FMappingsModel = new PumpGui::TDataSetModel(
-      cdsMappings,
-      {{"TABLENAME", "Table Name", true}, {"FIELDSSTATUS", "Fields status", true}, {"BATCHMODEDESC", "Batch Mode"}},
-      this);
-  FMappingsModel->Writer = [this](int row, const std::string &field, const std::string &text) {
-    bool stored = false;
-    guarded([&] { stored = WriteMappingsCell(row, field, text); });
-    return stored;
-  };
-  DBGrid1->setModel(FMappingsModel);
-  DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                           QAbstractItemView::AnyKeyPressed);
+  // Insert and Ctrl+Delete add and remove mappings records.
   DBGrid1->installEventFilter(this);
-  DBGrid1->setColumnWidth(0, 176);
-  DBGrid1->setColumnWidth(1, 117);
-  DBGrid1->setColumnWidth(2, 87);
-  connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this] { guarded([&] { MappingsRowChanged(); }); });
-  connect(MemoFieldMappings, &QPlainTextEdit::textChanged, this,
-          [this] { guarded([&] { FieldMappingsEdited(); }); });
-  connect(rgBatchModeButtons, &QButtonGroup::idClicked, this,
-          [this](int id) { guarded([&] { BatchModeClicked(id); }); });
-
-  FReportModel = new PumpGui::TDataSetModel(cdsReport, {{"OBJECT", "Object"}, {"OPERATION", "Operation"}}, this);
-  DBGrid2->setModel(FReportModel);
-  DBGrid2->setColumnWidth(0, 303);
-  DBGrid2->setColumnWidth(1, 315);
-  connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex &current) {
-            guarded([&] {
-              if (current.isValid() && cdsReport->Active()) cdsReport->SetRecNo(current.row() + 1);
-              ShowReportRecord();
-            });
-          });
 
   QJWBatchMove->OnAppendError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("APPEND", m); };
   QJWBatchMove->OnUpdateError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("UPDATE", m); };
@@ -361,15 +322,6 @@ void TfmWizardPump::NextPage() {
   }
   if (PageControl->currentIndex() + 1 < PageControl->count()) PageControl->setCurrentIndex(PageControl->currentIndex() + 1);
   PageControlChange();
-  if (PageControl->currentWidget() == tsMappings) {
-    FMappingsModel->Reload();
-    if (cdsMappings->Active() && !cdsMappings->IsEmpty()) DBGrid1->selectRow(0);
-    ShowMappingsRecord();
-  } else if (PageControl->currentWidget() == tsReport) {
-    FReportModel->Reload();
-    if (cdsReport->Active() && !cdsReport->IsEmpty()) DBGrid2->selectRow(0);
-    ShowReportRecord();
-  }
   if (lbAlias->isVisible() && lbAlias->isEnabled())
     lbAlias->setFocus();
   else if (lbDest->isVisible() && lbDest->isEnabled())
@@ -406,7 +358,7 @@ void TfmWizardPump::tsTablesResize() {
 
 void TfmWizardPump::LoadAliases() {
   lbAlias->clear();
-  vlEditor->setRowCount(0);
+  vlEditor->Clear();
   TStringList names;
   KZQSession()->GetAliasNames(&names);
   for (int i = 0; i < names.Count(); ++i) AddSorted(lbAlias, Q(names[i]));
@@ -418,19 +370,13 @@ void TfmWizardPump::LoadAliases() {
 
 void TfmWizardPump::lbAliasClick() { ShowSourceAliasParams(); }
 
-void TfmWizardPump::ShowAliasParams(const std::string &alias, QTableWidget *grid) {
-  grid->setRowCount(0);
+// The editor masks the value of "Password" in every role.
+void TfmWizardPump::ShowAliasParams(const std::string &alias, TValueListEditor *grid) {
+  grid->Clear();
   if (alias.empty()) return;
   TStringList params;
   KZQSession()->GetAliasParams(alias, &params);
-  grid->setRowCount(params.Count());
-  for (int i = 0; i < params.Count(); ++i) {
-    const std::string name = params.Names(i);
-    // A password is never shown in clear, in any role of the cell.
-    const std::string value = SameText(name, "Password") ? SPasswordMask : params.ValueFromIndex(i);
-    grid->setItem(i, 0, new QTableWidgetItem(Q(name)));
-    grid->setItem(i, 1, new QTableWidgetItem(Q(value)));
-  }
+  grid->SetStrings(params);
 }
 
 void TfmWizardPump::ShowSourceAliasParams() { ShowAliasParams(GetSourceAlias(), vlEditor); }
@@ -450,7 +396,7 @@ void TfmWizardPump::ConnectSource() { dmMetaData->OpenDatabase(GetSourceAlias())
 
 void TfmWizardPump::FillTargetAliases() {
   lbDest->clear();
-  vlDest->setRowCount(0);
+  vlDest->Clear();
   for (int i = 0; i < lbAlias->count(); ++i) AddSorted(lbDest, lbAlias->item(i)->text());
   if (lbDest->count() > 0) {
     lbDest->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
@@ -568,69 +514,14 @@ void TfmWizardPump::AddTableMapping(const std::string &tableName) {
 
 void TfmWizardPump::cdsMappingsCalcFields() {
   const int mode = cdsMappingsBATCHMODE->IsNull() ? 0 : cdsMappingsBATCHMODE->AsInteger();
-  cdsMappingsBATCHMODEDESC->SetAsString(mode >= 0 && mode < 3 ? SBatchModeCaptions[mode] : "");
+  const std::vector<std::string> captions = rgBatchMode->Items();
+  cdsMappingsBATCHMODEDESC->SetAsString(mode >= 0 && mode < static_cast<int>(captions.size()) ? captions[mode] : "");
 }
 
-void TfmWizardPump::ShowMappingsRecord() {
-  FShowingRecord = true;
-  const bool has = cdsMappings->Active() && !cdsMappings->IsEmpty();
-  MemoFieldMappings->setPlainText(has ? ToMemo(cdsMappingsFIELDSMAPPING->AsString()) : QString());
-  const int mode = has && !cdsMappingsBATCHMODE->IsNull() ? cdsMappingsBATCHMODE->AsInteger() : -1;
-  rgBatchModeButtons->setExclusive(false);
-  for (int i = 0; i < 3; ++i) rgBatchModeItems[i]->setChecked(i == mode);
-  rgBatchModeButtons->setExclusive(true);
-  FShowingRecord = false;
-}
-
-void TfmWizardPump::MappingsRowChanged() {
-  if (FShowingRecord || !Idle() || !cdsMappings->Active()) return;
-  const int row = DBGrid1->currentIndex().row();
-  if (row >= 0 && row + 1 != cdsMappings->RecNo()) cdsMappings->SetRecNo(row + 1);
-  ShowMappingsRecord();
-}
-
-void TfmWizardPump::FieldMappingsEdited() {
-  if (FShowingRecord || !Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
-  const std::string text = FromMemo(MemoFieldMappings->toPlainText());
-  if (text == cdsMappingsFIELDSMAPPING->AsString()) return;
-  if (cdsMappings->State() == dsBrowse) cdsMappings->Edit();
-  cdsMappingsFIELDSMAPPING->SetAsString(text);
-}
-
-void TfmWizardPump::BatchModeClicked(int mode) {
-  if (FShowingRecord || !Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
-  if (cdsMappings->State() == dsBrowse) cdsMappings->Edit();
-  cdsMappingsBATCHMODE->SetAsInteger(mode);
-  cdsMappings->Post();
-  const int row = cdsMappings->RecNo() - 1;
-  FShowingRecord = true;
-  FMappingsModel->Reload();
-  DBGrid1->selectRow(row);
-  FShowingRecord = false;
-}
-
-bool TfmWizardPump::WriteMappingsCell(int row, const std::string &field, const std::string &text) {
-  if (!Idle() || !cdsMappings->Active() || row < 0 || row >= cdsMappings->RecordCount()) return false;
-  if (cdsMappings->State() != dsBrowse) cdsMappings->Post();
-  cdsMappings->SetRecNo(row + 1);
-  cdsMappings->Edit();
-  try {
-    cdsMappings->FieldByName(field)->SetAsString(text);
-    cdsMappings->Post();
-  } catch (...) {
-    cdsMappings->Cancel();
-    throw;
-  }
-  return true;
-}
-
-// A new record before the current one (or the first of an empty list), its table name
-// cell open for typing.
+// A new record before the current one (or the first of an empty list), kept at once and its
+// table name cell open for typing.
 void TfmWizardPump::InsertMapping() {
   if (!Idle() || !cdsMappings->Active()) return;
-  if (cdsMappings->State() != dsBrowse) cdsMappings->Post();
-  const int row = cdsMappings->IsEmpty() ? 0 : std::max(0, DBGrid1->currentIndex().row());
-  if (!cdsMappings->IsEmpty()) cdsMappings->SetRecNo(row + 1);
   cdsMappings->Insert();
   try {
     cdsMappings->Post();
@@ -638,29 +529,14 @@ void TfmWizardPump::InsertMapping() {
     cdsMappings->Cancel();
     throw;
   }
-  const int inserted = cdsMappings->RecNo() - 1;
-  FShowingRecord = true;
-  FMappingsModel->Reload();
-  DBGrid1->selectRow(inserted);
-  FShowingRecord = false;
-  ShowMappingsRecord();
-  DBGrid1->edit(FMappingsModel->index(inserted, 0));
+  const int row = DBGrid1->GridModel()->CurrentRow();
+  if (row >= 0) DBGrid1->edit(DBGrid1->GridModel()->index(row, 0));
 }
 
 void TfmWizardPump::DeleteMapping() {
   if (!Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
-  const int row = DBGrid1->currentIndex().row();
-  if (row < 0) return;
   if (Application().GetPrompts().MessageDlg(SDeleteRecord, mtConfirmation, mbOKCancel) != mrOk) return;
-  if (cdsMappings->State() != dsBrowse) cdsMappings->Post();
-  cdsMappings->SetRecNo(row + 1);
   cdsMappings->Delete();
-  FShowingRecord = true;
-  FMappingsModel->Reload();
-  if (!cdsMappings->IsEmpty()) DBGrid1->selectRow(std::min(row, cdsMappings->RecordCount() - 1));
-  FShowingRecord = false;
-  if (!cdsMappings->IsEmpty()) cdsMappings->SetRecNo(std::min(row, cdsMappings->RecordCount() - 1) + 1);
-  ShowMappingsRecord();
 }
 
 void TfmWizardPump::SetMappingControlsEnabled(bool value) {
@@ -713,8 +589,12 @@ void TfmWizardPump::Upsize() {
   std::unique_ptr<TPumpRun> run;
   const QString mappingsText = MemoMappings->toPlainText();
   MemoResult->setPlainText(FResultText);
+  bool reportHeld = false;
   try {
     ClearReport();
+    // The report's grid and memo read it once, after the run, not at every failure reported.
+    cdsReport->DisableControls();
+    reportHeld = true;
     cdsMappings->First();
     std::vector<TPumpTableJob> jobs;
     for (; !cdsMappings->Eof(); cdsMappings->Next()) {
@@ -767,6 +647,13 @@ void TfmWizardPump::Upsize() {
   }
   FRun = nullptr;
   MemoMappings->setPlainText(mappingsText);
+  if (reportHeld) {
+    try {
+      cdsReport->First();
+    } catch (...) {
+    }
+    cdsReport->EnableControls();
+  }
   try {
     NextPage();
   } catch (...) {
@@ -782,8 +669,6 @@ void TfmWizardPump::Upsize() {
   MemoResult->setPlainText(result);
   SetMappingControlsEnabled(true);
   FRunning = false;
-  FReportModel->Reload();
-  ShowReportRecord();
   CloseAfterTable();
   if (failure) std::rethrow_exception(failure);
 }
@@ -796,11 +681,6 @@ void TfmWizardPump::CloseAfterTable() {
   FCloseConfirmed = true;
   close();
   FCloseConfirmed = false;
-}
-
-void TfmWizardPump::ShowReportRecord() {
-  const bool has = cdsReport->Active() && !cdsReport->IsEmpty();
-  DBMemoError->setPlainText(has ? ToMemo(cdsReportERROR->AsString()) : QString());
 }
 
 void TfmWizardPump::SaveReport() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,12 +15,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,14 +65,12 @@ QWidget *HeaderPanel(const char *name, QLabel *&image, const char *imageName, QS
   return panel;
 }
 
-QTableWidget *AliasGrid(const char *name) {
-  auto *grid = Named<QTableWidget>(name, 0, 2);
-  grid->setHorizontalHeaderLabels({"Key", "Value"});
-  grid->verticalHeader()->hide();
-  grid->setColumnWidth(0, 150);
-  grid->setColumnWidth(1, 299);
-  grid->horizontalHeader()->setStretchLastSection(true);
-  grid->verticalHeader()->setDefaultSectionSize(22);
+// The parameters of the alias chosen: shown only, never edited or focused.
+TValueListEditor *AliasGrid(const char *name) {
+  auto *grid = Named<TValueListEditor>(name);
+  grid->SetKeyOptions({});
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->SetColWidths(150, 299);
   grid->setEnabled(false);
   grid->setToolTip("Alias parameters");
   TApplication::SetHelpContext(grid, 50);
@@ -91,14 +85,12 @@ QListWidget *List(const char *name, bool multi, const char *hint = nullptr) {
   return list;
 }
 
-QTableView *Grid(const char *name) {
-  auto *grid = Named<QTableView>(name);
+TDBGrid *Grid(const char *name, std::vector<TDBGridColumn> columns) {
+  auto *grid = Named<TDBGrid>(name);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->verticalHeader()->setDefaultSectionSize(20);
-  grid->verticalHeader()->setFixedWidth(14);
   grid->horizontalHeader()->setStretchLastSection(true);
+  grid->SetColumns(std::move(columns));
   return grid;
 }
 
@@ -283,7 +275,11 @@ void TfmWizardPump::CreateComponents() {
                                 MemoMappings);
     layout->addWidget(paMappingsTop);
     SplitterData = Named<QSplitter>("SplitterData", Qt::Horizontal);
-    DBGrid1 = Grid("DBGrid1");
+    // The table name and status cells are edited in place.
+    DBGrid1 = Grid("DBGrid1", {{"TABLENAME", "Table Name", 176}, {"FIELDSSTATUS", "Fields status", 117},
+                               {"BATCHMODEDESC", "Batch Mode", 87}});
+    DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
     SplitterData->addWidget(DBGrid1);
     paData = Named<QWidget>("paData");
     auto *data = new QVBoxLayout(paData);
@@ -301,17 +297,9 @@ void TfmWizardPump::CreateComponents() {
     MemoFieldMappings->setLineWrapMode(QPlainTextEdit::NoWrap);
     (new QVBoxLayout(gbFieldsMapping))->addWidget(MemoFieldMappings);
     data->addWidget(gbFieldsMapping, 1);
-    rgBatchMode = Named<QGroupBox>("rgBatchMode", "Batch Mode");
-    auto *modes = new QVBoxLayout(rgBatchMode);
-    rgBatchModeButtons = new QButtonGroup(rgBatchMode);
-    int id = 0;
-    for (const char *caption : {"Only Append", "Only Update", "Update/Append"}) {
-      auto *radio = new QRadioButton(caption, rgBatchMode);
-      radio->setObjectName(QString("rgBatchMode%1").arg(id));
-      rgBatchModeButtons->addButton(radio, id++);
-      rgBatchModeItems.push_back(radio);
-      modes->addWidget(radio);
-    }
+    rgBatchMode = Named<TRadioGroup>("rgBatchMode");
+    rgBatchMode->setTitle("Batch Mode");
+    rgBatchMode->SetItems({"Only Append", "Only Update", "Update/Append"});
     data->addWidget(rgBatchMode);
     SplitterData->addWidget(paData);
     SplitterData->setSizes({425, 360});
@@ -328,7 +316,7 @@ void TfmWizardPump::CreateComponents() {
     paReportTop = HeaderPanel("paReportTop", ImageReport, "ImageReport", QStyle::SP_MessageBoxWarning, MemoResult);
     layout->addWidget(paReportTop);
     SplitterReport = Named<QSplitter>("SplitterReport", Qt::Vertical);
-    DBGrid2 = Grid("DBGrid2");
+    DBGrid2 = Grid("DBGrid2", {{"OBJECT", "Object", 303}, {"OPERATION", "Operation", 315}});
     DBMemoError = Named<QPlainTextEdit>("DBMemoError");
     DBMemoError->setReadOnly(true);
     DBMemoError->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -399,6 +387,7 @@ void TfmWizardPump::CreateComponents() {
   auto *desc = Create<TStringField>(FComponents.get());
   desc->SetFieldKind(fkCalculated);
   cdsMappingsBATCHMODEDESC = field(desc, cdsMappings, "BATCHMODEDESC", "Batch Mode", 15, "cdsMappingsBATCHMODEDESC");
+  desc->SetReadOnly(true);  // follows BATCHMODE; the grid offers no editor for it
   dsMappings = Create<TDataSource>(FComponents.get());
   dsMappings->SetName("dsMappings");
   dsMappings->SetDataSet(cdsMappings);
@@ -413,6 +402,14 @@ void TfmWizardPump::CreateComponents() {
   dsReports->SetName("dsReports");
   dsReports->SetAutoEdit(false);
   dsReports->SetDataSet(cdsReport);
+
+  // The data-aware controls on their sources.
+  DBGrid1->SetDataSource(dsMappings);
+  FFieldMappingsBinding = std::make_unique<TDBMemoBinding>(MemoFieldMappings, dsMappings, "FIELDSMAPPING");
+  FBatchModeBinding =
+      std::make_unique<TDBRadioGroupBinding>(rgBatchMode, dsMappings, "BATCHMODE", std::vector<std::string>{"0", "1", "2"});
+  DBGrid2->SetDataSource(dsReports);
+  FErrorBinding = std::make_unique<TDBMemoBinding>(DBMemoError, dsReports, "ERROR");
 
   QJWBatchMove = Create<TKZQBatchMove>(FComponents.get());
   QJWBatchMove->SetName("QJWBatchMove");
