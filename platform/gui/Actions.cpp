@@ -3,6 +3,7 @@
 // must do nothing.
 #include "platform/gui/Actions.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -115,6 +116,12 @@ void SetEnabled(QWidget *widget, bool value) {
 void SetVisible(QWidget *widget, bool value) {
   if (widget && widget->isVisibleTo(widget->parentWidget() ? widget->parentWidget() : widget) != value)
     widget->setVisible(value);
+}
+
+void BindButton(QAbstractButton *button, QAction *action) {
+  button->setEnabled(action->isEnabled());
+  QObject::connect(button, &QAbstractButton::clicked, action, [action] { action->trigger(); });
+  QObject::connect(action, &QAction::changed, button, [button, action] { SetEnabled(button, action->isEnabled()); });
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QAbstractButton;
 class QAction;
 class QWidget;
 
@@ -57,6 +58,10 @@ void SetChecked(QAction &action, bool value);
 void SetVisible(QAction &action, bool value);
 void SetEnabled(QWidget *widget, bool value);
 void SetVisible(QWidget *widget, bool value);
+
+// The button follows the action: a click triggers it (so its rule is asked again first) and the
+// button is enabled exactly while the action is.
+void BindButton(QAbstractButton *button, QAction *action);
 
 // The standard edit actions over the focused edit control (a line edit, a text edit or the cell
 // editor of a view): the rule enables while the control can carry the action out.

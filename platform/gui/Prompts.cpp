@@ -8,19 +8,16 @@
 #include <QPushButton>
 
 #include "platform/gui/Application.h"
+#include "platform/gui/QtText.h"
 #include "platform/rtl/Strings.h"
 
 namespace Plexaro {
 
 namespace {
 
-QString Q(const std::string &s) {
-  return QString::fromStdString(s);
-}
-
 // "Text files|*.txt;*.text|All|*" becomes "Text files (*.txt *.text);;All (*)".
 QString QtFilter(const std::string &filter) {
-  QStringList parts = Q(filter).split('|');
+  QStringList parts = ToQString(filter).split('|');
   QStringList result;
   for (int i = 0; i + 1 < parts.size(); i += 2)
     result << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
@@ -44,9 +41,9 @@ TModalResult QtPrompts::MessageDlg(const std::string &text, TMsgDlgType type, TM
                                             QMessageBox::Information, QMessageBox::Question,
                                             QMessageBox::NoIcon};
   QMessageBox box(QApplication::activeWindow());
-  box.setWindowTitle(type == mtCustom ? Q(Application().Title()) : QString(captions[type]));
+  box.setWindowTitle(type == mtCustom ? ToQString(Application().Title()) : QString(captions[type]));
   box.setIcon(icons[type]);
-  box.setText(Q(text));
+  box.setText(ToQString(text));
   struct Button {
     TMsgDlgBtn btn;
     const char *caption;
@@ -75,21 +72,22 @@ TModalResult QtPrompts::MessageDlg(const std::string &text, TMsgDlgType type, TM
 }
 
 void QtPrompts::ShowError(const std::string &text) {
-  QMessageBox box(QMessageBox::Critical, Q(Application().Title()), Q(text), QMessageBox::Ok,
+  QMessageBox box(QMessageBox::Critical, ToQString(Application().Title()), ToQString(text), QMessageBox::Ok,
                   QApplication::activeWindow());
   box.exec();
 }
 
 bool QtPrompts::InputQuery(const std::string &caption, const std::string &prompt, std::string &value) {
   bool ok = false;
-  QString text = QInputDialog::getText(QApplication::activeWindow(), Q(caption), Q(prompt),
-                                       QLineEdit::Normal, Q(value), &ok);
+  QString text = QInputDialog::getText(QApplication::activeWindow(), ToQString(caption), ToQString(prompt),
+                                       QLineEdit::Normal, ToQString(value), &ok);
   if (ok) value = text.toStdString();
   return ok;
 }
 
 bool QtPrompts::OpenFileName(const std::string &title, const std::string &filter, std::string &fileName) {
-  QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(title), Q(fileName), QtFilter(filter));
+  QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), ToQString(title), ToQString(fileName),
+                                                QtFilter(filter));
   if (chosen.isEmpty()) return false;
   fileName = chosen.toStdString();
   return true;
@@ -97,9 +95,9 @@ bool QtPrompts::OpenFileName(const std::string &title, const std::string &filter
 
 bool QtPrompts::SaveFileName(const std::string &title, const std::string &filter, const std::string &defaultExt,
                              std::string &fileName) {
-  QFileDialog dialog(QApplication::activeWindow(), Q(title), Q(fileName), QtFilter(filter));
+  QFileDialog dialog(QApplication::activeWindow(), ToQString(title), ToQString(fileName), QtFilter(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(Q(defaultExt));
+  dialog.setDefaultSuffix(ToQString(defaultExt));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   fileName = dialog.selectedFiles().first().toStdString();
   return true;
@@ -108,10 +106,10 @@ bool QtPrompts::SaveFileName(const std::string &title, const std::string &filter
 int QtPrompts::ChooseOption(const std::string &caption, const std::string &options) {
   if (OptionChooser) return OptionChooser(caption, options);
   QStringList items;
-  for (const auto &line : OptionLines(options)) items << Q(line);
+  for (const auto &line : OptionLines(options)) items << ToQString(line);
   if (items.isEmpty()) return -1;
   bool ok = false;
-  QString chosen = QInputDialog::getItem(QApplication::activeWindow(), Q(caption), QString(), items, 0, false, &ok);
+  QString chosen = QInputDialog::getItem(QApplication::activeWindow(), ToQString(caption), QString(), items, 0, false, &ok);
   return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
 }
 

@@ -14,15 +14,12 @@
 
 #include "platform/rtl/Strings.h"
 #include "platform/gui/GuiConsts.h"
+#include "platform/gui/QtText.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace Plexaro {
 
 namespace {
-
-QString Q(const std::string &s) {
-  return QString::fromStdString(s);
-}
 
 const char *const kEditedProperty = "plexaroEdited";
 
@@ -59,7 +56,7 @@ class ValueListDelegate : public QStyledItemDelegate {
       auto *combo = new QComboBox(parent);
       combo->setEditable(true);
       combo->setInsertPolicy(QComboBox::NoInsert);
-      for (const auto &item : FModel->ItemProp(row).PickList) combo->addItem(Q(item));
+      for (const auto &item : FModel->ItemProp(row).PickList) combo->addItem(ToQString(item));
       line = combo->lineEdit();
       connect(combo, &QComboBox::activated, combo, [this, combo](int) { Commit(combo); });
       editor = combo;
@@ -80,7 +77,7 @@ class ValueListDelegate : public QStyledItemDelegate {
     // edit alone, and never hand a masked value to the editor.
     if (editor->property(kEditedProperty).toBool()) return;
     const bool masked = index.column() == 1 && TValueListModel::IsMaskedKey(FModel->Key(index.row()));
-    QString text = masked ? QString() : Q(index.column() == 0 ? FModel->Key(index.row()) : FModel->Value(index.row()));
+    QString text = masked ? QString() : ToQString(index.column() == 0 ? FModel->Key(index.row()) : FModel->Value(index.row()));
     if (auto *combo = qobject_cast<QComboBox *>(editor)) combo->setEditText(text);
     else if (auto *line = qobject_cast<QLineEdit *>(editor)) line->setText(text);
   }
@@ -232,13 +229,13 @@ QVariant TValueListModel::data(const QModelIndex &index, int role) const {
                     role == Qt::AccessibleDescriptionRole;
   if (index.column() == 1 && IsMaskedKey(r.key)) return text ? QVariant(QString(Mask)) : QVariant();
   if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
-    return Q(index.column() == 0 ? r.key : r.value);
+    return ToQString(index.column() == 0 ? r.key : r.value);
   return QVariant();
 }
 
 QVariant TValueListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return QVariant();
-  return Q(section == 0 ? FKeyTitle : FValueTitle);
+  return ToQString(section == 0 ? FKeyTitle : FValueTitle);
 }
 
 Qt::ItemFlags TValueListModel::flags(const QModelIndex &index) const {

@@ -25,6 +25,8 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/DataControls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/MainForm.h"
+#include "platform/gui/QtText.h"
 #include "platform/gui/ValueListEditor.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
@@ -49,8 +51,6 @@ constexpr const char *SAliasNameEmpty = "An alias name cannot be empty.";
 constexpr const char *SAliasNameBlanks = "An alias name cannot hold a line break or begin or end with a blank.";
 constexpr const char *SAliasNameTaken = "An alias named \"%s\" exists already.";
 
-QString Q(const std::string &s) { return QString::fromStdString(s); }
-std::string S(const QString &s) { return s.toStdString(); }
 
 void SetTabVisible(QTabWidget *control, QWidget *page, bool visible) {
   const int index = control->indexOf(page);
@@ -58,7 +58,7 @@ void SetTabVisible(QTabWidget *control, QWidget *page, bool visible) {
 }
 
 void SetText(QLabel *label, const std::string &text) {
-  if (label->text() != Q(text)) label->setText(Q(text));
+  if (label->text() != ToQString(text)) label->setText(ToQString(text));
 }
 
 }  // namespace
@@ -81,15 +81,13 @@ void FillPopupFromToolBar(QMenu *menu, QToolBar *toolBar, bool allButtons) {
   }
 }
 
-TfmQuorvane::TfmQuorvane(QWidget *parent) : QMainWindow(parent) {
+TfmQuorvane::TfmQuorvane(QWidget *parent) : TMainForm(parent) {
   fmQuorvane = this;
-  CreateComponents();
-  BindHandlers();
-  guarded([this] { FormCreate(); });
+  CreateForm();
 }
 
 TfmQuorvane::~TfmQuorvane() {
-  FormDestroy();
+  DestroyForm();
   if (fmQuorvane == this) fmQuorvane = nullptr;
 }
 
@@ -176,7 +174,7 @@ bool TfmQuorvane::eventFilter(QObject *watched, QEvent *event) {
     return true;
   }
   if (watched == edSchemaName && event->type() == QEvent::FocusOut) guarded([this] { edSchemaNameExit(); });
-  return QMainWindow::eventFilter(watched, event);
+  return TMainForm::eventFilter(watched, event);
 }
 
 // ---- Creation, showing, closing, destruction
@@ -228,24 +226,9 @@ void TfmQuorvane::FormCreate() {
   UpdateHeaders();
 }
 
-void TfmQuorvane::showEvent(QShowEvent *event) {
-  if (!event->spontaneous()) CenterOnScreen(this);
-  QMainWindow::showEvent(event);
-  if (!event->spontaneous()) guarded([this] { FormShow(); });
-}
-
 void TfmQuorvane::FormShow() {
   RefreshCaption();
   if (lbAlias->count() == 0) LoadAliases();
-}
-
-void TfmQuorvane::closeEvent(QCloseEvent *event) {
-  bool close = true;
-  guarded([&] { close = FormClose(); });
-  if (close)
-    event->accept();
-  else
-    event->ignore();
 }
 
 bool TfmQuorvane::FormClose() {
@@ -300,12 +283,12 @@ QListWidgetItem *SelectedItem(const QListWidget *list) {
 
 std::string TfmQuorvane::GetSelectedAlias() const {
   const QListWidgetItem *item = SelectedItem(lbAlias);
-  return item ? S(item->text()) : std::string();
+  return item ? ToStdString(item->text()) : std::string();
 }
 
 std::string TfmQuorvane::GetSelectedDriver() const {
   const QListWidgetItem *item = SelectedItem(lbDrivers);
-  return item ? S(item->text()) : std::string();
+  return item ? ToStdString(item->text()) : std::string();
 }
 
 bool TfmQuorvane::CanEditAlias() const {
@@ -361,7 +344,7 @@ void TfmQuorvane::pmEditorPopup() {
 void TfmQuorvane::RefreshCaption() {
   const bool databases = pcDatabases->currentWidget() == tsDatabases;
   const std::string file = databases ? dmMetaData->ConfigFile() : dmMetaData->DriversFile();
-  setWindowTitle(Q(Application().Title() + " " + file));
+  setWindowTitle(ToQString(Application().Title() + " " + file));
 }
 
 void TfmQuorvane::UpdateTabsVisibility() {
@@ -407,7 +390,7 @@ void TfmQuorvane::ClearList(QListWidget *list) {
 void TfmQuorvane::SelectListItem(QListWidget *list, const std::string &text) {
   const QSignalBlocker blocker(list);
   for (int i = 0; i < list->count(); ++i)
-    if (SameText(S(list->item(i)->text()), text)) {
+    if (SameText(ToStdString(list->item(i)->text()), text)) {
       list->setCurrentRow(i);
       list->item(i)->setSelected(true);
       return;
@@ -423,7 +406,7 @@ void TfmQuorvane::FillSorted(QListWidget *list, const TStrings &items) {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const std::string &a, const std::string &b) { return CompareText(a, b) < 0; });
   const QSignalBlocker blocker(list);
-  for (const std::string &item : sorted) list->addItem(Q(item));
+  for (const std::string &item : sorted) list->addItem(ToQString(item));
   list->setCurrentRow(-1);
 }
 
@@ -622,10 +605,10 @@ std::string TfmQuorvane::FreeAliasName(const std::string &base) const {
 
 void TfmQuorvane::actnNewExecute() {
   std::string options;
-  for (int i = 0; i < lbDrivers->count(); ++i) options += S(lbDrivers->item(i)->text()) + "\n";
+  for (int i = 0; i < lbDrivers->count(); ++i) options += ToStdString(lbDrivers->item(i)->text()) + "\n";
   const int chosen = Application().GetPrompts().ChooseOption("Select Driver for new Alias", options);
   if (chosen < 0 || chosen >= lbDrivers->count()) return;
-  const std::string driver = S(lbDrivers->item(chosen)->text());
+  const std::string driver = ToStdString(lbDrivers->item(chosen)->text());
   TStringList lines;
   DriversIni->ReadSectionValues(driver, &lines);
   lines.Add("DriverName=" + driver);
@@ -655,7 +638,7 @@ void TfmQuorvane::RenameAlias() {
   TStringList lines;
   ConnIni->ReadSectionValues(name, &lines);
   ConnIni->EraseSection(name);
-  if (QListWidgetItem *item = SelectedItem(lbAlias)) item->setText(Q(answer));
+  if (QListWidgetItem *item = SelectedItem(lbAlias)) item->setText(ToQString(answer));
   WriteAlias(answer, &lines);
 }
 
@@ -731,7 +714,7 @@ void TfmQuorvane::SwitchConfigFile(const std::string &fileName) {
 void TfmQuorvane::acOpenDBExecute() {
   dmMetaData->OpenDatabase(GetSelectedAlias());
   BindSchemaGridColumns(dmMetaData->tbTables->MetadataNames());
-  edSchemaName->setText(Q(dmMetaData->SchemaName()));
+  edSchemaName->setText(ToQString(dmMetaData->SchemaName()));
   cbShowDetails->setChecked(dmMetaData->ShowMetaDetails());
 }
 
@@ -756,7 +739,7 @@ void TfmQuorvane::BindSchemaGridColumns(const TKZQMetadataNames *names) {
   for (TDBGrid *grid : {dgTabelle, dgCampiTabella, dgIndiciTabella}) grid->ApplyWidths();
 }
 
-void TfmQuorvane::ApplySchemaName() { dmMetaData->SetSchemaName(S(edSchemaName->text())); }
+void TfmQuorvane::ApplySchemaName() { dmMetaData->SetSchemaName(ToStdString(edSchemaName->text())); }
 
 void TfmQuorvane::edSchemaNameExit() { ApplySchemaName(); }
 

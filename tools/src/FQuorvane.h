@@ -6,8 +6,7 @@
 #include <memory>
 #include <string>
 
-#include <QMainWindow>
-
+#include "platform/gui/MainForm.h"
 #include "platform/rtl/Classes.h"
 
 class QAction;
@@ -21,6 +20,7 @@ class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
+class QVBoxLayout;
 class QWidget;
 
 namespace Plexaro {
@@ -39,7 +39,7 @@ class TdmMetaData;
 // when the tool bar is not showing.
 void FillPopupFromToolBar(QMenu *menu, QToolBar *toolBar, bool allButtons);
 
-class TfmQuorvane : public QMainWindow {
+class TfmQuorvane : public TMainForm {
  public:
   // Builds the component tree and runs FormCreate.
   explicit TfmQuorvane(QWidget *parent = nullptr);
@@ -117,11 +117,11 @@ class TfmQuorvane : public QMainWindow {
   TdmMetaData *dmMetaData = nullptr;
 
   // ---- Handlers of the window and its actions
-  void FormCreate();
-  void FormShow();
+  void FormCreate() override;
+  void FormShow() override;
   // Returns whether the window may close.
-  bool FormClose();
-  void FormDestroy();
+  bool FormClose() override;
+  void FormDestroy() override;
   void ActionListUpdate();
   void acCloseDBUpdate(QAction &action);
   void acWindowCloseExecute();
@@ -171,13 +171,18 @@ class TfmQuorvane : public QMainWindow {
   bool CanEditAlias() const;
 
  protected:
-  void showEvent(QShowEvent *event) override;
-  void closeEvent(QCloseEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  void CreateComponents();  // FQuorvane_form.cpp
-  void BindHandlers();
+  // FQuorvane_form.cpp: the component tree, one area at a time.
+  void CreateComponents() override;
+  void CreateActions();
+  void CreateToolBars(QVBoxLayout *column);
+  void CreatePanels(QVBoxLayout *column);
+  void CreateSchemaPage();
+  void CreateStatusBar();
+  void CreateMenus();
+  void BindHandlers() override;
 
   void RefreshCaption();
   void UpdateTabsVisibility();

@@ -102,9 +102,22 @@ void TfmQuorvane::CreateComponents() {
   font.setPointSize(8);
   setFont(font);
   TApplication::SetHelpContext(this, 20);
-  QStyle *style = QApplication::style();
 
-  // ---- Actions, in list order
+  CreateActions();
+  auto *central = new QWidget(this);
+  auto *centralLayout = new QVBoxLayout(central);
+  centralLayout->setContentsMargins(0, 0, 0, 0);
+  centralLayout->setSpacing(0);
+  setCentralWidget(central);
+  CreateToolBars(centralLayout);
+  CreatePanels(centralLayout);
+  CreateSchemaPage();
+  CreateStatusBar();
+  CreateMenus();
+}
+
+// The actions, in list order, with their captions, hints, shortcuts, pictures and categories.
+void TfmQuorvane::CreateActions() {
   ActionList = new TActionList(this);
   ActionList->setObjectName("ActionList");
   auto action = [this](QAction *&field, const char *name, const char *caption, const char *hint,
@@ -149,14 +162,12 @@ void TfmQuorvane::CreateComponents() {
     edit->setProperty("category", "Edit");
   actnOpen->setProperty("category", "File");
   actnSaveAs->setProperty("category", "File");
+}
 
-  // ---- Central area: tool bar row above, status bar below, the two panels between
-  auto *central = new QWidget(this);
-  auto *centralLayout = new QVBoxLayout(central);
-  centralLayout->setContentsMargins(0, 0, 0, 0);
-  centralLayout->setSpacing(0);
-  setCentralWidget(central);
-
+// The top row of the central area: the main and the edit tool bar, the picture at the right end.
+void TfmQuorvane::CreateToolBars(QVBoxLayout *column) {
+  QWidget *central = column->parentWidget();
+  QStyle *style = QApplication::style();
   paToolbars = Named(new QWidget(central), "paToolbars");
   paToolbars->setFixedHeight(27);
   auto *toolbarLayout = new QHBoxLayout(paToolbars);
@@ -187,14 +198,18 @@ void TfmQuorvane::CreateComponents() {
   toolbarLayout->addWidget(toEdit);
   toolbarLayout->addStretch(1);
   toolbarLayout->addWidget(ImagePanel);
-  centralLayout->addWidget(paToolbars);
+  column->addWidget(paToolbars);
+}
 
+// The two panels beside the splitter: the alias and driver lists on the left, the editors and
+// the schema browser's page on the right.
+void TfmQuorvane::CreatePanels(QVBoxLayout *column) {
+  QWidget *central = column->parentWidget();
   VertSplitter = Named(new QSplitter(Qt::Horizontal, central), "VertSplitter");
   VertSplitter->setHandleWidth(4);
   VertSplitter->setChildrenCollapsible(false);
-  centralLayout->addWidget(VertSplitter, 1);
+  column->addWidget(VertSplitter, 1);
 
-  // Left: the alias and driver lists.
   paLeft = Named(new QWidget(VertSplitter), "paLeft");
   paLeft->setMinimumWidth(50);
   auto *leftLayout = new QVBoxLayout(paLeft);
@@ -209,7 +224,6 @@ void TfmQuorvane::CreateComponents() {
   lbDrivers = Fill(tsDrivers, SortedList(tsDrivers, "lbDrivers"));
   leftLayout->addWidget(pcDatabases, 1);
 
-  // Right: the editors and the schema browser.
   paClient = Named(new QWidget(VertSplitter), "paClient");
   paClient->setMinimumWidth(50);
   auto *rightLayout = new QVBoxLayout(paClient);
@@ -228,8 +242,11 @@ void TfmQuorvane::CreateComponents() {
   VertSplitter->setStretchFactor(0, 0);
   VertSplitter->setStretchFactor(1, 1);
   VertSplitter->setSizes({200, 730});  // room for both tab captions in the fonts at hand
+}
 
-  // The schema browser's page.
+// The schema browser's page: the schema name and the two check boxes above, the table list and
+// the pages of the chosen table's columns, indexes and rows below.
+void TfmQuorvane::CreateSchemaPage() {
   auto *structureLayout = new QVBoxLayout(tsStrutture);
   structureLayout->setContentsMargins(0, 0, 0, 0);
   structureLayout->setSpacing(0);
@@ -286,11 +303,16 @@ void TfmQuorvane::CreateComponents() {
   Splitter->setChildrenCollapsible(false);
   tablesLayout->addWidget(Splitter);
   structureLayout->addWidget(paTables, 1);
+}
 
+// The status bar at the bottom, without panels.
+void TfmQuorvane::CreateStatusBar() {
   StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
   setStatusBar(StatusBar1);
+}
 
-  // ---- Menus
+// The main menu and the two popup menus, whose entries are rebuilt each time they open.
+void TfmQuorvane::CreateMenus() {
   auto *mainMenu = Named(menuBar(), "MivranMainMenu");
   QMenu *object = mainMenu->addMenu("Object");
   for (QAction *a : {acOpenDB, acCloseDB, static_cast<QAction *>(nullptr), actnNew, actnDelete, actnRename, acApply,
