@@ -29,6 +29,7 @@
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Prompts.h"
+#include "platform/gui/QtText.h"
 #include "platform/rtl/SysUtils.h"
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
@@ -44,18 +45,7 @@ constexpr const char *SExitQuestion = "Are you sure you want to exit the Data Pu
 constexpr const char *SUpsizeStopped = "Upsize process stopped!";
 constexpr const char *SDeleteRecord = "Delete record?";
 
-QString Q(const std::string &s) { return QString::fromStdString(s); }
-
-// The button runs the action when clicked and takes its enabled state from it.
-void BindButton(QAbstractButton *button, QAction *action) {
-  button->setEnabled(action->isEnabled());
-  QObject::connect(button, &QAbstractButton::clicked, action, [action] { action->trigger(); });
-  QObject::connect(action, &QAction::changed, button, [button, action] {
-    if (button->isEnabled() != action->isEnabled()) button->setEnabled(action->isEnabled());
-  });
-}
-
-std::string ListText(const QListWidget *list, int index) { return list->item(index)->text().toStdString(); }
+std::string ListText(const QListWidget *list, int index) { return ToStdString(list->item(index)->text()); }
 
 // The lists sort as the administrator's do: ordinal, without regard to the letter case of A to
 // Z; names equal that way keep an ordinal order between them.
@@ -63,7 +53,7 @@ class TSortedItem : public QListWidgetItem {
  public:
   using QListWidgetItem::QListWidgetItem;
   bool operator<(const QListWidgetItem &other) const override {
-    const std::string a = text().toStdString(), b = other.text().toStdString();
+    const std::string a = ToStdString(text()), b = ToStdString(other.text());
     const int c = CompareText(a, b);
     return c != 0 ? c < 0 : a < b;
   }
@@ -89,15 +79,9 @@ struct TWaitCursor {
 
 }  // namespace
 
-TfmWizardPump::TfmWizardPump(QWidget *parent) : QMainWindow(parent) {
-  CreateComponents();
-  BindHandlers();
-  FormCreate();
-}
+TfmWizardPump::TfmWizardPump(QWidget *parent) : TMainForm(parent) { CreateForm(); }
 
-TfmWizardPump::~TfmWizardPump() {
-  FormDestroy();
-}
+TfmWizardPump::~TfmWizardPump() { DestroyForm(); }
 
 // ---- Frame
 
@@ -197,7 +181,7 @@ bool TfmWizardPump::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
   }
-  return QMainWindow::eventFilter(watched, event);
+  return TMainForm::eventFilter(watched, event);
 }
 
 void TfmWizardPump::FormCreate() {
@@ -210,17 +194,11 @@ void TfmWizardPump::FormCreate() {
   for (QPlainTextEdit *memo : {MemoSource, MemoDest, MemoTables, MemoMappings, MemoResult}) memo->setFont(bold);
   const std::string folder = Application().ExeFolder();
   std::string helpFile = folder + "KZQDataPump.chm";
-  if (!QFileInfo::exists(Q(helpFile))) helpFile = folder + "../tools/help/KZQDataPump.chm";
+  if (!QFileInfo::exists(ToQString(helpFile))) helpFile = folder + "../tools/help/KZQDataPump.chm";
   Application().SetHelpFile(helpFile);
   SetMappingControlsEnabled(true);
   FResultText = MemoResult->toPlainText();
   ActionList->UpdateNow();
-}
-
-void TfmWizardPump::showEvent(QShowEvent *event) {
-  QMainWindow::showEvent(event);
-  if (event->spontaneous()) return;
-  guarded([&] { FormShow(); });
 }
 
 void TfmWizardPump::FormShow() {
@@ -233,15 +211,6 @@ void TfmWizardPump::FormShow() {
     }
   }
   if (lbAlias->isVisible()) lbAlias->setFocus();
-}
-
-void TfmWizardPump::closeEvent(QCloseEvent *event) {
-  bool allowed = false;
-  guarded([&] { allowed = FormClose(); });
-  if (allowed)
-    event->accept();
-  else
-    event->ignore();
 }
 
 bool TfmWizardPump::FormClose() {
@@ -288,13 +257,13 @@ void TfmWizardPump::keyPressEvent(QKeyEvent *event) {
     StopAction->trigger();
     return;
   }
-  QMainWindow::keyPressEvent(event);
+  TMainForm::keyPressEvent(event);
 }
 
 void TfmWizardPump::PageControlChange() { RefreshCaption(); }
 
 void TfmWizardPump::RefreshCaption() {
-  setWindowTitle(Q(FCaption + " - ") + PageControl->tabText(PageControl->currentIndex()));
+  setWindowTitle(ToQString(FCaption + " - ") + PageControl->tabText(PageControl->currentIndex()));
 }
 
 bool TfmWizardPump::IsFirstPage() const { return PageControl->currentIndex() == 0; }
@@ -361,7 +330,7 @@ void TfmWizardPump::LoadAliases() {
   vlEditor->Clear();
   TStringList names;
   KZQSession()->GetAliasNames(&names);
-  for (int i = 0; i < names.Count(); ++i) AddSorted(lbAlias, Q(names[i]));
+  for (int i = 0; i < names.Count(); ++i) AddSorted(lbAlias, ToQString(names[i]));
   if (lbAlias->count() > 0) {
     lbAlias->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     lbAliasClick();
@@ -384,12 +353,12 @@ void TfmWizardPump::ShowTargetAliasParams() { ShowAliasParams(GetTargetAlias(), 
 
 std::string TfmWizardPump::GetSourceAlias() const {
   const QList<QListWidgetItem *> selected = lbAlias->selectedItems();
-  return selected.isEmpty() ? std::string() : selected.front()->text().toStdString();
+  return selected.isEmpty() ? std::string() : ToStdString(selected.front()->text());
 }
 
 std::string TfmWizardPump::GetTargetAlias() const {
   const QList<QListWidgetItem *> selected = lbDest->selectedItems();
-  return selected.isEmpty() ? std::string() : selected.front()->text().toStdString();
+  return selected.isEmpty() ? std::string() : ToStdString(selected.front()->text());
 }
 
 void TfmWizardPump::ConnectSource() { dmMetaData->OpenDatabase(GetSourceAlias()); }
@@ -424,7 +393,7 @@ void TfmWizardPump::FillSourceTables() {
   try {
     tables->First();
     TField *name = tables->FieldByName(tables->MetadataNames()->META_TABLE_NAME());
-    for (; !tables->Eof(); tables->Next()) AddSorted(lbSourceTables, Q(name->AsString()));
+    for (; !tables->Eof(); tables->Next()) AddSorted(lbSourceTables, ToQString(name->AsString()));
   } catch (...) {
     tables->Close();
     throw;
@@ -615,7 +584,7 @@ void TfmWizardPump::Upsize() {
     run = std::make_unique<TPumpRun>(
         QJWBatchMove, dmMetaData->SQLMetaData->DatabaseName(), dmMetaData->SQLTargetDB->DatabaseName(),
         [this](const std::string &o, const std::string &op, const std::string &e) { AddReportLine(o, op, e); });
-    QJWBatchMove->SetCommitCount(StrToInt(edCommitCount->text().trimmed().toStdString()));
+    QJWBatchMove->SetCommitCount(StrToInt(ToStdString(edCommitCount->text().trimmed())));
     SetInProcess(true);
     int number = 0;
     for (const TPumpTableJob &job : jobs) {
@@ -626,7 +595,7 @@ void TfmWizardPump::Upsize() {
         Application().GetPrompts().MessageDlg(SUpsizeStopped, mtInformation, {mbOK});
         break;
       }
-      const QString heading = QString("Copying table %1 of %2: %3").arg(number).arg(jobs.size()).arg(Q(job.TableName));
+      const QString heading = QString("Copying table %1 of %2: %3").arg(number).arg(jobs.size()).arg(ToQString(job.TableName));
       MemoMappings->setPlainText(heading);
       run->OnProgress = [this, heading](int done) {
         MemoMappings->setPlainText(heading + "\n" + QString("Rows copied so far: %1").arg(done));
@@ -665,7 +634,7 @@ void TfmWizardPump::Upsize() {
   run.reset();
   // The counts of every table copied go to the run's memo; the report keeps the failures.
   QString result = FResultText;
-  for (const TPumpTableCounts &counts : FLastCounts) result += "\n" + Q(PumpCountsLine(counts));
+  for (const TPumpTableCounts &counts : FLastCounts) result += "\n" + ToQString(PumpCountsLine(counts));
   MemoResult->setPlainText(result);
   SetMappingControlsEnabled(true);
   FRunning = false;
@@ -687,7 +656,7 @@ void TfmWizardPump::SaveReport() {
   std::string name;
   if (!Application().GetPrompts().SaveFileName("", SaveDialogFilter, SaveDialogDefaultExt, name) || name.empty())
     return;
-  if (QFileInfo(Q(name)).suffix().isEmpty()) name += "." + SaveDialogDefaultExt;
+  if (QFileInfo(ToQString(name)).suffix().isEmpty()) name += "." + SaveDialogDefaultExt;
   if (!cdsReport->Active()) ClearReport();
   cdsReport->SaveToFile(name);
 }

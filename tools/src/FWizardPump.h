@@ -2,7 +2,6 @@
 // source alias to the report of a copy run, over the schema metadata data module.
 #pragma once
 
-#include <QMainWindow>
 #include <QString>
 
 #include <memory>
@@ -12,6 +11,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/gui/Actions.h"
 #include "platform/gui/DataControls.h"
+#include "platform/gui/MainForm.h"
 #include "platform/gui/ValueListEditor.h"
 #include "tools/src/PumpRun.h"
 
@@ -39,7 +39,7 @@ class TdmMetaData;
 // Pages are moved by index; every move refreshes the caption itself. While a copy run is
 // under way (InProcess) only Stop can be used: every other action's rule, and the rule checked
 // again right before an action runs, require that no run is under way.
-class TfmWizardPump : public QMainWindow {
+class TfmWizardPump : public TMainForm {
  public:
   explicit TfmWizardPump(QWidget *parent = nullptr);
   ~TfmWizardPump() override;
@@ -98,20 +98,18 @@ class TfmWizardPump : public QMainWindow {
   std::string SaveDialogFilter, SaveDialogDefaultExt;
 
  protected:
-  void closeEvent(QCloseEvent *event) override;
-  void showEvent(QShowEvent *event) override;
+  void CreateComponents() override;  // FWizardPump_form.cpp
+  void BindHandlers() override;
+  void FormCreate() override;
+  void FormShow() override;
+  bool FormClose() override;  // false: the close is refused
+  void FormDestroy() override;
   void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  void CreateComponents();  // FWizardPump_form.cpp
-  void BindHandlers();
 
   // ---- Frame
-  void FormCreate();
-  void FormShow();
-  bool FormClose();  // false: the close is refused
-  void FormDestroy();
   void PageControlChange();
   void RefreshCaption();
   void NextPage();

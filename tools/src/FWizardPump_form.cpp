@@ -4,8 +4,6 @@
 
 #include <QAction>
 #include <QGroupBox>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -101,8 +99,6 @@ void TfmWizardPump::CreateComponents() {
   setWindowTitle("Plexaro Data Pump Tool");
   resize(814, 645);
   setMinimumSize(430, 400);
-  if (QScreen *screen = QGuiApplication::primaryScreen())  // centred on the screen
-    move(screen->availableGeometry().center() - QPoint(814 / 2, 645 / 2));
   QFont font("Segoe UI");
   font.setPointSize(8);
   setFont(font);
