@@ -16,6 +16,7 @@
 #include "tools/src/PumpRun.h"
 
 class QAction;
+class QBoxLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -108,6 +109,17 @@ class TfmWizardPump : public TMainForm {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  // The component tree by area (FWizardPump_form.cpp).
+  void CreateActions();
+  void CreateMenus();
+  void CreatePages(QBoxLayout *client);
+  void CreateSourcePage();
+  void CreateTargetPage();
+  void CreateTablesPage();
+  void CreateMappingsPage();
+  void CreateReportPage();
+  void CreateBottomPanel(QBoxLayout *client);
+  void CreateNonVisual();
 
   // ---- Frame
   void PageControlChange();
