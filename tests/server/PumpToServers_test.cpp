@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTableView>
 
@@ -120,6 +121,18 @@ class PumpToServerTest : public SuiteTest {
     action->trigger();
     QApplication::processEvents();
   }
+  // A click on the first cell of a mappings row.
+  void ClickRow(int row) {
+    QWidget *viewport = W->DBGrid1->viewport();
+    const QPointF at = W->DBGrid1->visualRect(W->DBGrid1->model()->index(row, 0)).center();
+    const QPointF global = viewport->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, global, Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &event);
+    }
+    QApplication::processEvents();
+  }
   void Choose(QListWidget *list, const char *text) {
     auto found = list->findItems(text, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << text;
@@ -137,7 +150,7 @@ class PumpToServerTest : public SuiteTest {
     Trigger(W->NextAction);
     ASSERT_EQ(W->PageControl->currentIndex(), 3) << ::testing::PrintToString(Shown);
     // CUSTOMERS only appends; Order Lines keeps Update/Append and updates the row (2, 1).
-    W->DBGrid1->selectRow(0);
+    ClickRow(0);
     QApplication::processEvents();
     W->rgBatchMode->Buttons()->button(0)->click();
     Trigger(W->UpsizeAction);
@@ -187,7 +200,7 @@ class PumpToServerTest : public SuiteTest {
     Trigger(W->NextAction);
     ASSERT_EQ(W->PageControl->currentIndex(), 3) << ::testing::PrintToString(Shown);
     for (int row = 0; row < 3; ++row) {
-      W->DBGrid1->selectRow(row);
+      ClickRow(row);
       QApplication::processEvents();
       W->rgBatchMode->Buttons()->button(mode)->click();
       QApplication::processEvents();

@@ -115,7 +115,6 @@ QWidget *AliasPage(const char *name, QWidget *header, TPart<QGroupBox> box, TPar
 
 TDBGrid *Grid(const char *name, std::vector<TDBGridColumn> columns) {
   auto *grid = Named<TDBGrid>(name);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->horizontalHeader()->setStretchLastSection(true);
   grid->SetColumns(std::move(columns));

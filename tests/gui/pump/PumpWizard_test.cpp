@@ -200,10 +200,14 @@ class PumpWizardTest : public Testing::SuiteTest {
     ASSERT_EQ(Page(), 3) << ::testing::PrintToString(Prompts.Shown);
   }
   // Sets the batch mode of one mappings row as the user would: select the row, click the item.
+  // A click on the first cell of a grid's row.
+  static void ClickRow(QTableView *grid, int row) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+    QApplication::processEvents();
+  }
   QAbstractButton *ModeItem(int mode) const { return W->rgBatchMode->Buttons()->button(mode); }
   void SetMode(int row, int mode) {
-    W->DBGrid1->selectRow(row);
-    QApplication::processEvents();
+    ClickRow(W->DBGrid1, row);
     ModeItem(mode)->click();
     QApplication::processEvents();
   }
@@ -393,8 +397,7 @@ TEST_F(PumpWizardTest, FailingRowsAreReportedWithTheirOriginalValues) {
             std::string::npos)
       << failures[0][2];
   // The grid shows the failure and the memo its whole text.
-  W->DBGrid2->selectRow(0);
-  QApplication::processEvents();
+  ClickRow(W->DBGrid2, 0);
   EXPECT_EQ(W->DBGrid2->model()->index(0, 1).data().toString(), "BATCH");
   // The report is for reading only.
   EXPECT_FALSE(W->DBGrid2->model()->index(0, 0).flags() & Qt::ItemIsEditable);
