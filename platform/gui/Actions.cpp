@@ -7,6 +7,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -116,6 +119,28 @@ void SetEnabled(QWidget *widget, bool value) {
 void SetVisible(QWidget *widget, bool value) {
   if (widget && widget->isVisibleTo(widget->parentWidget() ? widget->parentWidget() : widget) != value)
     widget->setVisible(value);
+}
+
+QIcon FadedWhenDisabled(const QIcon &picture) {
+  if (picture.isNull()) return picture;
+  QIcon result;
+  for (int extent : {16, 20, 24, 32, 48}) {
+    const QPixmap normal = picture.pixmap(QSize(extent, extent));
+    if (normal.isNull()) continue;
+    result.addPixmap(normal, QIcon::Normal);
+    QImage faded = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < faded.height(); ++y) {
+      auto *line = reinterpret_cast<QRgb *>(faded.scanLine(y));
+      for (int x = 0; x < faded.width(); ++x) {
+        const int grey = 128 + qGray(line[x]) / 2;  // lighter: toward the face of the button
+        line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+      }
+    }
+    QPixmap disabled = QPixmap::fromImage(faded);
+    disabled.setDevicePixelRatio(normal.devicePixelRatio());
+    result.addPixmap(disabled, QIcon::Disabled);
+  }
+  return result;
 }
 
 void BindButton(QAbstractButton *button, QAction *action) {

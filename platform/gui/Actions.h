@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QAction;
+class QIcon;
 class QWidget;
 
 namespace Plexaro {
@@ -62,6 +63,11 @@ void SetVisible(QWidget *widget, bool value);
 // The button follows the action: a click triggers it (so its rule is asked again first) and the
 // button is enabled exactly while the action is.
 void BindButton(QAbstractButton *button, QAction *action);
+
+// The picture with a disabled form that is plainly disabled: grey and faded. The style's own
+// disabled form only greys a picture, and a picture drawn in greys then looks the same enabled
+// and disabled.
+QIcon FadedWhenDisabled(const QIcon &picture);
 
 // The standard edit actions over the focused edit control (a line edit, a text edit or the cell
 // editor of a view): the rule enables while the control can carry the action out.

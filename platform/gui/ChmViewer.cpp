@@ -3,11 +3,13 @@
 #include "platform/gui/ChmViewer.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -84,7 +86,34 @@ ChmViewerWindow::ChmViewerWindow(QWidget *parent) : QWidget(parent, Qt::Window) 
   });
   connect(FBrowser, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) {
     if (FFile) FCurrentPage = PagePath(url);
+    MarkContentsItem();
   });
+}
+
+void ChmViewerWindow::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+// The first entry of the contents that leads to the page shown becomes the tree's current item;
+// a page that no entry leads to, or a notice, leaves no item marked.
+void ChmViewerWindow::MarkContentsItem() {
+  QTreeWidgetItem *found = nullptr;
+  if (!FCurrentPage.empty())
+    for (QTreeWidgetItemIterator it(FContents); *it && !found; ++it) {
+      const QVariant page = (*it)->data(0, kPageRole);
+      if (page.isValid() && SameText(PagePath(QUrl(page.toString())), FCurrentPage)) found = *it;
+    }
+  if (found == FContents->currentItem() && (!found || found->isSelected())) return;
+  const QSignalBlocker blocker(FContents);
+  FContents->setCurrentItem(found);
+  if (found)
+    FContents->scrollToItem(found);
+  else
+    FContents->clearSelection();
 }
 
 bool ChmViewerWindow::OpenFile(const std::string &helpFile) {
@@ -129,12 +158,14 @@ void ChmViewerWindow::ShowPage(const std::string &page) {
   FNotice.clear();
   FCurrentPage = page;
   FBrowser->setSource(QUrl(QString::fromStdString(page)));
+  MarkContentsItem();  // also when the browser showed this page already and says nothing
 }
 
 void ChmViewerWindow::ShowNotice(const std::string &text) {
   FNotice = text;
   FCurrentPage.clear();
   FBrowser->setHtml(QStringLiteral("<p>%1</p>").arg(QString::fromStdString(text).toHtmlEscaped()));
+  MarkContentsItem();
 }
 
 void ChmViewerWindow::ShowContext(int context) {

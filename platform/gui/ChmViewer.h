@@ -28,6 +28,7 @@ class ChmTextBrowser : public QTextBrowser {
   const ChmFile *FFile = nullptr;
 };
 
+// Esc closes the window; the contents tree marks the page shown, however it came to be shown.
 class ChmViewerWindow : public QWidget {
  public:
   explicit ChmViewerWindow(QWidget *parent = nullptr);
@@ -48,8 +49,13 @@ class ChmViewerWindow : public QWidget {
   ChmTextBrowser *Browser() const { return FBrowser; }
   QTabWidget *Navigation() const { return FTabs; }
   QListWidget *IndexList() const { return FIndex; }
+  QTreeWidget *ContentsTree() const { return FContents; }
+
+ protected:
+  void keyPressEvent(QKeyEvent *event) override;
 
  private:
+  void MarkContentsItem();
   void ShowPage(const std::string &page);
   void ShowNotice(const std::string &text);
   void FillNavigation();

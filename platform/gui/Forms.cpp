@@ -1,6 +1,8 @@
 // Forms and small controls.
 #include "platform/gui/Forms.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QIcon>
@@ -53,11 +55,34 @@ void TForm::reject() {
   SetModalResult(mrCancel);
 }
 
-void CenterOnScreen(QWidget *window) {
+namespace {
+
+QRect AvailableArea(QWidget *window) {
   QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+}  // namespace
+
+void CenterOnScreen(QWidget *window) {
+  const QRect area = AvailableArea(window);
+  if (area.isEmpty()) return;
+  // move() places the frame; the frame's size is the window's until the window is created.
+  const QSize outer = window->frameGeometry().size();
+  QPoint corner = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+  corner.setX(std::max(corner.x(), area.left()));
+  corner.setY(std::max(corner.y(), area.top()));
+  window->move(corner);
+}
+
+void FitOnScreen(QWidget *window) {
+  const QRect area = AvailableArea(window);
+  if (area.isEmpty()) return;
+  // The frame of a window not yet shown is not known; then it is taken as none.
+  const QSize frame = window->frameGeometry().size() - window->geometry().size();
+  const QSize room = (area.size() - frame).expandedTo(window->minimumSize());
+  if (window->width() > room.width() || window->height() > room.height())
+    window->resize(window->size().boundedTo(room));
 }
 
 void TForm::showEvent(QShowEvent *event) {

@@ -16,8 +16,12 @@ class QAbstractButton;
 
 namespace Plexaro {
 
-// Moves the window so that it stands in the middle of the available area of its screen.
+// Moves the window so that it stands in the middle of the available area of its screen; a
+// window larger than the area keeps its top left corner (and its title bar) on the area.
 void CenterOnScreen(QWidget *window);
+// Makes the window no larger than the available area of its screen, frame included (not below
+// its minimum size).
+void FitOnScreen(QWidget *window);
 
 enum TFormBorderStyle { bsSizeable, bsDialog };
 enum TPosition { poDesigned, poScreenCenter };

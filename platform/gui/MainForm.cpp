@@ -35,7 +35,10 @@ void TMainForm::DestroyForm() {
 
 void TMainForm::showEvent(QShowEvent *event) {
   // A spontaneous show is the window system restoring the window: no new show of the form.
-  if (!event->spontaneous() && FPosition == poScreenCenter) CenterOnScreen(this);
+  if (!event->spontaneous() && FPosition == poScreenCenter) {
+    FitOnScreen(this);
+    CenterOnScreen(this);
+  }
   QMainWindow::showEvent(event);
   if (!event->spontaneous()) guarded([this] { FormShow(); });
 }

@@ -20,7 +20,8 @@ class TMainForm : public QMainWindow {
   explicit TMainForm(QWidget *parent = nullptr);
   ~TMainForm() override;
 
-  // poScreenCenter (the default) centres the window at each show; poDesigned leaves it.
+  // poScreenCenter (the default) centres the window at each show, made smaller first when it
+  // is larger than the screen's available area; poDesigned leaves it.
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition value) { FPosition = value; }
   // Whether FormCreate ran to its end.

@@ -1,11 +1,20 @@
 // The Qt and the recording prompts.
 #include "platform/gui/Prompts.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QTreeView>
 
 #include "platform/gui/Application.h"
 #include "platform/gui/QtText.h"
@@ -85,11 +94,65 @@ bool QtPrompts::InputQuery(const std::string &caption, const std::string &prompt
   return ok;
 }
 
+namespace {
+
+// Qt's own file dialog opens at its layout's size hint, in which the detail view cuts off its
+// Size, Type and Date Modified columns or their titles. Each column after the name gets the
+// width that its title and a typical value need, the dialog opens wide enough for the side bar
+// and every column within the screen, and the name column takes the room that is left (on a
+// small screen less than it would like). The desktop's own dialog, where there is one, sizes
+// itself.
+void SizeFileDialog(QFileDialog &dialog) {
+  dialog.setViewMode(QFileDialog::Detail);
+  QSize size = dialog.sizeHint();
+  const QScreen *screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+  const QSize area = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  auto *view = dialog.findChild<QTreeView *>("treeView");
+  if (!view) {
+    dialog.resize(size.boundedTo(area));
+    return;
+  }
+  QHeaderView *header = view->header();
+  const QFontMetrics metrics(view->font());
+  // The widest values of the columns after the name: a size, a file type, a date and time.
+  const QString date =
+      dialog.locale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+  const QString samples[] = {{}, "999.9 KiB", "OpenDocument spreadsheet", date};
+  int others = 0;
+  for (int i = 1; i < header->count(); ++i) {
+    if (header->isSectionHidden(i)) continue;
+    int width = std::max(header->sectionSize(i), header->sectionSizeHint(i));
+    if (i < 4) width = std::max(width, metrics.horizontalAdvance(samples[i]) + 24);
+    header->resizeSection(i, width);
+    others += width;
+  }
+  const int name = std::max({header->sectionSize(0), header->sectionSizeHint(0),
+                             metrics.horizontalAdvance(QString(28, 'n'))});
+  int sidebar = 0;
+  if (const QWidget *bar = dialog.findChild<QWidget *>("sidebar"); bar && bar->isVisibleTo(&dialog))
+    sidebar = std::max(bar->width(), bar->sizeHint().width());
+  const int chrome = 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 48;
+  size.setWidth(std::max(size.width(), name + others + sidebar + chrome));
+  size.setHeight(std::max(size.height(), size.width() * 3 / 5));
+  size = size.boundedTo(area);
+  header->resizeSection(0, std::max(header->sectionSizeHint(0), std::min(name, size.width() - sidebar - chrome - others)));
+  dialog.resize(size);
+  // Once the dialog is laid out, the name column takes exactly the room the view has left.
+  QTimer::singleShot(0, view, [view, header, others] {
+    const int room = view->viewport()->width() - others;
+    if (room > header->sectionSizeHint(0)) header->resizeSection(0, room);
+  });
+}
+
+}  // namespace
+
 bool QtPrompts::OpenFileName(const std::string &title, const std::string &filter, std::string &fileName) {
-  QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(), ToQString(title), ToQString(fileName),
-                                                QtFilter(filter));
-  if (chosen.isEmpty()) return false;
-  fileName = chosen.toStdString();
+  QFileDialog dialog(QApplication::activeWindow(), ToQString(title), ToQString(fileName), QtFilter(filter));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  SizeFileDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  fileName = dialog.selectedFiles().first().toStdString();
   return true;
 }
 
@@ -98,6 +161,7 @@ bool QtPrompts::SaveFileName(const std::string &title, const std::string &filter
   QFileDialog dialog(QApplication::activeWindow(), ToQString(title), ToQString(fileName), QtFilter(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(ToQString(defaultExt));
+  SizeFileDialog(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   fileName = dialog.selectedFiles().first().toStdString();
   return true;

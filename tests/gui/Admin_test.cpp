@@ -4,6 +4,7 @@
 // parameter editors, Open and Save As, and the schema browser over SQLite aliases.
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +15,8 @@
 
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -206,7 +209,9 @@ TEST_F(AdminTest, FirstStartCreatesTheKeyShowsTheDefaultFileAndAsksOnClose) {
   EXPECT_EQ(Items(w.lbDrivers), (Strings{"Bare", "Firebird", "Sqlite"}));
   EXPECT_EQ(w.lbAlias->currentRow(), -1);
   EXPECT_EQ(Application().HelpFile(), Folder() + "../tools/help/KZQAdmin.chm");
-  EXPECT_EQ(w.size(), QSize(1024, 768));
+  // The designed size, made smaller only where the screen is smaller (the offscreen one is).
+  const QSize frame = w.frameGeometry().size() - w.size();
+  EXPECT_EQ(w.size(), QSize(1024, 768).boundedTo(w.screen()->availableGeometry().size() - frame));
   EXPECT_EQ(w.pcDatabases->currentWidget(), w.tsDatabases);
   EXPECT_TRUE(TabShown(w.tsRiepilogo));
   EXPECT_FALSE(TabShown(w.tsStrutture));
@@ -224,6 +229,8 @@ TEST_F(AdminTest, FirstStartCreatesTheKeyShowsTheDefaultFileAndAsksOnClose) {
   Open();
   EXPECT_TRUE(W->close());
   EXPECT_EQ(prompts().Calls.size(), 1u);
+  W = std::make_unique<TfmQuorvane>();
+  EXPECT_EQ(W->size(), QSize(1024, 768));
 }
 
 TEST_F(AdminTest, ClosingQuestions) {
@@ -391,6 +398,91 @@ TEST_F(AdminTest, HeaderTexts) {
   EXPECT_EQ(texts(), (Strings{"Configuration parameters", ""}));
   Pick(w.lbDrivers, "Firebird");
   EXPECT_EQ(texts(), (Strings{"Configuration parameters", "Configuration Parameters of Driver \"Firebird\""}));
+}
+
+// Delete and Cancel, clicked on the tool bar, leave no item selected: the header names no alias
+// or driver any more, not the one that was shown before.
+TEST_F(AdminTest, AfterDeleteOrCancelTheHeaderNamesWhatIsSelectedNow) {
+  auto &w = Open();
+  auto header = [&] { return w.stConfiguration->text().toStdString(); };
+  auto clickButton = [&](QToolBar *bar, QAction *action) {
+    Update();
+    QWidget *button = bar->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << action->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    Update();
+  };
+  Click(w.lbAlias, "Shop");
+  EXPECT_EQ(header(), "Configuration Parameters of Connection \"Shop\"");
+  clickButton(w.toMain, w.actnDelete);
+  EXPECT_EQ(w.GetSelectedAlias(), "");
+  EXPECT_EQ(header(), "");
+  clickButton(w.toMain, w.acCancel);
+  EXPECT_EQ(Items(w.lbAlias), (Strings{"Firebird", "Sales", "Shop"}));
+  EXPECT_EQ(header(), "");
+
+  // Cancel of an edited value of the alias shown, and of the driver shown.
+  Click(w.lbAlias, "Sales");
+  SetValue(w.vlEditor, 0, "Firebird");
+  EXPECT_EQ(header(), "Configuration Parameters of Connection \"Sales\"");
+  clickButton(w.toMain, w.acCancel);
+  EXPECT_EQ(w.GetSelectedAlias(), "");
+  EXPECT_EQ(header(), "");
+  w.pcDatabases->setCurrentWidget(w.tsDrivers);
+  Click(w.lbDrivers, "Firebird");
+  SetValue(w.vlDriver, 1, "other.fdb");
+  EXPECT_EQ(header(), "Configuration Parameters of Driver \"Firebird\"");
+  clickButton(w.toMain, w.acCancel);
+  EXPECT_EQ(w.GetSelectedDriver(), "");
+  EXPECT_EQ(header(), "");
+}
+
+namespace {
+
+// How much the grey levels of a picture spread: an enabled tool button's picture has its
+// drawing on the face, a disabled one little of it.
+double Contrast(const QImage &image) {
+  double sum = 0, squares = 0;
+  const int n = image.width() * image.height();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const double grey = qGray(image.pixel(x, y));
+      sum += grey;
+      squares += grey * grey;
+    }
+  const double mean = sum / n;
+  return std::sqrt(std::max(0.0, squares / n - mean * mean));
+}
+
+}  // namespace
+
+// Every button of the tool bars looks different enabled and disabled: its picture loses most of
+// its contrast. Rename and Clone follow the selection of an alias; Paste is switched directly,
+// as the focused edit control and the clipboard would switch it.
+TEST_F(AdminTest, ADisabledToolBarButtonLooksDisabled) {
+  auto &w = Open();
+  struct Case {
+    QToolBar *bar;
+    QAction *action;
+  };
+  const Case cases[] = {{w.toMain, w.actnRename}, {w.toMain, w.acClone}, {w.toMain, w.actnDelete},
+                        {w.toMain, w.acOpenDB},   {w.toEdit, w.acEditPaste}, {w.toEdit, w.acEditCut}};
+  auto picture = [](QWidget *button) { return button->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+  std::vector<QImage> disabled;
+  for (const Case &c : cases) {
+    ASSERT_FALSE(c.action->isEnabled()) << c.action->objectName().toStdString();
+    disabled.push_back(picture(c.bar->widgetForAction(c.action)));
+  }
+  Click(w.lbAlias, "Shop");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    SCOPED_TRACE(c.action->objectName().toStdString());
+    if (c.bar == w.toEdit) SetEnabled(*c.action, true);
+    ASSERT_TRUE(c.action->isEnabled());
+    const QImage enabled = picture(c.bar->widgetForAction(c.action));
+    EXPECT_LT(Contrast(disabled[i]), 0.6 * Contrast(enabled)) << Contrast(disabled[i]) << " " << Contrast(enabled);
+  }
 }
 
 TEST_F(AdminTest, PopupsAreBuiltFromTheToolBars) {

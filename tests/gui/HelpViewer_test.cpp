@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -405,4 +406,62 @@ TEST(HelpViewerTest, ContentsTreeNestsAndKeywordsTypedInOtherCaseAreFound) {
   EXPECT_EQ(window.CurrentPage(), "/c.html");
   EXPECT_EQ(window.IndexList()->currentItem()->text().toStdString(), "Zebra crossing");
   EXPECT_EQ(window.Notice(), "");
+}
+
+// The tree marks the page shown, whether a context, a click on another entry or an index
+// keyword showed it; a notice marks nothing.
+TEST(HelpViewerTest, ContentsTreeMarksThePageShown) {
+  App();
+  ChmViewerWindow window;
+  ASSERT_TRUE(window.OpenFile(HelpFile("KZQAdmin.chm")));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTreeWidget *tree = window.ContentsTree();
+  auto marked = [tree]() -> std::string {
+    QTreeWidgetItem *item = tree->currentItem();
+    if (!item || !item->isSelected()) return "";
+    return item->data(0, Qt::UserRole + 1).toString().toStdString();
+  };
+  auto same = [](std::string local, const std::string &page) {
+    if (!local.empty() && local[0] != '/') local = "/" + local;
+    return local == page;
+  };
+  for (int context : {60, 20, 10}) {
+    window.ShowContext(context);
+    EXPECT_TRUE(same(marked(), window.CurrentPage())) << context << " " << marked();
+  }
+  // A click on the last entry with a page: that page shows and its entry stays marked.
+  QTreeWidgetItem *last = nullptr;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->data(0, Qt::UserRole + 1).isValid()) last = *it;
+  ASSERT_NE(last, nullptr);
+  const QRect rect = tree->visualItemRect(last);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+  EXPECT_TRUE(same(last->data(0, Qt::UserRole + 1).toString().toStdString(), window.CurrentPage()));
+  EXPECT_EQ(tree->currentItem(), last);
+  window.ShowKeyword("Schema");
+  EXPECT_EQ(window.CurrentPage(), "/datastructure.html");
+  EXPECT_TRUE(same(marked(), "/datastructure.html")) << marked();
+  window.ShowContext(99);
+  EXPECT_EQ(marked(), "");
+}
+
+TEST(HelpViewerTest, EscClosesTheWindowFromEveryPart) {
+  App();
+  ChmViewerWindow window;
+  ASSERT_TRUE(window.OpenFile(HelpFile("KZQAdmin.chm")));
+  auto *keyword = window.findChild<QLineEdit *>("edKeyword");
+  ASSERT_NE(keyword, nullptr);
+  for (QWidget *target : {static_cast<QWidget *>(window.Browser()), static_cast<QWidget *>(window.ContentsTree()),
+                          static_cast<QWidget *>(keyword)}) {
+    SCOPED_TRACE(target->objectName().toStdString());
+    window.ShowContents();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.Navigation()->setCurrentIndex(target == keyword ? 1 : 0);
+    window.activateWindow();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+  }
 }

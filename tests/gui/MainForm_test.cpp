@@ -144,4 +144,18 @@ TEST_F(MainFormTest, EveryShowCentresTheWindowUnlessDesigned) {
   }
 }
 
+// A window larger than the screen is made to fit it, its top left corner on the screen, so its
+// menus and tool bars can be reached.
+TEST_F(MainFormTest, AWindowLargerThanTheScreenFitsIt) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  Log log;
+  TLoggingForm form(log);
+  form.resize(area.width() + 400, area.height() + 300);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_TRUE(area.contains(form.frameGeometry())) << form.frameGeometry().width() << "x" << form.frameGeometry().height();
+  EXPECT_GE(form.x(), area.left());
+  EXPECT_GE(form.y(), area.top());
+}
+
 }  // namespace

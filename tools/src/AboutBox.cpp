@@ -1,4 +1,4 @@
-// The shared About box routines.
+// The About box: filling it from the program file, and the routines around it.
 #include "tools/src/AboutBox.h"
 
 #include <QDateTime>
@@ -35,6 +35,31 @@ std::string AboutDateText(TDateTime value) {
 
 void OpenAboutWebAddress() {
   Application().GetUrlOpener().Open(AboutWebAddress);
+}
+
+TAboutForm::TAboutForm(QWidget *AOwner, const TAboutBoxLayout &layout) : TForm(AOwner), FLayout(layout) {
+  BuildForm();
+  FormCreate();
+}
+
+void TAboutForm::FormCreate() {
+  UpdateInfo();
+  Image->SetIcon(Application().Icon());
+}
+
+void TAboutForm::UpdateInfo() {
+  ShowVersionInfo();
+}
+
+void TAboutForm::ShowVersionInfo() {
+  if (FLayout.CaptionNamesTitle) SetCaption(std::string(SInformation) + " " + Application().Title());
+  lbAppName->SetCaption(Application().Title());
+  // The label's own caption is the format, so the line is filled once per form.
+  lbVersion->SetCaption(AboutVersionLine(lbVersion->Caption(), Application().ExeName()));
+}
+
+void TAboutForm::HyperLinkClick() {
+  OpenAboutWebAddress();
 }
 
 }  // namespace Plexaro

@@ -1,32 +1,14 @@
-// The data pump's About box: filled once from the program file when it is created; its caption
-// stays "Information".
+// The data pump's About box: the link sits on a button-face background of its own.
 #include "tools/src/FAboutDataPump.h"
-
-#include "platform/gui/Application.h"
 
 namespace Plexaro {
 
-TfmAboutDataPump::TfmAboutDataPump(QWidget *AOwner) : TForm(AOwner) {
-  BuildForm();
-  FormCreate();
-}
+namespace {
 
-void TfmAboutDataPump::FormCreate() {
-  UpdateInfo();
-  Icon->SetIcon(Application().Icon());
-}
+constexpr TAboutBoxLayout PumpAboutLayout = {"fmAboutDataPump", "Information", false, "Icon", 268, 298, true};
 
-void TfmAboutDataPump::UpdateInfo() {
-  ShowVersionInfo();
-}
+}  // namespace
 
-void TfmAboutDataPump::ShowVersionInfo() {
-  lbAppName->SetCaption(Application().Title());
-  lbVersion->SetCaption(AboutVersionLine(lbVersion->Caption(), Application().ExeName()));
-}
-
-void TfmAboutDataPump::HyperLinkClick() {
-  OpenAboutWebAddress();
-}
+TfmAboutDataPump::TfmAboutDataPump(QWidget *AOwner) : TAboutForm(AOwner, PumpAboutLayout) {}
 
 }  // namespace Plexaro

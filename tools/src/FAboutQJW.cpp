@@ -1,34 +1,14 @@
-// The administrator's About box: filled once from the program file when it is created.
+// The administrator's About box.
 #include "tools/src/FAboutQJW.h"
-
-#include "platform/gui/Application.h"
 
 namespace Plexaro {
 
-TfmAboutQJW::TfmAboutQJW(QWidget *AOwner) : TForm(AOwner) {
-  BuildForm();
-  FormCreate();
-}
+namespace {
 
-void TfmAboutQJW::FormCreate() {
-  UpdateInfo();
-  Icona->SetIcon(Application().Icon());
-}
+constexpr TAboutBoxLayout AdminAboutLayout = {"fmAboutQJW", "Informations", true, "Icona", 270, 292, false};
 
-void TfmAboutQJW::UpdateInfo() {
-  ShowVersionInfo();
-}
+}  // namespace
 
-void TfmAboutQJW::ShowVersionInfo() {
-  const std::string &program = Application().ExeName();
-  SetCaption(std::string(SInformation) + " " + Application().Title());
-  lbAppName->SetCaption(Application().Title());
-  // The label's own caption is the format, so the line is filled once per form.
-  lbVersion->SetCaption(AboutVersionLine(lbVersion->Caption(), program));
-}
-
-void TfmAboutQJW::HyperLinkClick() {
-  OpenAboutWebAddress();
-}
+TfmAboutQJW::TfmAboutQJW(QWidget *AOwner) : TAboutForm(AOwner, AdminAboutLayout) {}
 
 }  // namespace Plexaro

@@ -1,32 +1,15 @@
-// The administrator's About box: the application icon and title, the version line of the
-// program file, our copyright notice as a link to our web site, and OK.
+// The administrator's About box: its caption names the application title.
 #pragma once
 
-#include <QPushButton>
-
-#include "platform/gui/Forms.h"
 #include "tools/src/AboutBox.h"
 
 namespace Plexaro {
 
-class TfmAboutQJW : public TForm {
+class TfmAboutQJW : public TAboutForm {
  public:
   explicit TfmAboutQJW(QWidget *AOwner);
 
-  QPushButton *OKButton = nullptr;
-  TLabel *lbCopyright = nullptr;
-  TLabel *lbAppName = nullptr;
-  TLabel *lbVersion = nullptr;
-  TImage *Icona = nullptr;
-  TBevel *Bevel = nullptr;
-
-  void FormCreate();
-  void HyperLinkClick();
-
- private:
-  void BuildForm();  // FAboutQJW_form.cpp
-  void UpdateInfo();
-  void ShowVersionInfo();
+  TImage *Icona = Image;
 };
 
 }  // namespace Plexaro

@@ -439,11 +439,11 @@ void TfmQuorvane::ShowAliasParams() {
   ClearEditor(vlEditor);
   const std::string alias = GetSelectedAlias();
   FShownAlias = alias;
+  UpdateHeaders();  // also when nothing is selected any more: the header names no alias then
   if (alias.empty()) {
     FAliasChanged = changed;
     return;
   }
-  UpdateHeaders();
   TStringList lines;
   ConnIni->ReadSectionValues(alias, &lines);
   vlEditor->SetStrings(lines);
@@ -456,11 +456,11 @@ void TfmQuorvane::ShowDriverParams() {
   ClearEditor(vlDriver);
   const std::string driver = GetSelectedDriver();
   FShownDriver = driver;
+  UpdateHeaders();
   if (driver.empty()) {
     FDriverChanged = changed;
     return;
   }
-  UpdateHeaders();
   TStringList lines;
   DriversIni->ReadSectionValues(driver, &lines);
   vlDriver->SetStrings(lines);
@@ -667,6 +667,8 @@ void TfmQuorvane::acCancelExecute() {
     DriversIni.reset();
     LoadInstalledDrivers();
   }
+  // The list filled again has nothing selected; the editor keeps its rows, the header no name.
+  UpdateHeaders();
 }
 
 void TfmQuorvane::actnOpenAccept(const std::string &fileName) {

@@ -130,7 +130,7 @@ void TfmQuorvane::CreateActions() {
       field->setShortcut(shortcut);
       field->setShortcutContext(Qt::WindowShortcut);
     }
-    if (withPicture) field->setIcon(QApplication::style()->standardIcon(picture));
+    if (withPicture) field->setIcon(FadedWhenDisabled(QApplication::style()->standardIcon(picture)));
     addAction(field);
   };
   action(acOpenDB, "acOpenDB", "Open", "Open Database", {}, QStyle::SP_DialogOpenButton);

@@ -1,11 +1,14 @@
-// The component tree of the administrator's About box.
-#include "tools/src/FAboutQJW.h"
+// The component tree of the About box.
+#include <QPalette>
+#include <QPushButton>
+
+#include "tools/src/AboutBox.h"
 
 namespace Plexaro {
 
-void TfmAboutQJW::BuildForm() {
-  setObjectName("fmAboutQJW");
-  SetCaption("Informations");
+void TAboutForm::BuildForm() {
+  setObjectName(FLayout.FormName);
+  SetCaption(FLayout.Caption);
   SetClientSize(350, 165);
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
@@ -15,7 +18,7 @@ void TfmAboutQJW::BuildForm() {
 
   OKButton = new QPushButton("OK", this);
   OKButton->setObjectName("OKButton");
-  OKButton->setGeometry(270, 129, 74, 28);
+  OKButton->setGeometry(FLayout.OKButtonLeft, 129, 74, 28);
   OKButton->setDefault(true);  // Enter; Esc ends the form as Cancel does
   BindModalResult(OKButton, mrOk);
 
@@ -28,11 +31,15 @@ void TfmAboutQJW::BuildForm() {
   link.setUnderline(true);
   lbCopyright->setFont(link);
   lbCopyright->setStyleSheet("color: navy;");
+  if (FLayout.CopyrightOwnBackground) {
+    lbCopyright->setAutoFillBackground(true);
+    lbCopyright->setBackgroundRole(QPalette::Button);
+  }
   lbCopyright->OnClick = [this] { HyperLinkClick(); };
 
   lbAppName = new TLabel(this);
   lbAppName->setObjectName("lbAppName");
-  lbAppName->setGeometry(42, 5, 292, 32);
+  lbAppName->setGeometry(42, 5, FLayout.AppNameWidth, 32);
   lbAppName->SetAutoSize(false);
   lbAppName->setWordWrap(true);
   lbAppName->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -47,9 +54,9 @@ void TfmAboutQJW::BuildForm() {
   lbVersion->setGeometry(4, 43, 180, 13);
   lbVersion->SetCaption("Version %d.%d (Build %d.%d) of %s");
 
-  Icona = new TImage(this);
-  Icona->setObjectName("Icona");
-  Icona->setGeometry(4, 5, 32, 32);
+  Image = new TImage(this);
+  Image->setObjectName(FLayout.ImageName);
+  Image->setGeometry(4, 5, 32, 32);
 
   Bevel = new TBevel(this);
   Bevel->setObjectName("Bevel");
