@@ -785,6 +785,48 @@ TEST_F(PumpWizardTest, TheMappingsGridEditsInsertsAndDeletesRecords) {
   EXPECT_EQ(Query("tgt.db", "select count(*) from \"Order Lines\""), (Rows{{"0"}}));
 }
 
+// The mappings grid shows its designed columns and follows the data set: a rebuild after Back
+// and Next shows the new records, and the memo and the batch mode follow the row clicked.
+TEST_F(PumpWizardTest, TheMappingsPageFollowsItsRecords) {
+  ToMappings({"CUSTOMERS", "ZCOLS"});
+  TDBGrid *grid = W->DBGrid1;
+  const std::vector<std::pair<QString, int>> columns{{"Table Name", 176}, {"Fields status", 117}, {"Batch Mode", 87}};
+  ASSERT_EQ(grid->model()->columnCount(), 3);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), columns[c].first);
+    EXPECT_EQ(grid->columnWidth(c), columns[c].second) << c;
+  }
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), columns[2].first);
+  EXPECT_EQ(grid->model()->rowCount(), 2);
+  SetMode(1, 0);
+
+  Trigger(W->BackAction);
+  QListWidgetItem *item = W->lbSourceTables->findItems("Order Lines", Qt::MatchExactly).value(0);
+  ASSERT_NE(item, nullptr);
+  const QPoint at = W->lbSourceTables->visualItemRect(item).center();
+  QTest::mouseClick(W->lbSourceTables->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(W->lbSourceTables->viewport(), Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+  Trigger(W->NextAction);
+  ASSERT_EQ(Page(), 3) << ::testing::PrintToString(Prompts.Shown);
+  ASSERT_EQ(Items(W->lbTargetTables).size(), 3u) << ::testing::PrintToString(Items(W->lbTargetTables));
+  ASSERT_EQ(W->cdsMappings->RecordCount(), 3);
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "Order Lines");
+  // The rebuild dropped the earlier choice of Only Append.
+  EXPECT_EQ(grid->model()->index(2, 2).data().toString(), "Update/Append");
+
+  ClickRow(grid, 1);
+  EXPECT_EQ(W->MemoFieldMappings->toPlainText(), "ORDERID=ORDERID\nLINE=LINE\nPART=PART\n");
+  SetMode(2, 1);
+  EXPECT_TRUE(ModeItem(1)->isChecked());
+  ClickRow(grid, 0);
+  EXPECT_EQ(W->MemoFieldMappings->toPlainText(), "ID=ID\nNAME=NAME\nNOTE=NOTE\n");
+  EXPECT_TRUE(ModeItem(2)->isChecked());
+  W->cdsMappings->Last();
+  EXPECT_EQ(W->cdsMappings->FieldByName("BATCHMODE")->AsInteger(), 1);
+}
+
 // During a long table the window handles its messages: the rows copied so far show in page
 // 3's header, and Esc is taken at once; the table still ends, and the run stops before the
 // next one. The progress bar counts tables.
