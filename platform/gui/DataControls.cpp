@@ -646,6 +646,9 @@ class TDBMemoBinding::Link : public FieldLink {
     if (!FEdit || FStoring) return;
     TField *field = Field();
     QString text = field && !field->IsNull() ? Q(field->AsString()) : QString();
+    // The edit holds LF line breaks; a value whose lines end in CR LF keeps them when stored.
+    FCrLf = text.contains(QStringLiteral("\r\n"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     FEdit->setReadOnly(!CanChange());
     if (FEdit->toPlainText() == text) return;
     FShowing = true;
@@ -665,7 +668,9 @@ class TDBMemoBinding::Link : public FieldLink {
       // Entering edit state must not show the stored value over the text being typed.
       BusyScope storing(FStoring);
       if (Edit()) {
-        field->SetAsString(FEdit->toPlainText().toStdString());
+        QString text = FEdit->toPlainText();
+        if (FCrLf) text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        field->SetAsString(text.toStdString());
         return;
       }
     }
@@ -674,6 +679,7 @@ class TDBMemoBinding::Link : public FieldLink {
   QPointer<QPlainTextEdit> FEdit;
   QMetaObject::Connection FConnection;
   bool FShowing = false;
+  bool FCrLf = false;  // the value shown ended its lines with CR LF
 
  public:
   ~Link() override { QObject::disconnect(FConnection); }

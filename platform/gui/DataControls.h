@@ -179,7 +179,7 @@ class TRadioGroup : public QGroupBox {
 // Binds a plain-text edit to a field: shows the current record's value, and each change the
 // user types puts the data set into edit state (through the source's AutoEdit) and stores the
 // text at once. Read-only while the data set or the field cannot be modified or the source
-// does not edit on its own.
+// does not edit on its own. A value whose lines end in CR LF is stored back with CR LF.
 class TDBMemoBinding {
  public:
   TDBMemoBinding(QPlainTextEdit *edit, TDataSource *dataSource, const std::string &fieldName);

@@ -1,9 +1,12 @@
 // The data pump's wizard copying from a SQLite alias into the run's MariaDB and Firebird
 // servers: a table whose name needs quoting, keys, NULLs and text as they were, a refused row
 // in the report, and Update/Append matching existing rows by primary key.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTableView>
 
@@ -118,6 +121,18 @@ class PumpToServerTest : public SuiteTest {
     action->trigger();
     QApplication::processEvents();
   }
+  // A click on the first cell of a mappings row.
+  void ClickRow(int row) {
+    QWidget *viewport = W->DBGrid1->viewport();
+    const QPointF at = W->DBGrid1->visualRect(W->DBGrid1->model()->index(row, 0)).center();
+    const QPointF global = viewport->mapToGlobal(at);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, global, Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(viewport, &event);
+    }
+    QApplication::processEvents();
+  }
   void Choose(QListWidget *list, const char *text) {
     auto found = list->findItems(text, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << text;
@@ -135,9 +150,9 @@ class PumpToServerTest : public SuiteTest {
     Trigger(W->NextAction);
     ASSERT_EQ(W->PageControl->currentIndex(), 3) << ::testing::PrintToString(Shown);
     // CUSTOMERS only appends; Order Lines keeps Update/Append and updates the row (2, 1).
-    W->DBGrid1->selectRow(0);
+    ClickRow(0);
     QApplication::processEvents();
-    W->rgBatchModeItems[0]->click();
+    W->rgBatchMode->Buttons()->button(0)->click();
     Trigger(W->UpsizeAction);
     ASSERT_EQ(W->PageControl->currentIndex(), 4) << ::testing::PrintToString(Shown);
     EXPECT_TRUE(Shown.empty()) << ::testing::PrintToString(Shown);
@@ -185,9 +200,9 @@ class PumpToServerTest : public SuiteTest {
     Trigger(W->NextAction);
     ASSERT_EQ(W->PageControl->currentIndex(), 3) << ::testing::PrintToString(Shown);
     for (int row = 0; row < 3; ++row) {
-      W->DBGrid1->selectRow(row);
+      ClickRow(row);
       QApplication::processEvents();
-      W->rgBatchModeItems[mode]->click();
+      W->rgBatchMode->Buttons()->button(mode)->click();
       QApplication::processEvents();
     }
     W->edCommitCount->setText("2");

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,10 +18,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
-#include <QTableView>
-#include <QTableWidget>
 #include <QToolButton>
 
 #include <algorithm>
@@ -33,6 +29,7 @@
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/Prompts.h"
+#include "platform/gui/QtText.h"
 #include "platform/rtl/SysUtils.h"
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
@@ -46,13 +43,9 @@ namespace {
 constexpr const char *SSameAlias = "Cannot select the same alias for source and target";
 constexpr const char *SExitQuestion = "Are you sure you want to exit the Data Pump?";
 constexpr const char *SUpsizeStopped = "Upsize process stopped!";
-constexpr const char *SPasswordMask = "*****";
 constexpr const char *SDeleteRecord = "Delete record?";
-constexpr const char *SBatchModeCaptions[] = {"Only Append", "Only Update", "Update/Append"};
 
-QString Q(const std::string &s) { return QString::fromStdString(s); }
-
-std::string ListText(const QListWidget *list, int index) { return list->item(index)->text().toStdString(); }
+std::string ListText(const QListWidget *list, int index) { return ToStdString(list->item(index)->text()); }
 
 // The lists sort as the administrator's do: ordinal, without regard to the letter case of A to
 // Z; names equal that way keep an ordinal order between them.
@@ -60,21 +53,13 @@ class TSortedItem : public QListWidgetItem {
  public:
   using QListWidgetItem::QListWidgetItem;
   bool operator<(const QListWidgetItem &other) const override {
-    const std::string a = text().toStdString(), b = other.text().toStdString();
+    const std::string a = ToStdString(text()), b = ToStdString(other.text());
     const int c = CompareText(a, b);
     return c != 0 ? c < 0 : a < b;
   }
 };
 
 void AddSorted(QListWidget *list, const QString &text) { list->addItem(new TSortedItem(text)); }
-
-// The stored texts end their lines with CR LF; the memo edits them with LF.
-QString ToMemo(const std::string &text) { return Q(text).replace("\r\n", "\n"); }
-std::string FromMemo(const QString &text) {
-  QString t = text;
-  t.replace("\r\n", "\n");
-  return t.replace("\n", "\r\n").toStdString();
-}
 
 // The first count characters of a UTF-8 text.
 std::string FirstChars(const std::string &text, size_t count) {
@@ -94,15 +79,9 @@ struct TWaitCursor {
 
 }  // namespace
 
-TfmWizardPump::TfmWizardPump(QWidget *parent) : QMainWindow(parent) {
-  CreateComponents();
-  BindHandlers();
-  FormCreate();
-}
+TfmWizardPump::TfmWizardPump(QWidget *parent) : TMainForm(parent) { CreateForm(); }
 
-TfmWizardPump::~TfmWizardPump() {
-  FormDestroy();
-}
+TfmWizardPump::~TfmWizardPump() { DestroyForm(); }
 
 // ---- Frame
 
@@ -149,16 +128,16 @@ void TfmWizardPump::BindHandlers() {
                     LoadAliases();
                   }));
 
-  PumpGui::BindButton(StopButton, StopAction);
-  PumpGui::BindButton(BackButton, BackAction);
-  PumpGui::BindButton(NextButton, NextAction);
-  PumpGui::BindButton(UpsizeButton, UpsizeAction);
-  PumpGui::BindButton(HomeButton, HomeAction);
-  PumpGui::BindButton(ExitButton, ExitAction);
-  PumpGui::BindButton(BitBtn2, AddTableAction);
-  PumpGui::BindButton(BitBtn1, AddAllAction);
-  PumpGui::BindButton(BitBtn3, RemoveTableAction);
-  PumpGui::BindButton(BitBtn4, RemoveAllAction);
+  BindButton(StopButton, StopAction);
+  BindButton(BackButton, BackAction);
+  BindButton(NextButton, NextAction);
+  BindButton(UpsizeButton, UpsizeAction);
+  BindButton(HomeButton, HomeAction);
+  BindButton(ExitButton, ExitAction);
+  BindButton(BitBtn2, AddTableAction);
+  BindButton(BitBtn1, AddAllAction);
+  BindButton(BitBtn3, RemoveTableAction);
+  BindButton(BitBtn4, RemoveAllAction);
 
   // The parameters follow the selection, which a click, the arrow keys and a selection by
   // the program all change (the current row moves before the item is selected).
@@ -179,42 +158,8 @@ void TfmWizardPump::BindHandlers() {
   });
   tsTables->installEventFilter(this);
 
-  // The table name and status cells are edited in place; Insert and Ctrl+Delete add and
-  // remove mappings records.
-  FMappingsModel = new PumpGui::TDataSetModel(
-      cdsMappings,
-      {{"TABLENAME", "Table Name", true}, {"FIELDSSTATUS", "Fields status", true}, {"BATCHMODEDESC", "Batch Mode"}},
-      this);
-  FMappingsModel->Writer = [this](int row, const std::string &field, const std::string &text) {
-    bool stored = false;
-    guarded([&] { stored = WriteMappingsCell(row, field, text); });
-    return stored;
-  };
-  DBGrid1->setModel(FMappingsModel);
-  DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                           QAbstractItemView::AnyKeyPressed);
+  // Insert and Ctrl+Delete add and remove mappings records.
   DBGrid1->installEventFilter(this);
-  DBGrid1->setColumnWidth(0, 176);
-  DBGrid1->setColumnWidth(1, 117);
-  DBGrid1->setColumnWidth(2, 87);
-  connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this] { guarded([&] { MappingsRowChanged(); }); });
-  connect(MemoFieldMappings, &QPlainTextEdit::textChanged, this,
-          [this] { guarded([&] { FieldMappingsEdited(); }); });
-  connect(rgBatchModeButtons, &QButtonGroup::idClicked, this,
-          [this](int id) { guarded([&] { BatchModeClicked(id); }); });
-
-  FReportModel = new PumpGui::TDataSetModel(cdsReport, {{"OBJECT", "Object"}, {"OPERATION", "Operation"}}, this);
-  DBGrid2->setModel(FReportModel);
-  DBGrid2->setColumnWidth(0, 303);
-  DBGrid2->setColumnWidth(1, 315);
-  connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex &current) {
-            guarded([&] {
-              if (current.isValid() && cdsReport->Active()) cdsReport->SetRecNo(current.row() + 1);
-              ShowReportRecord();
-            });
-          });
 
   QJWBatchMove->OnAppendError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("APPEND", m); };
   QJWBatchMove->OnUpdateError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("UPDATE", m); };
@@ -236,7 +181,7 @@ bool TfmWizardPump::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
   }
-  return QMainWindow::eventFilter(watched, event);
+  return TMainForm::eventFilter(watched, event);
 }
 
 void TfmWizardPump::FormCreate() {
@@ -249,17 +194,11 @@ void TfmWizardPump::FormCreate() {
   for (QPlainTextEdit *memo : {MemoSource, MemoDest, MemoTables, MemoMappings, MemoResult}) memo->setFont(bold);
   const std::string folder = Application().ExeFolder();
   std::string helpFile = folder + "KZQDataPump.chm";
-  if (!QFileInfo::exists(Q(helpFile))) helpFile = folder + "../tools/help/KZQDataPump.chm";
+  if (!QFileInfo::exists(ToQString(helpFile))) helpFile = folder + "../tools/help/KZQDataPump.chm";
   Application().SetHelpFile(helpFile);
   SetMappingControlsEnabled(true);
   FResultText = MemoResult->toPlainText();
   ActionList->UpdateNow();
-}
-
-void TfmWizardPump::showEvent(QShowEvent *event) {
-  QMainWindow::showEvent(event);
-  if (event->spontaneous()) return;
-  guarded([&] { FormShow(); });
 }
 
 void TfmWizardPump::FormShow() {
@@ -272,15 +211,6 @@ void TfmWizardPump::FormShow() {
     }
   }
   if (lbAlias->isVisible()) lbAlias->setFocus();
-}
-
-void TfmWizardPump::closeEvent(QCloseEvent *event) {
-  bool allowed = false;
-  guarded([&] { allowed = FormClose(); });
-  if (allowed)
-    event->accept();
-  else
-    event->ignore();
 }
 
 bool TfmWizardPump::FormClose() {
@@ -327,13 +257,13 @@ void TfmWizardPump::keyPressEvent(QKeyEvent *event) {
     StopAction->trigger();
     return;
   }
-  QMainWindow::keyPressEvent(event);
+  TMainForm::keyPressEvent(event);
 }
 
 void TfmWizardPump::PageControlChange() { RefreshCaption(); }
 
 void TfmWizardPump::RefreshCaption() {
-  setWindowTitle(Q(FCaption + " - ") + PageControl->tabText(PageControl->currentIndex()));
+  setWindowTitle(ToQString(FCaption + " - ") + PageControl->tabText(PageControl->currentIndex()));
 }
 
 bool TfmWizardPump::IsFirstPage() const { return PageControl->currentIndex() == 0; }
@@ -361,15 +291,6 @@ void TfmWizardPump::NextPage() {
   }
   if (PageControl->currentIndex() + 1 < PageControl->count()) PageControl->setCurrentIndex(PageControl->currentIndex() + 1);
   PageControlChange();
-  if (PageControl->currentWidget() == tsMappings) {
-    FMappingsModel->Reload();
-    if (cdsMappings->Active() && !cdsMappings->IsEmpty()) DBGrid1->selectRow(0);
-    ShowMappingsRecord();
-  } else if (PageControl->currentWidget() == tsReport) {
-    FReportModel->Reload();
-    if (cdsReport->Active() && !cdsReport->IsEmpty()) DBGrid2->selectRow(0);
-    ShowReportRecord();
-  }
   if (lbAlias->isVisible() && lbAlias->isEnabled())
     lbAlias->setFocus();
   else if (lbDest->isVisible() && lbDest->isEnabled())
@@ -406,10 +327,10 @@ void TfmWizardPump::tsTablesResize() {
 
 void TfmWizardPump::LoadAliases() {
   lbAlias->clear();
-  vlEditor->setRowCount(0);
+  vlEditor->Clear();
   TStringList names;
   KZQSession()->GetAliasNames(&names);
-  for (int i = 0; i < names.Count(); ++i) AddSorted(lbAlias, Q(names[i]));
+  for (int i = 0; i < names.Count(); ++i) AddSorted(lbAlias, ToQString(names[i]));
   if (lbAlias->count() > 0) {
     lbAlias->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     lbAliasClick();
@@ -418,19 +339,13 @@ void TfmWizardPump::LoadAliases() {
 
 void TfmWizardPump::lbAliasClick() { ShowSourceAliasParams(); }
 
-void TfmWizardPump::ShowAliasParams(const std::string &alias, QTableWidget *grid) {
-  grid->setRowCount(0);
+// The editor masks the value of "Password" in every role.
+void TfmWizardPump::ShowAliasParams(const std::string &alias, TValueListEditor *grid) {
+  grid->Clear();
   if (alias.empty()) return;
   TStringList params;
   KZQSession()->GetAliasParams(alias, &params);
-  grid->setRowCount(params.Count());
-  for (int i = 0; i < params.Count(); ++i) {
-    const std::string name = params.Names(i);
-    // A password is never shown in clear, in any role of the cell.
-    const std::string value = SameText(name, "Password") ? SPasswordMask : params.ValueFromIndex(i);
-    grid->setItem(i, 0, new QTableWidgetItem(Q(name)));
-    grid->setItem(i, 1, new QTableWidgetItem(Q(value)));
-  }
+  grid->SetStrings(params);
 }
 
 void TfmWizardPump::ShowSourceAliasParams() { ShowAliasParams(GetSourceAlias(), vlEditor); }
@@ -438,19 +353,19 @@ void TfmWizardPump::ShowTargetAliasParams() { ShowAliasParams(GetTargetAlias(), 
 
 std::string TfmWizardPump::GetSourceAlias() const {
   const QList<QListWidgetItem *> selected = lbAlias->selectedItems();
-  return selected.isEmpty() ? std::string() : selected.front()->text().toStdString();
+  return selected.isEmpty() ? std::string() : ToStdString(selected.front()->text());
 }
 
 std::string TfmWizardPump::GetTargetAlias() const {
   const QList<QListWidgetItem *> selected = lbDest->selectedItems();
-  return selected.isEmpty() ? std::string() : selected.front()->text().toStdString();
+  return selected.isEmpty() ? std::string() : ToStdString(selected.front()->text());
 }
 
 void TfmWizardPump::ConnectSource() { dmMetaData->OpenDatabase(GetSourceAlias()); }
 
 void TfmWizardPump::FillTargetAliases() {
   lbDest->clear();
-  vlDest->setRowCount(0);
+  vlDest->Clear();
   for (int i = 0; i < lbAlias->count(); ++i) AddSorted(lbDest, lbAlias->item(i)->text());
   if (lbDest->count() > 0) {
     lbDest->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
@@ -478,7 +393,7 @@ void TfmWizardPump::FillSourceTables() {
   try {
     tables->First();
     TField *name = tables->FieldByName(tables->MetadataNames()->META_TABLE_NAME());
-    for (; !tables->Eof(); tables->Next()) AddSorted(lbSourceTables, Q(name->AsString()));
+    for (; !tables->Eof(); tables->Next()) AddSorted(lbSourceTables, ToQString(name->AsString()));
   } catch (...) {
     tables->Close();
     throw;
@@ -568,69 +483,14 @@ void TfmWizardPump::AddTableMapping(const std::string &tableName) {
 
 void TfmWizardPump::cdsMappingsCalcFields() {
   const int mode = cdsMappingsBATCHMODE->IsNull() ? 0 : cdsMappingsBATCHMODE->AsInteger();
-  cdsMappingsBATCHMODEDESC->SetAsString(mode >= 0 && mode < 3 ? SBatchModeCaptions[mode] : "");
+  const std::vector<std::string> captions = rgBatchMode->Items();
+  cdsMappingsBATCHMODEDESC->SetAsString(mode >= 0 && mode < static_cast<int>(captions.size()) ? captions[mode] : "");
 }
 
-void TfmWizardPump::ShowMappingsRecord() {
-  FShowingRecord = true;
-  const bool has = cdsMappings->Active() && !cdsMappings->IsEmpty();
-  MemoFieldMappings->setPlainText(has ? ToMemo(cdsMappingsFIELDSMAPPING->AsString()) : QString());
-  const int mode = has && !cdsMappingsBATCHMODE->IsNull() ? cdsMappingsBATCHMODE->AsInteger() : -1;
-  rgBatchModeButtons->setExclusive(false);
-  for (int i = 0; i < 3; ++i) rgBatchModeItems[i]->setChecked(i == mode);
-  rgBatchModeButtons->setExclusive(true);
-  FShowingRecord = false;
-}
-
-void TfmWizardPump::MappingsRowChanged() {
-  if (FShowingRecord || !Idle() || !cdsMappings->Active()) return;
-  const int row = DBGrid1->currentIndex().row();
-  if (row >= 0 && row + 1 != cdsMappings->RecNo()) cdsMappings->SetRecNo(row + 1);
-  ShowMappingsRecord();
-}
-
-void TfmWizardPump::FieldMappingsEdited() {
-  if (FShowingRecord || !Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
-  const std::string text = FromMemo(MemoFieldMappings->toPlainText());
-  if (text == cdsMappingsFIELDSMAPPING->AsString()) return;
-  if (cdsMappings->State() == dsBrowse) cdsMappings->Edit();
-  cdsMappingsFIELDSMAPPING->SetAsString(text);
-}
-
-void TfmWizardPump::BatchModeClicked(int mode) {
-  if (FShowingRecord || !Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
-  if (cdsMappings->State() == dsBrowse) cdsMappings->Edit();
-  cdsMappingsBATCHMODE->SetAsInteger(mode);
-  cdsMappings->Post();
-  const int row = cdsMappings->RecNo() - 1;
-  FShowingRecord = true;
-  FMappingsModel->Reload();
-  DBGrid1->selectRow(row);
-  FShowingRecord = false;
-}
-
-bool TfmWizardPump::WriteMappingsCell(int row, const std::string &field, const std::string &text) {
-  if (!Idle() || !cdsMappings->Active() || row < 0 || row >= cdsMappings->RecordCount()) return false;
-  if (cdsMappings->State() != dsBrowse) cdsMappings->Post();
-  cdsMappings->SetRecNo(row + 1);
-  cdsMappings->Edit();
-  try {
-    cdsMappings->FieldByName(field)->SetAsString(text);
-    cdsMappings->Post();
-  } catch (...) {
-    cdsMappings->Cancel();
-    throw;
-  }
-  return true;
-}
-
-// A new record before the current one (or the first of an empty list), its table name
-// cell open for typing.
+// A new record before the current one (or the first of an empty list), kept at once and its
+// table name cell open for typing.
 void TfmWizardPump::InsertMapping() {
   if (!Idle() || !cdsMappings->Active()) return;
-  if (cdsMappings->State() != dsBrowse) cdsMappings->Post();
-  const int row = cdsMappings->IsEmpty() ? 0 : std::max(0, DBGrid1->currentIndex().row());
-  if (!cdsMappings->IsEmpty()) cdsMappings->SetRecNo(row + 1);
   cdsMappings->Insert();
   try {
     cdsMappings->Post();
@@ -638,29 +498,14 @@ void TfmWizardPump::InsertMapping() {
     cdsMappings->Cancel();
     throw;
   }
-  const int inserted = cdsMappings->RecNo() - 1;
-  FShowingRecord = true;
-  FMappingsModel->Reload();
-  DBGrid1->selectRow(inserted);
-  FShowingRecord = false;
-  ShowMappingsRecord();
-  DBGrid1->edit(FMappingsModel->index(inserted, 0));
+  const int row = DBGrid1->GridModel()->CurrentRow();
+  if (row >= 0) DBGrid1->edit(DBGrid1->GridModel()->index(row, 0));
 }
 
 void TfmWizardPump::DeleteMapping() {
   if (!Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
-  const int row = DBGrid1->currentIndex().row();
-  if (row < 0) return;
   if (Application().GetPrompts().MessageDlg(SDeleteRecord, mtConfirmation, mbOKCancel) != mrOk) return;
-  if (cdsMappings->State() != dsBrowse) cdsMappings->Post();
-  cdsMappings->SetRecNo(row + 1);
   cdsMappings->Delete();
-  FShowingRecord = true;
-  FMappingsModel->Reload();
-  if (!cdsMappings->IsEmpty()) DBGrid1->selectRow(std::min(row, cdsMappings->RecordCount() - 1));
-  FShowingRecord = false;
-  if (!cdsMappings->IsEmpty()) cdsMappings->SetRecNo(std::min(row, cdsMappings->RecordCount() - 1) + 1);
-  ShowMappingsRecord();
 }
 
 void TfmWizardPump::SetMappingControlsEnabled(bool value) {
@@ -713,8 +558,12 @@ void TfmWizardPump::Upsize() {
   std::unique_ptr<TPumpRun> run;
   const QString mappingsText = MemoMappings->toPlainText();
   MemoResult->setPlainText(FResultText);
+  bool reportHeld = false;
   try {
     ClearReport();
+    // The report's grid and memo read it once, after the run, not at every failure reported.
+    cdsReport->DisableControls();
+    reportHeld = true;
     cdsMappings->First();
     std::vector<TPumpTableJob> jobs;
     for (; !cdsMappings->Eof(); cdsMappings->Next()) {
@@ -735,7 +584,7 @@ void TfmWizardPump::Upsize() {
     run = std::make_unique<TPumpRun>(
         QJWBatchMove, dmMetaData->SQLMetaData->DatabaseName(), dmMetaData->SQLTargetDB->DatabaseName(),
         [this](const std::string &o, const std::string &op, const std::string &e) { AddReportLine(o, op, e); });
-    QJWBatchMove->SetCommitCount(StrToInt(edCommitCount->text().trimmed().toStdString()));
+    QJWBatchMove->SetCommitCount(StrToInt(ToStdString(edCommitCount->text().trimmed())));
     SetInProcess(true);
     int number = 0;
     for (const TPumpTableJob &job : jobs) {
@@ -746,7 +595,7 @@ void TfmWizardPump::Upsize() {
         Application().GetPrompts().MessageDlg(SUpsizeStopped, mtInformation, {mbOK});
         break;
       }
-      const QString heading = QString("Copying table %1 of %2: %3").arg(number).arg(jobs.size()).arg(Q(job.TableName));
+      const QString heading = QString("Copying table %1 of %2: %3").arg(number).arg(jobs.size()).arg(ToQString(job.TableName));
       MemoMappings->setPlainText(heading);
       run->OnProgress = [this, heading](int done) {
         MemoMappings->setPlainText(heading + "\n" + QString("Rows copied so far: %1").arg(done));
@@ -767,6 +616,13 @@ void TfmWizardPump::Upsize() {
   }
   FRun = nullptr;
   MemoMappings->setPlainText(mappingsText);
+  if (reportHeld) {
+    try {
+      cdsReport->First();
+    } catch (...) {
+    }
+    cdsReport->EnableControls();
+  }
   try {
     NextPage();
   } catch (...) {
@@ -778,12 +634,10 @@ void TfmWizardPump::Upsize() {
   run.reset();
   // The counts of every table copied go to the run's memo; the report keeps the failures.
   QString result = FResultText;
-  for (const TPumpTableCounts &counts : FLastCounts) result += "\n" + Q(PumpCountsLine(counts));
+  for (const TPumpTableCounts &counts : FLastCounts) result += "\n" + ToQString(PumpCountsLine(counts));
   MemoResult->setPlainText(result);
   SetMappingControlsEnabled(true);
   FRunning = false;
-  FReportModel->Reload();
-  ShowReportRecord();
   CloseAfterTable();
   if (failure) std::rethrow_exception(failure);
 }
@@ -798,16 +652,11 @@ void TfmWizardPump::CloseAfterTable() {
   FCloseConfirmed = false;
 }
 
-void TfmWizardPump::ShowReportRecord() {
-  const bool has = cdsReport->Active() && !cdsReport->IsEmpty();
-  DBMemoError->setPlainText(has ? ToMemo(cdsReportERROR->AsString()) : QString());
-}
-
 void TfmWizardPump::SaveReport() {
   std::string name;
   if (!Application().GetPrompts().SaveFileName("", SaveDialogFilter, SaveDialogDefaultExt, name) || name.empty())
     return;
-  if (QFileInfo(Q(name)).suffix().isEmpty()) name += "." + SaveDialogDefaultExt;
+  if (QFileInfo(ToQString(name)).suffix().isEmpty()) name += "." + SaveDialogDefaultExt;
   if (!cdsReport->Active()) ClearReport();
   cdsReport->SaveToFile(name);
 }

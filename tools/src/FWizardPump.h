@@ -2,7 +2,6 @@
 // source alias to the report of a copy run, over the schema metadata data module.
 #pragma once
 
-#include <QMainWindow>
 #include <QString>
 
 #include <memory>
@@ -11,11 +10,13 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/gui/Actions.h"
-#include "tools/src/PumpGui.h"
+#include "platform/gui/DataControls.h"
+#include "platform/gui/MainForm.h"
+#include "platform/gui/ValueListEditor.h"
 #include "tools/src/PumpRun.h"
 
 class QAction;
-class QButtonGroup;
+class QBoxLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -24,11 +25,8 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QRadioButton;
 class QSplitter;
 class QTabWidget;
-class QTableView;
-class QTableWidget;
 class QToolButton;
 
 namespace Plexaro {
@@ -42,7 +40,7 @@ class TdmMetaData;
 // Pages are moved by index; every move refreshes the caption itself. While a copy run is
 // under way (InProcess) only Stop can be used: every other action's rule, and the rule checked
 // again right before an action runs, require that no run is under way.
-class TfmWizardPump : public QMainWindow {
+class TfmWizardPump : public TMainForm {
  public:
   explicit TfmWizardPump(QWidget *parent = nullptr);
   ~TfmWizardPump() override;
@@ -70,17 +68,16 @@ class TfmWizardPump : public QMainWindow {
   QGroupBox *gbSource = nullptr, *gbDest = nullptr, *gbSourceTables = nullptr, *gbDestTables = nullptr;
   QListWidget *lbAlias = nullptr, *lbDest = nullptr, *lbSourceTables = nullptr, *lbTargetTables = nullptr;
   QSplitter *VertSplitter = nullptr, *SplitterTarget = nullptr, *SplitterData = nullptr, *SplitterReport = nullptr;
-  QTableWidget *vlEditor = nullptr, *vlDest = nullptr;
+  TValueListEditor *vlEditor = nullptr, *vlDest = nullptr;
   QWidget *paTableButtons = nullptr;
   QToolButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr;
-  QTableView *DBGrid1 = nullptr, *DBGrid2 = nullptr;
+  TDBGrid *DBGrid1 = nullptr, *DBGrid2 = nullptr;
   QWidget *paData = nullptr;
-  QGroupBox *gbPK = nullptr, *gbFieldsMapping = nullptr, *rgBatchMode = nullptr;
+  QGroupBox *gbPK = nullptr, *gbFieldsMapping = nullptr;
+  TRadioGroup *rgBatchMode = nullptr;
   QLabel *edCommitCountLabel = nullptr;
   QLineEdit *edCommitCount = nullptr;
   QPlainTextEdit *MemoFieldMappings = nullptr, *DBMemoError = nullptr;
-  QButtonGroup *rgBatchModeButtons = nullptr;
-  std::vector<QRadioButton *> rgBatchModeItems;
 
   QAction *ExitAction = nullptr, *HelpAction = nullptr, *NextAction = nullptr, *BackAction = nullptr,
           *UpsizeAction = nullptr, *HomeAction = nullptr, *AddTableAction = nullptr, *RemoveTableAction = nullptr,
@@ -102,20 +99,29 @@ class TfmWizardPump : public QMainWindow {
   std::string SaveDialogFilter, SaveDialogDefaultExt;
 
  protected:
-  void closeEvent(QCloseEvent *event) override;
-  void showEvent(QShowEvent *event) override;
+  void CreateComponents() override;  // FWizardPump_form.cpp
+  void BindHandlers() override;
+  void FormCreate() override;
+  void FormShow() override;
+  bool FormClose() override;  // false: the close is refused
+  void FormDestroy() override;
   void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  void CreateComponents();  // FWizardPump_form.cpp
-  void BindHandlers();
+  // The component tree by area (FWizardPump_form.cpp).
+  void CreateActions();
+  void CreateMenus();
+  void CreatePages(QBoxLayout *client);
+  void CreateSourcePage();
+  void CreateTargetPage();
+  void CreateTablesPage();
+  void CreateMappingsPage();
+  void CreateReportPage();
+  void CreateBottomPanel(QBoxLayout *client);
+  void CreateNonVisual();
 
   // ---- Frame
-  void FormCreate();
-  void FormShow();
-  bool FormClose();  // false: the close is refused
-  void FormDestroy();
   void PageControlChange();
   void RefreshCaption();
   void NextPage();
@@ -132,7 +138,7 @@ class TfmWizardPump : public QMainWindow {
   void lbAliasClick();
   void ShowSourceAliasParams();
   void ShowTargetAliasParams();
-  void ShowAliasParams(const std::string &alias, QTableWidget *grid);
+  void ShowAliasParams(const std::string &alias, TValueListEditor *grid);
   std::string GetSourceAlias() const;
   std::string GetTargetAlias() const;
   void ConnectSource();
@@ -148,13 +154,7 @@ class TfmWizardPump : public QMainWindow {
   void AddTableMapping(const std::string &tableName);
   void cdsMappingsCalcFields();
   void CreateMappings();
-  // The page 3 controls follow the current mappings record, and write back what is edited.
-  void ShowMappingsRecord();
-  void MappingsRowChanged();
-  void FieldMappingsEdited();
-  void BatchModeClicked(int mode);
   void SetMappingControlsEnabled(bool value);
-  bool WriteMappingsCell(int row, const std::string &field, const std::string &text);
   void InsertMapping();
   void DeleteMapping();
 
@@ -165,7 +165,6 @@ class TfmWizardPump : public QMainWindow {
   void AddReportLine(const std::string &object, const std::string &operation, const std::string &error);
   void BatchMoveError(const std::string &operation, const std::string &errMsg);
   void SaveReport();
-  void ShowReportRecord();
   void ShowAbout();
 
   bool FInProcess = false;
@@ -175,8 +174,10 @@ class TfmWizardPump : public QMainWindow {
   TComponentPtr<TComponent> FComponents;  // owner of the data sets and the batch mover
   TPumpRun *FRun = nullptr;
   std::vector<TPumpTableCounts> FLastCounts;
-  PumpGui::TDataSetModel *FMappingsModel = nullptr, *FReportModel = nullptr;
-  bool FShowingRecord = false;
+  // Page 3's memo and radio group and page 4's memo on the current record; declared after
+  // FComponents, so they leave their data sources before the sources go.
+  std::unique_ptr<TDBMemoBinding> FFieldMappingsBinding, FErrorBinding;
+  std::unique_ptr<TDBRadioGroupBinding> FBatchModeBinding;
   bool FCloseAfterTable = false;  // confirmed during a table, done after it
   bool FCloseConfirmed = false;
   QString FResultText;  // the report page's header lines

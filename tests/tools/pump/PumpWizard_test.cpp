@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -17,7 +18,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +37,8 @@
 #include "platform/dbx/DriverRegistry.h"
 #include "src/KZQDbTables.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/DataControls.h"
+#include "platform/gui/ValueListEditor.h"
 #include "platform/gui/Help.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/SuiteFixture.h"
@@ -198,10 +200,15 @@ class PumpWizardTest : public Testing::SuiteTest {
     ASSERT_EQ(Page(), 3) << ::testing::PrintToString(Prompts.Shown);
   }
   // Sets the batch mode of one mappings row as the user would: select the row, click the item.
-  void SetMode(int row, int mode) {
-    W->DBGrid1->selectRow(row);
+  // A click on the first cell of a grid's row.
+  static void ClickRow(QTableView *grid, int row) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
     QApplication::processEvents();
-    W->rgBatchModeItems[mode]->click();
+  }
+  QAbstractButton *ModeItem(int mode) const { return W->rgBatchMode->Buttons()->button(mode); }
+  void SetMode(int row, int mode) {
+    ClickRow(W->DBGrid1, row);
+    ModeItem(mode)->click();
     QApplication::processEvents();
   }
   // The report's rows as OBJECT | OPERATION | ERROR.
@@ -246,12 +253,12 @@ TEST_F(PumpWizardTest, WalksThePagesAndCopiesEveryRowAsItIs) {
   EXPECT_EQ(Caption(), "Plexaro Data pump tool D10.4 - Select Source Alias");
   EXPECT_EQ(Items(W->lbAlias), (std::vector<std::string>{"Source", "Target"}));
   // The first alias is selected and its parameters shown, the password masked in every role.
-  ASSERT_EQ(W->vlEditor->rowCount(), 5);
+  ASSERT_EQ(W->vlEditor->RowCount(), 5);
   for (int i = 0; i < 5; ++i) {
-    if (W->vlEditor->item(i, 0)->text() != "Password") continue;
-    EXPECT_EQ(W->vlEditor->item(i, 1)->text(), "*****");
-    EXPECT_EQ(W->vlEditor->item(i, 1)->data(Qt::ToolTipRole).toString().toStdString().find("secret"),
-              std::string::npos);
+    if (W->vlEditor->Keys(i) != "Password") continue;
+    const QModelIndex value = W->vlEditor->model()->index(i, 1);
+    EXPECT_EQ(value.data().toString(), TValueListModel::Mask);
+    EXPECT_EQ(value.data(Qt::ToolTipRole).toString().toStdString().find("secret"), std::string::npos);
   }
   EXPECT_FALSE(W->vlEditor->isEnabled());
 
@@ -304,7 +311,7 @@ TEST_F(PumpWizardTest, WalksThePagesAndCopiesEveryRowAsItIs) {
                             {"ZCOLS", "Unchanged", "ZETA=ZETA\r\nALPHA=ALPHA\r\nMID=MID\r\n", "2", "Update/Append"}}));
   EXPECT_EQ(W->DBGrid1->model()->rowCount(), 3);
   EXPECT_EQ(W->DBGrid1->model()->index(0, 2).data().toString(), "Update/Append");
-  EXPECT_TRUE(W->rgBatchModeItems[2]->isChecked());
+  EXPECT_TRUE(ModeItem(2)->isChecked());
 
   // Choosing "Only Update" stores 1 and shows it in the grid.
   SetMode(2, 1);
@@ -390,9 +397,11 @@ TEST_F(PumpWizardTest, FailingRowsAreReportedWithTheirOriginalValues) {
             std::string::npos)
       << failures[0][2];
   // The grid shows the failure and the memo its whole text.
-  W->DBGrid2->selectRow(0);
-  QApplication::processEvents();
+  ClickRow(W->DBGrid2, 0);
   EXPECT_EQ(W->DBGrid2->model()->index(0, 1).data().toString(), "BATCH");
+  // The report is for reading only.
+  EXPECT_FALSE(W->DBGrid2->model()->index(0, 0).flags() & Qt::ItemIsEditable);
+  EXPECT_TRUE(W->DBMemoError->isReadOnly());
   EXPECT_NE(W->DBMemoError->toPlainText().toStdString().find("ID: 17"), std::string::npos);
 
   // A control character XML does not allow becomes U+FFFD in the file; CR, LF and TAB survive.
@@ -439,8 +448,17 @@ TEST_F(PumpWizardTest, UpdateModesMatchRowsByPrimaryKey) {
 
 TEST_F(PumpWizardTest, EditedFieldMappingsReachTheBatchMover) {
   ToMappings({"CUSTOMERS"});
-  W->MemoFieldMappings->setPlainText("ID=ID\nNAME=NOTE\nNOTE=NAME\n");
+  // Typed over the whole text, one line at a time.
+  QPlainTextEdit *memo = W->MemoFieldMappings;
+  memo->setFocus();
+  QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+  for (const char *line : {"ID=ID", "NAME=NOTE", "NOTE=NAME"}) {
+    QTest::keyClicks(memo, line);
+    QTest::keyClick(memo, Qt::Key_Return);
+  }
   QApplication::processEvents();
+  // The memo's lines are stored as the record had them, ended by CR LF.
+  EXPECT_EQ(W->cdsMappings->FieldByName("FIELDSMAPPING")->AsString(), "ID=ID\r\nNAME=NOTE\r\nNOTE=NAME\r\n");
   Trigger(W->UpsizeAction);
   EXPECT_EQ(Query("tgt.db", "select ID, NAME, NOTE from CUSTOMERS where ID = 1000"), (Rows{{"1000", "x", "<null>"}}));
 }
@@ -473,7 +491,7 @@ TEST_F(PumpWizardTest, ClosingDuringARunAsksAndNoKeepsTheLock) {
     duringQuestion = EnabledActions();
     // A click on Upsize and on a batch mode while the question is open do nothing.
     W->UpsizeAction->trigger();
-    W->rgBatchModeItems[0]->click();
+    ModeItem(0)->click();
   };
   OnRunText([&](const std::string &text) {
     if (StartsTable(text, 1) && !queued) {
@@ -629,9 +647,9 @@ TEST_F(PumpWizardTest, AliasListsShowTheAliasClickedKeyedOrSelected) {
   WriteAliases(SqliteAlias("Another", "another.db") + SqliteAlias("Source", "src.db", "User_Name=main\n") +
                SqliteAlias("Target", "tgt.db", "User_Name=main\n"));
   Trigger(W->LoadConnAction);
-  auto shown = [](QTableWidget *grid) {
-    for (int i = 0; i < grid->rowCount(); ++i)
-      if (grid->item(i, 0)->text() == "Database") return grid->item(i, 1)->text().toStdString();
+  auto shown = [](TValueListEditor *grid) {
+    for (int i = 0; i < grid->RowCount(); ++i)
+      if (grid->Keys(i) == "Database") return grid->model()->index(i, 1).data().toString().toStdString();
     return std::string("<none>");
   };
   auto click = [](QListWidget *list, const char *text) {
@@ -642,7 +660,7 @@ TEST_F(PumpWizardTest, AliasListsShowTheAliasClickedKeyedOrSelected) {
   };
   struct TAliasPage {
     QListWidget *list;
-    QTableWidget *grid;
+    TValueListEditor *grid;
   };
   for (const TAliasPage &page : {TAliasPage{W->lbAlias, W->vlEditor}, TAliasPage{W->lbDest, W->vlDest}}) {
     // The page starts with its first alias selected and shown.
@@ -728,6 +746,9 @@ TEST_F(PumpWizardTest, TheMappingsGridEditsInsertsAndDeletesRecords) {
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
   };
+  // The batch mode's description follows BATCHMODE and takes no typing.
+  EXPECT_TRUE(cell(0, 0).flags() & Qt::ItemIsEditable);
+  EXPECT_FALSE(cell(0, 2).flags() & Qt::ItemIsEditable);
   typeInto(1, 1, "Checked");
   W->cdsMappings->SetRecNo(2);
   EXPECT_EQ(W->cdsMappings->FieldByName("FIELDSSTATUS")->AsString(), "Checked");
@@ -762,6 +783,48 @@ TEST_F(PumpWizardTest, TheMappingsGridEditsInsertsAndDeletesRecords) {
   EXPECT_EQ(Query("tgt.db", "select count(*) from ZCOLS"), (Rows{{"1"}}));
   EXPECT_EQ(Query("tgt.db", "select count(*) from CUSTOMERS"), (Rows{{"3"}}));
   EXPECT_EQ(Query("tgt.db", "select count(*) from \"Order Lines\""), (Rows{{"0"}}));
+}
+
+// The mappings grid shows its designed columns and follows the data set: a rebuild after Back
+// and Next shows the new records, and the memo and the batch mode follow the row clicked.
+TEST_F(PumpWizardTest, TheMappingsPageFollowsItsRecords) {
+  ToMappings({"CUSTOMERS", "ZCOLS"});
+  TDBGrid *grid = W->DBGrid1;
+  const std::vector<std::pair<QString, int>> columns{{"Table Name", 176}, {"Fields status", 117}, {"Batch Mode", 87}};
+  ASSERT_EQ(grid->model()->columnCount(), 3);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), columns[c].first);
+    EXPECT_EQ(grid->columnWidth(c), columns[c].second) << c;
+  }
+  EXPECT_EQ(grid->model()->headerData(2, Qt::Horizontal).toString(), columns[2].first);
+  EXPECT_EQ(grid->model()->rowCount(), 2);
+  SetMode(1, 0);
+
+  Trigger(W->BackAction);
+  QListWidgetItem *item = W->lbSourceTables->findItems("Order Lines", Qt::MatchExactly).value(0);
+  ASSERT_NE(item, nullptr);
+  const QPoint at = W->lbSourceTables->visualItemRect(item).center();
+  QTest::mouseClick(W->lbSourceTables->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(W->lbSourceTables->viewport(), Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+  Trigger(W->NextAction);
+  ASSERT_EQ(Page(), 3) << ::testing::PrintToString(Prompts.Shown);
+  ASSERT_EQ(Items(W->lbTargetTables).size(), 3u) << ::testing::PrintToString(Items(W->lbTargetTables));
+  ASSERT_EQ(W->cdsMappings->RecordCount(), 3);
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->model()->index(1, 0).data().toString(), "Order Lines");
+  // The rebuild dropped the earlier choice of Only Append.
+  EXPECT_EQ(grid->model()->index(2, 2).data().toString(), "Update/Append");
+
+  ClickRow(grid, 1);
+  EXPECT_EQ(W->MemoFieldMappings->toPlainText(), "ORDERID=ORDERID\nLINE=LINE\nPART=PART\n");
+  SetMode(2, 1);
+  EXPECT_TRUE(ModeItem(1)->isChecked());
+  ClickRow(grid, 0);
+  EXPECT_EQ(W->MemoFieldMappings->toPlainText(), "ID=ID\nNAME=NAME\nNOTE=NOTE\n");
+  EXPECT_TRUE(ModeItem(2)->isChecked());
+  W->cdsMappings->Last();
+  EXPECT_EQ(W->cdsMappings->FieldByName("BATCHMODE")->AsInteger(), 1);
 }
 
 // During a long table the window handles its messages: the rows copied so far show in page
