@@ -1,6 +1,5 @@
-// The shared tests of generated statements run against the Firebird server of the run; the
-// shared file's own Sqlite instance is left out of this program's test list.
-#include "tests/suite/GeneratedStatements_test.cpp"
+// The shared tests of generated statements run against the Firebird server of the run.
+#include "tests/suite/GeneratedStatements.h"
 #include "tests/dbx/FirebirdContext.h"
 
 namespace Plexaro::Testing {

@@ -7,22 +7,20 @@
 
 #include "platform/gui/Application.h"
 #include "plexaro_build.h"
+#include "tools/src/D6OnHelpFix.h"
 #include "tools/src/FQuorvane.h"
 #include "tools/src/FSelectOption.h"
-#if PLEXARO_OLDEST_BUILD
-#include "tools/src/D6OnHelpFix.h"
 #include "tools/src/conHTMLHelp.h"
-#endif
 
 using namespace Plexaro;
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
-#if PLEXARO_OLDEST_BUILD
-  // The oldest builds route every help request through their own bridge.
-  conHTMLHelpInitialize();
-  D6OnHelpFixInitialize();
-#endif
+  if constexpr (Build::IsOldestBuild) {
+    // The oldest builds route every help request through their own bridge.
+    conHTMLHelpInitialize();
+    D6OnHelpFixInitialize();
+  }
   Application().SetTitle(std::string("Plexaro Administrator ") + Build::Tag);
   auto prompts = std::make_unique<QtPrompts>();
   prompts->OptionChooser = [](const std::string &caption, const std::string &options) {
@@ -33,9 +31,9 @@ int main(int argc, char **argv) {
   window->show();
   const int result = app.exec();
   window.reset();
-#if PLEXARO_OLDEST_BUILD
-  D6OnHelpFixFinalize();
-  conHTMLHelpFinalize();
-#endif
+  if constexpr (Build::IsOldestBuild) {
+    D6OnHelpFixFinalize();
+    conHTMLHelpFinalize();
+  }
   return result;
 }
