@@ -423,6 +423,8 @@ void TDBGridModel::FetchAll() {
 
 TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), FModel(new TDBGridModel(this)) {
   setModel(FModel);
+  // The selection is the current cell, wherever the mouse or a key (Ctrl+End too) puts it.
+  setSelectionMode(QAbstractItemView::SingleSelection);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   verticalHeader()->setMinimumWidth(14);
   FModel->OnCurrentRowChanged = [this](int row) { FollowDataSet(row); };

@@ -66,6 +66,8 @@ class DataControlsTest : public Testing::GuiTest {
     EXPECT_EQ(CurrentId(), rows);
     EXPECT_EQ(grid.verticalScrollBar()->value(), grid.verticalScrollBar()->maximum());
     EXPECT_TRUE(grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex()).center()));
+    // The marked cell is the current one, not the one the move started from.
+    EXPECT_EQ(grid.selectionModel()->selectedIndexes(), QModelIndexList{grid.currentIndex()});
   }
   static std::string Text(const QAbstractItemModel &m, int row, int column, int role = Qt::DisplayRole) {
     return m.data(m.index(row, column), role).toString().toStdString();
