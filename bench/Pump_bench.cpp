@@ -6,6 +6,7 @@
 // at the wizard's commit count, and prints the update modes' rows/s as ratios to Only
 // Append's, measured in the same run.
 #include <QApplication>
+#include <QButtonGroup>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableView>
@@ -134,7 +135,7 @@ void Wizard(int mode) {
   step(w.NextAction);
   w.DBGrid1->selectRow(0);
   QApplication::processEvents();
-  w.rgBatchModeItems[mode]->click();
+  w.rgBatchMode->Buttons()->button(mode)->click();
   step(w.UpsizeAction);
   if (w.PageControl->currentIndex() != 4) std::fprintf(stderr, "the run did not reach page 4\n");
 }
