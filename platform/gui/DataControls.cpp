@@ -15,14 +15,11 @@
 #include <utility>
 
 #include "platform/gui/Application.h"
+#include "platform/gui/QtText.h"
 
 namespace Plexaro {
 
 namespace {
-
-QString Q(const std::string &s) {
-  return QString::fromStdString(s);
-}
 
 bool IsMemo(TFieldType type) {
   return type == ftMemo || type == ftFmtMemo || type == ftWideMemo;
@@ -39,7 +36,7 @@ QString CellText(const TField *field) {
   if (IsMemo(field->DataType())) return QStringLiteral("(MEMO)");
   if (IsBlob(field->DataType())) return QStringLiteral("(BLOB)");
   if (field->IsNull()) return QString();
-  return Q(field->AsString());
+  return ToQString(field->AsString());
 }
 
 // Holds a data set's walk: controls disabled, scroll events kept back, and the record it
@@ -353,7 +350,7 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const {
   if (index.row() == LiveRow()) {
     TField *field = ColumnField(index.column());
     if (role == Qt::EditRole && field && !field->IsNull() && !IsBlob(field->DataType()))
-      return Q(field->AsString());
+      return ToQString(field->AsString());
     return CellText(field);
   }
   const Row &row = FRows[static_cast<size_t>(index.row())];
@@ -372,11 +369,11 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
   if (!FColumns.empty()) {
     if (section < 0 || section >= static_cast<int>(FColumns.size())) return QVariant();
     const TDBGridColumn &column = FColumns[static_cast<size_t>(section)];
-    if (!column.Title.empty()) return Q(column.Title);
-    return Q(column.FieldName);
+    if (!column.Title.empty()) return ToQString(column.Title);
+    return ToQString(column.FieldName);
   }
   TField *field = ColumnField(section);
-  return field ? Q(field->DisplayLabel()) : QVariant();
+  return field ? ToQString(field->DisplayLabel()) : QVariant();
 }
 
 Qt::ItemFlags TDBGridModel::flags(const QModelIndex &index) const {
@@ -571,7 +568,7 @@ void TRadioGroup::Rebuild() {
   int n = static_cast<int>(FItems.size());
   int rows = (n + FColumns - 1) / FColumns;
   for (int i = 0; i < n; ++i) {
-    auto *button = new QRadioButton(Q(FItems[static_cast<size_t>(i)]), this);
+    auto *button = new QRadioButton(ToQString(FItems[static_cast<size_t>(i)]), this);
     button->setObjectName(QStringLiteral("item%1").arg(i));
     FGroup->addButton(button, i);
     FLayout->addWidget(button, i % rows, i / rows);
@@ -647,7 +644,7 @@ class TDBMemoBinding::Link : public FieldLink {
   void Refresh() override {
     if (!FEdit || FStoring) return;
     TField *field = Field();
-    QString text = field && !field->IsNull() ? Q(field->AsString()) : QString();
+    QString text = field && !field->IsNull() ? ToQString(field->AsString()) : QString();
     // The edit holds LF line breaks; a value whose lines end in CR LF keeps them when stored.
     FCrLf = text.contains(QStringLiteral("\r\n"));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
