@@ -4,6 +4,20 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+
+// The leak checker stops on the thread-local storage of the Firebird client's engine (a
+// corrupt entry it then reads crashes it), so a program that loaded that client skips the leak
+// check at exit; the address checks stay on.
+extern "C" int __lsan_is_turned_off() {
+  void *client = dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (!client) return 0;
+  dlclose(client);
+  return 1;
+}
+#endif
+
 int main(int argc, char **argv) {
   // A registry file in a folder that does not exist: a test that forgets its own temporary
   // registry fails instead of touching the user's real configuration.
