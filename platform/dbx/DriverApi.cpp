@@ -80,21 +80,10 @@ std::string QuoteName(std::string_view name, char open, char close) {
 // The row-by-row route every driver has: bind, run, next row.
 Statement::BulkResult Statement::ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
                                              const std::vector<TFieldType> &types) {
-  BulkResult result;
-  for (size_t r = 0; r < rows.size(); ++r) {
-    try {
-      const std::vector<Variant> &row = rows[r];
-      for (size_t k = 0; k < row.size(); ++k)
-        Bind(static_cast<int>(k), row[k], k < types.size() ? types[k] : ftUnknown);
-      Execute();
-    } catch (const std::exception &e) {
-      result.FailedRow = static_cast<long>(r);
-      result.Error = e.what();
-      return result;
-    }
-    ++result.Written;
-  }
-  return result;
+  return EachRow(rows, [&](const std::vector<Variant> &row) {
+    for (size_t k = 0; k < row.size(); ++k) Bind(static_cast<int>(k), row[k], k < types.size() ? types[k] : ftUnknown);
+    Execute();
+  });
 }
 
 std::vector<Row> RunCatalogQuery(Statement &query, const std::vector<std::string> &params) {

@@ -134,6 +134,25 @@ class Statement {
   };
   virtual BulkResult ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
                                  const std::vector<TFieldType> &types);
+
+ protected:
+  // The row-by-row route: runRow(row) binds and runs one row; the first row that raises ends
+  // the run with its index and message.
+  template <class RunRow>
+  static BulkResult EachRow(const std::vector<std::vector<Variant>> &rows, RunRow &&runRow) {
+    BulkResult result;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      try {
+        runRow(rows[r]);
+      } catch (const std::exception &e) {
+        result.FailedRow = static_cast<long>(r);
+        result.Error = e.what();
+        return result;
+      }
+      ++result.Written;
+    }
+    return result;
+  }
 };
 
 // What a connection can do; the data sets ask before they rely on it.

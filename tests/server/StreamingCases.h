@@ -12,24 +12,18 @@
 #include "src/KZQDbTables.h"
 #include "tests/dbx/ConformanceContext.h"
 #include "tests/dbx/DbxTestUtil.h"
-#include "tests/support/SuiteFixture.h"
+#include "tests/suite/DriverSuiteTest.h"
 
 namespace Plexaro::Testing {
 namespace {
 
 constexpr int StreamRows = 500;
 
-class ServerStreaming : public SuiteTest, public testing::WithParamInterface<ConformanceContext> {
+class ServerStreaming : public DriverSuiteTest {
  protected:
   void SetUp() override {
-    SuiteTest::SetUp();
-    const std::string reason = GetParam().SkipReason();
-    if (!reason.empty()) GTEST_SKIP() << GetParam().Name << ": " << reason;
-    const Dbx::DriverParams params = GetParam().Params(Dir().Path());
-    std::string alias = "[Main]\nDriverName=" + GetParam().DriverName + "\n";
-    for (const std::string &line : params.Lines()) alias += line + "\n";
-    WriteAliases(alias);
-    FDb = Dbx::DriverRegistry::Instance().GetDriver(GetParam().DriverName)->Connect(params);
+    DriverSuiteTest::SetUp();
+    if (IsSkipped()) return;
     ExecSql(*FDb, "create table T (ID int not null primary key, NAME varchar(20), QTY int)");
     // QTY is ID mod 7; NAME is "n<ID>".
     std::vector<std::vector<Variant>> rows;
@@ -38,10 +32,6 @@ class ServerStreaming : public SuiteTest, public testing::WithParamInterface<Con
     FDb->BeginTransaction(xilREADCOMMITTED);
     ASSERT_EQ(insert->ExecuteBulk(rows, {ftInteger, ftString, ftInteger}).Written, static_cast<size_t>(StreamRows));
     FDb->Commit();
-  }
-  void TearDown() override {
-    FDb.reset();
-    SuiteTest::TearDown();
   }
   std::unique_ptr<Dbx::Statement> Stream(const std::string &sql) {
     auto statement = FDb->Prepare(sql);
@@ -64,7 +54,6 @@ class ServerStreaming : public SuiteTest, public testing::WithParamInterface<Con
     }
     return ids;
   }
-  std::unique_ptr<Dbx::Connection> FDb;
 };
 
 TEST_P(ServerStreaming, CursorsReadBesideOtherStatementsAndEachOther) {

@@ -13,28 +13,13 @@
 #include "src/KZQDbTables.h"
 #include "tests/dbx/DbxTestUtil.h"
 #include "tests/dbx/ConformanceContext.h"
-#include "tests/support/SuiteFixture.h"
+#include "tests/suite/DriverSuiteTest.h"
 
 namespace Plexaro::Testing {
 namespace {
 
-class GeneratedStatements : public SuiteTest, public testing::WithParamInterface<ConformanceContext> {
+class GeneratedStatements : public DriverSuiteTest {
  protected:
-  void SetUp() override {
-    SuiteTest::SetUp();
-    const std::string reason = GetParam().SkipReason();
-    if (!reason.empty()) GTEST_SKIP() << GetParam().Name << ": " << reason;
-    const Dbx::DriverParams params = GetParam().Params(Dir().Path());
-    std::string alias = "[Main]\nDriverName=" + GetParam().DriverName + "\n";
-    for (const std::string &line : params.Lines()) alias += line + "\n";
-    WriteAliases(alias);
-    FDb = Dbx::DriverRegistry::Instance().GetDriver(GetParam().DriverName)->Connect(params);
-  }
-  void TearDown() override {
-    FDb.reset();
-    SuiteTest::TearDown();
-  }
-
   std::string Q(const std::string &name) const { return FDb->QuoteIdentifier(name); }
   void Exec(const std::string &sql, const std::vector<Bound> &params = {}) { ExecSql(*FDb, sql, params); }
   std::vector<Dbx::Row> Rows(const std::string &sql) { return Query(*FDb, sql); }
@@ -69,7 +54,6 @@ class GeneratedStatements : public SuiteTest, public testing::WithParamInterface
     dataSet.CommitUpdates();
   }
 
-  std::unique_ptr<Dbx::Connection> FDb;
 };
 
 struct Mode {

@@ -38,43 +38,33 @@ void SqliteStatement::Bind(int index, const Variant &value, TFieldType type) {
 
 Statement::BulkResult SqliteStatement::ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
                                                    const std::vector<TFieldType> &types) {
-  BulkResult result;
   // A statement without result columns is stepped once per row here, as Execute steps it.
   const bool lean = FStmt && sqlite3_column_count(FStmt) == 0;
-  for (size_t r = 0; r < rows.size(); ++r) {
-    try {
-      sqlite3_stmt *stmt = Stmt();
-      const std::vector<Variant> &row = rows[r];
-      const int count = sqlite3_bind_parameter_count(stmt);
-      for (size_t k = 0; k < row.size(); ++k) {
-        const int index = static_cast<int>(k);
-        if (index >= count) throw EDriverError(Format(DbxConsts::SParamIndex, {SqliteDriverName, index, count}));
-        BindValue(stmt, index + 1, row[k], k < types.size() ? types[k] : ftUnknown);
-      }
-      if (!lean) {
-        Execute();
-      } else {
-        sqlite3 *db = FSession->Db;
-        FRows.clear();
-        FCurrent = -1;
-        FStreaming = FFirstPending = FOnRow = false;
-        const sqlite3_int64 before = sqlite3_total_changes64(db);
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-          sqlite3_reset(stmt);
-          SqliteFail(db, rc);
-        }
-        FRowsAffected = sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
-        sqlite3_reset(stmt);
-      }
-    } catch (const std::exception &e) {
-      result.FailedRow = static_cast<long>(r);
-      result.Error = e.what();
-      return result;
+  return EachRow(rows, [&](const std::vector<Variant> &row) {
+    sqlite3_stmt *stmt = Stmt();
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (size_t k = 0; k < row.size(); ++k) {
+      const int index = static_cast<int>(k);
+      if (index >= count) throw EDriverError(Format(DbxConsts::SParamIndex, {SqliteDriverName, index, count}));
+      BindValue(stmt, index + 1, row[k], k < types.size() ? types[k] : ftUnknown);
     }
-    ++result.Written;
-  }
-  return result;
+    if (!lean) {
+      Execute();
+      return;
+    }
+    sqlite3 *db = FSession->Db;
+    FRows.clear();
+    FCurrent = -1;
+    FStreaming = FFirstPending = FOnRow = false;
+    const sqlite3_int64 before = sqlite3_total_changes64(db);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+      sqlite3_reset(stmt);
+      SqliteFail(db, rc);
+    }
+    FRowsAffected = sqlite3_total_changes64(db) != before ? sqlite3_changes64(db) : 0;
+    sqlite3_reset(stmt);
+  });
 }
 
 void SqliteStatement::ClearBindings() { sqlite3_clear_bindings(Stmt()); }
