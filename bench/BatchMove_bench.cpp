@@ -25,6 +25,7 @@
 #define PLEXARO_BENCH_CALLGRIND 1
 #endif
 
+#include "bench/BenchData.h"
 #include "bench/QtCopy.h"
 #include "bench/ServerLoops.h"
 #include "platform/dbx/DriverApi.h"
@@ -32,14 +33,9 @@
 #include "src/KZQDbTables.h"
 
 using namespace Plexaro;
+using namespace BenchData;
 
 namespace {
-
-// The key is declared "int": an "integer" primary key would be SQLite's rowid, which the suite
-// reads as an auto-increment column and leaves to the server when it inserts.
-const char *const TableSql =
-    "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, "
-    "PRICE real, STAMP timestamp, NOTE varchar(60))";
 
 // What a copy must reproduce: the row count and sums over every column.
 struct Checksum {
@@ -48,89 +44,6 @@ struct Checksum {
   std::string MinStamp, MaxStamp;
   bool operator==(const Checksum &) const = default;
 };
-
-std::string EnvValue(const char *name) {
-  const char *value = std::getenv(name);
-  return value ? value : "";
-}
-
-// A server target: its connection settings from the environment, or why it is skipped. The
-// alias file gets every setting but the password, which the copy hands to its database in the
-// process instead, so that it is never written to a file.
-struct Server {
-  std::string Name, Driver, Alias, Skip;
-  Dbx::DriverParams Params;
-  std::string CreateSql, SumsSql;
-};
-
-Server MySqlServer() {
-  Server s;
-  s.Name = "MariaDB";
-  s.Driver = "MySQL";
-  s.Alias = "MySqlTarget";
-  const auto set = [&](const char *param, const char *env) {
-    if (!EnvValue(env).empty()) s.Params.Set(param, EnvValue(env));
-  };
-  set("HostName", "PLEXARO_MYSQL_HOST");
-  set("Port", "PLEXARO_MYSQL_PORT");
-  set("Socket", "PLEXARO_MYSQL_SOCKET");
-  set("Database", "PLEXARO_MYSQL_DATABASE");
-  set("User_Name", "PLEXARO_MYSQL_USER");
-  set("Password", "PLEXARO_MYSQL_PASSWORD");
-  if (EnvValue("PLEXARO_MYSQL_DATABASE").empty() ||
-      (EnvValue("PLEXARO_MYSQL_SOCKET").empty() && EnvValue("PLEXARO_MYSQL_HOST").empty()))
-    s.Skip = "PLEXARO_MYSQL_DATABASE and PLEXARO_MYSQL_SOCKET (or PLEXARO_MYSQL_HOST) are not set";
-#ifndef PLEXARO_BENCH_MYSQL
-  s.Skip = "built without the MySQL driver";
-#endif
-  s.CreateSql =
-      "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, "
-      "PRICE double, STAMP datetime, NOTE varchar(60))";
-  s.SumsSql =
-      "select count(*), count(*) - count(NOTE), sum(ID), sum(QTY), sum(PRICE), sum(char_length(NAME)), "
-      "sum(char_length(NOTE)), date_format(min(STAMP), '%Y-%m-%d %H:%i:%s'), "
-      "date_format(max(STAMP), '%Y-%m-%d %H:%i:%s') from T";
-  return s;
-}
-
-Server FirebirdServer() {
-  Server s;
-  s.Name = "Firebird";
-  s.Driver = "Firebird";
-  s.Alias = "FirebirdTarget";
-  s.Params.Set("Database", EnvValue("PLEXARO_FIREBIRD_DATABASE"));
-  if (!EnvValue("PLEXARO_FIREBIRD_USER").empty()) s.Params.Set("User_Name", EnvValue("PLEXARO_FIREBIRD_USER"));
-  if (!EnvValue("PLEXARO_FIREBIRD_PASSWORD").empty())
-    s.Params.Set("Password", EnvValue("PLEXARO_FIREBIRD_PASSWORD"));
-  if (EnvValue("PLEXARO_FIREBIRD_DATABASE").empty()) s.Skip = "PLEXARO_FIREBIRD_DATABASE is not set";
-#ifndef PLEXARO_BENCH_FIREBIRD
-  s.Skip = "built without the Firebird driver";
-#endif
-  s.CreateSql =
-      "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, "
-      "PRICE double precision, STAMP timestamp, NOTE varchar(60))";
-  s.SumsSql =
-      "select count(*), count(*) - count(NOTE), sum(ID), sum(QTY), sum(PRICE), sum(char_length(NAME)), "
-      "sum(char_length(NOTE)), substring(cast(min(STAMP) as varchar(30)) from 1 for 19), "
-      "substring(cast(max(STAMP) as varchar(30)) from 1 for 19) from T";
-  return s;
-}
-
-std::unique_ptr<Dbx::Connection> ConnectServer(const Server &server) {
-  return Dbx::DriverRegistry::Instance().GetDriver(server.Driver)->Connect(server.Params);
-}
-
-// An empty target table, made afresh.
-void CreateServerTable(const Server &server) {
-  auto db = ConnectServer(server);
-  try {
-    db->Prepare("drop table T")->Execute();
-  } catch (const std::exception &) {
-    // no table left from an earlier run
-  }
-  db->Prepare(server.CreateSql)->Execute();
-  db->Close();
-}
 
 Checksum ServerSums(const Server &server) {
   auto db = ConnectServer(server);
@@ -220,34 +133,6 @@ void CreateTable(const std::string &file) {
   std::filesystem::remove(file);
   Db db(file);
   Exec(db.Handle, TableSql);
-}
-
-// Keys with gaps, so a copy that renumbers them fails the check.
-void FillSource(const std::string &file, int rows) {
-  CreateTable(file);
-  Db db(file);
-  Exec(db.Handle, "begin");
-  Stmt insert(db.Handle, "insert into T values (?1, ?2, ?3, ?4, ?5, ?6)");
-  char text[80];
-  for (int i = 0; i < rows; ++i) {
-    sqlite3_bind_int64(insert.Handle, 1, 3 * static_cast<int64_t>(i) + 7);
-    std::snprintf(text, sizeof text, "Name %d", i);
-    sqlite3_bind_text(insert.Handle, 2, text, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(insert.Handle, 3, (i * 37) % 1000);
-    sqlite3_bind_double(insert.Handle, 4, (i % 5000) * 0.25);
-    std::snprintf(text, sizeof text, "2021-%02d-%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28, i % 24, i % 60,
-                  (i / 60) % 60);
-    sqlite3_bind_text(insert.Handle, 5, text, -1, SQLITE_TRANSIENT);
-    if (i % 10 == 9) {
-      sqlite3_bind_null(insert.Handle, 6);
-    } else {
-      std::snprintf(text, sizeof text, "note %d", i * 7);
-      sqlite3_bind_text(insert.Handle, 6, text, -1, SQLITE_TRANSIENT);
-    }
-    if (sqlite3_step(insert.Handle) != SQLITE_DONE) Fail(db.Handle, "fill");
-    sqlite3_reset(insert.Handle);
-  }
-  Exec(db.Handle, "commit");
 }
 
 Checksum Sums(const std::string &file) {
@@ -688,7 +573,7 @@ int main(int argc, char **argv) {
     std::perror("mkdtemp");
     return 2;
   }
-  const std::vector<Server> servers = {MySqlServer(), FirebirdServer()};
+  const std::vector<Server> servers = {MySqlServer("MySqlTarget"), FirebirdServer("FirebirdTarget")};
   for (const Server &server : servers)
     if (!server.Skip.empty()) std::printf("%s copies skipped: %s\n", server.Name.c_str(), server.Skip.c_str());
   int failures = 0;

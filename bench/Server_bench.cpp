@@ -22,72 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchData.h"
 #include "bench/ServerLoops.h"
 #include "platform/dbx/DriverApi.h"
 #include "platform/dbx/DriverRegistry.h"
 #include "src/KZQDbTables.h"
 
 using namespace Plexaro;
+using namespace BenchData;
 
 namespace {
-
-std::string EnvValue(const char *name) {
-  const char *value = std::getenv(name);
-  return value ? value : "";
-}
-
-struct Server {
-  std::string Name, Driver, Alias, Skip, CreateSql;
-  Dbx::DriverParams Params;
-};
-
-std::vector<Server> Servers() {
-  Server m;
-  m.Name = "MariaDB";
-  m.Driver = "MySQL";
-  m.Alias = "MySqlServer";
-  for (const auto &[param, env] : std::vector<std::pair<const char *, const char *>>{
-           {"HostName", "PLEXARO_MYSQL_HOST"}, {"Port", "PLEXARO_MYSQL_PORT"}, {"Socket", "PLEXARO_MYSQL_SOCKET"},
-           {"Database", "PLEXARO_MYSQL_DATABASE"}, {"User_Name", "PLEXARO_MYSQL_USER"},
-           {"Password", "PLEXARO_MYSQL_PASSWORD"}})
-    if (!EnvValue(env).empty()) m.Params.Set(param, EnvValue(env));
-  if (EnvValue("PLEXARO_MYSQL_DATABASE").empty()) m.Skip = "PLEXARO_MYSQL_DATABASE is not set";
-#ifndef PLEXARO_BENCH_MYSQL
-  m.Skip = "built without the MySQL driver";
-#endif
-  m.CreateSql =
-      "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, PRICE double, "
-      "STAMP datetime, NOTE varchar(60))";
-  Server f;
-  f.Name = "Firebird";
-  f.Driver = "Firebird";
-  f.Alias = "FirebirdServer";
-  f.Params.Set("Database", EnvValue("PLEXARO_FIREBIRD_DATABASE"));
-  if (!EnvValue("PLEXARO_FIREBIRD_USER").empty()) f.Params.Set("User_Name", EnvValue("PLEXARO_FIREBIRD_USER"));
-  if (!EnvValue("PLEXARO_FIREBIRD_PASSWORD").empty()) f.Params.Set("Password", EnvValue("PLEXARO_FIREBIRD_PASSWORD"));
-  if (EnvValue("PLEXARO_FIREBIRD_DATABASE").empty()) f.Skip = "PLEXARO_FIREBIRD_DATABASE is not set";
-#ifndef PLEXARO_BENCH_FIREBIRD
-  f.Skip = "built without the Firebird driver";
-#endif
-  f.CreateSql =
-      "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, "
-      "PRICE double precision, STAMP timestamp, NOTE varchar(60))";
-  return {m, f};
-}
-
-std::unique_ptr<Dbx::Connection> Connect(const Server &server) {
-  return Dbx::DriverRegistry::Instance().GetDriver(server.Driver)->Connect(server.Params);
-}
-
-void CreateServerTable(const Server &server) {
-  auto db = Connect(server);
-  try {
-    db->Prepare("drop table T")->Execute();
-  } catch (const std::exception &) {
-    // no table left from an earlier run
-  }
-  db->Prepare(server.CreateSql)->Execute();
-}
 
 // Row count and key sum of T on a connection.
 std::pair<int64_t, int64_t> CountAndKeys(Dbx::Connection &db) {
@@ -99,42 +43,6 @@ std::pair<int64_t, int64_t> CountAndKeys(Dbx::Connection &db) {
 
 void SqliteExec(sqlite3 *db, const char *sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
-}
-
-// The rows of the batch mover benchmark: keys with gaps, text, numbers, a time stamp, and a
-// note that is NULL in every tenth row.
-void FillSource(const std::string &file, int rows) {
-  std::filesystem::remove(file);
-  sqlite3 *db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("open " + file);
-  SqliteExec(db,
-             "create table T (ID int not null primary key, NAME varchar(40) not null, QTY integer, PRICE real, "
-             "STAMP timestamp, NOTE varchar(60))");
-  SqliteExec(db, "begin");
-  sqlite3_stmt *insert = nullptr;
-  sqlite3_prepare_v2(db, "insert into T values (?1, ?2, ?3, ?4, ?5, ?6)", -1, &insert, nullptr);
-  char text[80];
-  for (int i = 0; i < rows; ++i) {
-    sqlite3_bind_int64(insert, 1, 3 * static_cast<int64_t>(i) + 7);
-    std::snprintf(text, sizeof text, "Name %d", i);
-    sqlite3_bind_text(insert, 2, text, -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(insert, 3, (i * 37) % 1000);
-    sqlite3_bind_double(insert, 4, (i % 5000) * 0.25);
-    std::snprintf(text, sizeof text, "2021-%02d-%02d %02d:%02d:%02d", 1 + i % 12, 1 + i % 28, i % 24, i % 60,
-                  (i / 60) % 60);
-    sqlite3_bind_text(insert, 5, text, -1, SQLITE_TRANSIENT);
-    if (i % 10 == 9) {
-      sqlite3_bind_null(insert, 6);
-    } else {
-      std::snprintf(text, sizeof text, "note %d", i * 7);
-      sqlite3_bind_text(insert, 6, text, -1, SQLITE_TRANSIENT);
-    }
-    if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  SqliteExec(db, "commit");
-  sqlite3_close(db);
 }
 
 struct Outcome {
@@ -249,7 +157,7 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
     if (!o.Ok) ++failures;
   };
   auto serverCount = [&](Outcome &o) {
-    auto db = Connect(server);
+    auto db = ConnectServer(server);
     std::tie(o.Rows, o.Keys) = CountAndKeys(*db);
   };
   BenchServers::MySqlSettings my;
@@ -301,7 +209,7 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
   // The driver's statement alone, forward only as the data sets read it: what the driver costs
   // beside what the data set's record store adds.
   Outcome statement = RunChild([&](Outcome &o) {
-    auto db = Connect(server);
+    auto db = ConnectServer(server);
     auto select = db->Prepare("select * from T");
     select->SetForwardOnly(true);
     select->Execute();
@@ -397,7 +305,7 @@ int main(int argc, char **argv) {
     FillSource(dir + "/source.db", rows);
     int64_t keys = 0;
     for (int i = 0; i < rows; ++i) keys += 3 * static_cast<int64_t>(i) + 7;
-    const std::vector<Server> servers = Servers();
+    const std::vector<Server> servers = {MySqlServer("MySqlServer"), FirebirdServer("FirebirdServer")};
     std::FILE *aliases = std::fopen((dir + "/aliases.ini").c_str(), "w");
     if (!aliases) throw std::runtime_error("cannot write the alias file");
     std::fprintf(aliases, "[Source]\nDriverName=Sqlite\nDatabase=%s/source.db\n\n[Local]\nDriverName=Sqlite\nDatabase=%s/local.db\n",
