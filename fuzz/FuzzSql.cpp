@@ -12,15 +12,17 @@ using namespace Plexaro;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view sql(reinterpret_cast<const char *>(data), size);
-  TSqlTokenizer tokenizer(sql);
-  size_t at = 0;
-  while (!tokenizer.AtEnd()) {
-    const TSqlToken token = tokenizer.Next();
-    Fuzz::Require(token.Offset == at, "a token starts where the last one ended");
-    Fuzz::Require(token.Length > 0, "a token covers at least one byte");
-    Fuzz::Require(token.Offset + token.Length <= sql.size(), "a token ends inside the text");
-    at += token.Length;
+  for (const TSqlDialect &dialect : {TSqlDialect{}, TSqlDialect::MySql(), TSqlDialect::Firebird()}) {
+    TSqlTokenizer tokenizer(sql, dialect);
+    size_t at = 0;
+    while (!tokenizer.AtEnd()) {
+      const TSqlToken token = tokenizer.Next();
+      Fuzz::Require(token.Offset == at, "a token starts where the last one ended");
+      Fuzz::Require(token.Length > 0, "a token covers at least one byte");
+      Fuzz::Require(token.Offset + token.Length <= sql.size(), "a token ends inside the text");
+      at += token.Length;
+    }
+    Fuzz::Require(at == sql.size(), "the tokens cover the whole text");
   }
-  Fuzz::Require(at == sql.size(), "the tokens cover the whole text");
   return 0;
 }

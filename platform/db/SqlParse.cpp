@@ -10,10 +10,10 @@
 
 namespace Plexaro {
 
-TParsedSQL ParseSQLParams(std::string_view sql) {
+TParsedSQL ParseSQLParams(std::string_view sql, const TSqlDialect &dialect) {
   TParsedSQL result;
   result.Text.reserve(sql.size());
-  TSqlTokenizer tokenizer(sql);
+  TSqlTokenizer tokenizer(sql, dialect);
   while (!tokenizer.AtEnd()) {
     const TSqlToken token = tokenizer.Next();
     if (token.Kind == TSqlTokenKind::Parameter && !token.Unterminated && !token.Value.empty()) {

@@ -20,8 +20,9 @@ struct TParsedSQL {
 };
 
 // Parameters are ":name" (letters, digits, "_", "$", "#", "@") or ":"quoted name"" outside
-// string literals, quoted identifiers and comments; "::" is a literal ":".
-TParsedSQL ParseSQLParams(std::string_view sql);
+// string literals, quoted identifiers and comments; "::" is a literal ":". A server's dialect
+// says what its literals and comments are.
+TParsedSQL ParseSQLParams(std::string_view sql, const TSqlDialect &dialect = {});
 
 // The table a plain SELECT reads from, as written but without quotes: a qualified name
 // comes back with its parts joined by "." (schema.table, "My Schema"."T" gives My Schema.T).

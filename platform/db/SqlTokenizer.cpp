@@ -20,6 +20,17 @@ bool IsParamNamePart(char c) { return IsWordPart(c) || c == '@'; }
 
 char ClosingQuote(char open) { return open == '[' ? ']' : open; }
 
+// The delimiter that closes a Firebird q'...' literal opened by open.
+char QuoteLiteralClose(char open) {
+  switch (open) {
+    case '(': return ')';
+    case '{': return '}';
+    case '[': return ']';
+    case '<': return '>';
+    default: return open;
+  }
+}
+
 }  // namespace
 
 bool TSqlToken::IsWord(std::string_view keyword) const {
@@ -61,6 +72,18 @@ TSqlToken TSqlTokenizer::Next() {
   } else if (dashComment() || (c == '#' && FDialect.HashComments)) {
     token.Kind = TSqlTokenKind::LineComment;
     while (FPos < size && FSql[FPos] != '\n' && FSql[FPos] != '\r') ++FPos;
+  } else if (FInCodeComment && c == '*' && at(FPos + 1) == '/') {
+    token.Kind = TSqlTokenKind::CodeCommentMark;
+    FInCodeComment = false;
+    FPos += 2;
+  } else if (c == '/' && at(FPos + 1) == '*' && FDialect.ExecutableComments && !FInCodeComment &&
+             (at(FPos + 2) == '!' || (at(FPos + 2) == 'M' && at(FPos + 3) == '!'))) {
+    // The server runs what follows (when it is at least the version given in the digits);
+    // read as code, it is checked as code.
+    token.Kind = TSqlTokenKind::CodeCommentMark;
+    FInCodeComment = true;
+    FPos += at(FPos + 2) == '!' ? 3 : 4;
+    for (int digits = 0; digits < 6 && FPos < size && IsDigit(FSql[FPos]); ++digits) ++FPos;
   } else if (c == '/' && at(FPos + 1) == '*') {
     token.Kind = TSqlTokenKind::BlockComment;
     size_t end = FSql.find("*/", FPos + 2);
@@ -73,6 +96,24 @@ TSqlToken TSqlTokenizer::Next() {
   } else if (c == '\'') {
     token.Kind = TSqlTokenKind::String;
     readQuoted(c);
+  } else if ((c == 'q' || c == 'Q') && FDialect.QuoteLiterals && at(FPos + 1) == '\'' && FPos + 2 < size &&
+             !IsBlank(at(FPos + 2))) {
+    // q'<d>...<d>': no escapes inside; the literal ends at the closing delimiter before a quote.
+    token.Kind = TSqlTokenKind::String;
+    token.Quote = '\'';
+    const char open = at(FPos + 2);
+    const char close = QuoteLiteralClose(open);
+    const size_t body = FPos + 3;
+    size_t end = body;
+    while (end + 1 < size && !(FSql[end] == close && FSql[end + 1] == '\'')) ++end;
+    if (end + 1 < size) {
+      token.Value.assign(FSql.substr(body, end - body));
+      FPos = end + 2;
+    } else {
+      token.Value.assign(FSql.substr(body));
+      token.Unterminated = true;
+      FPos = size;
+    }
   } else if (c == '"' || (c == '`' && FDialect.BackquotedNames) || (c == '[' && FDialect.BracketedNames)) {
     token.Kind = TSqlTokenKind::QuotedIdentifier;
     readQuoted(c);
@@ -152,15 +193,36 @@ std::vector<TSqlToken> TokenizeSql(std::string_view sql, bool keepTrivia, const 
   return tokens;
 }
 
-bool IsPlainIdentifier(std::string_view name, const TReservedWordCheck &isReserved) {
+bool IsPlainIdentifier(std::string_view name, const TIdentifierRules &rules) {
   if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-  for (unsigned char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  return !(isReserved && isReserved(name));
+  for (unsigned char c : name) {
+    if (c >= 'a' && c <= 'z') {
+      if (rules.UpperCaseNames) return false;
+    } else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
+      return false;
+    }
+  }
+  return !(rules.IsReserved && rules.IsReserved(name));
 }
 
-std::string QuotedIfNeeded(std::string_view name, const TReservedWordCheck &isReserved) {
-  return IsPlainIdentifier(name, isReserved) ? std::string(name) : DoubleQuoted(name);
+std::string QuotedIfNeeded(std::string_view name, const TIdentifierRules &rules) {
+  return IsPlainIdentifier(name, rules) ? std::string(name) : DoubleQuoted(name);
+}
+
+std::string NameOfWord(std::string_view word, const TIdentifierRules &rules) {
+  std::string name(word);
+  if (rules.UpperCaseNames)
+    for (char &c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+std::string NameSQL(const TSqlToken &token, const TIdentifierRules &rules) {
+  if (token.Kind == TSqlTokenKind::QuotedIdentifier) return QuotedIfNeeded(token.Value, rules);
+  // A word was read as a name where it stood, so it stands here as it was written; only a word
+  // the dialect reserves takes quotes, around the name the dialect reads it as.
+  const std::string name = NameOfWord(token.Value, rules);
+  return rules.IsReserved && rules.IsReserved(name) ? DoubleQuoted(name) : token.Value;
 }
 
 std::string DoubleQuoted(std::string_view name) {

@@ -16,9 +16,11 @@ enum class TSqlTokenKind {
   Whitespace,
   LineComment,       // "--" (MySQL: "#" too) up to the end of the line (the line break is not part of it)
   BlockComment,      // "/* ... */", not nested
+  CodeCommentMark,   // MySQL: the "/*!" or "/*M!" (with its version digits) that opens an executable
+                     // comment, or the "*/" that closes it; what lies between is code
   Word,              // keyword or plain identifier: letter, "_" or non-ASCII byte first
   QuotedIdentifier,  // "..." with "" escapes; as the dialect allows, `...` with `` and [...] with ]] escapes
-  String,            // '...' with '' escapes
+  String,            // '...' with '' escapes; Firebird: q'{...}' too (Value is the text inside)
   Number,            // 12, 1.5, .5, 1e-3
   Parameter,         // :name or :"quoted name"
   EscapedColon,      // "::", standing for one literal ":"
@@ -36,7 +38,7 @@ struct TSqlToken {
 
   bool IsTrivia() const {
     return Kind == TSqlTokenKind::Whitespace || Kind == TSqlTokenKind::LineComment ||
-           Kind == TSqlTokenKind::BlockComment;
+           Kind == TSqlTokenKind::BlockComment || Kind == TSqlTokenKind::CodeCommentMark;
   }
   // A Word equal to keyword without regard to case.
   bool IsWord(std::string_view keyword) const;
@@ -55,12 +57,23 @@ struct TSqlDialect {
   bool HashComments = false;    // "#" starts a line comment and ends a word
   bool DashCommentNeedsBlank = false;  // "--" starts a comment only before a blank, a control
                                        // character or the end ("1--1" is 1 - -1)
+  bool ExecutableComments = false;  // "/*!" and "/*M!" open a comment whose inside is code
+  bool QuoteLiterals = false;       // q'<delimiter>...<delimiter>' is a string: (), {}, [], <>
+                                    // close with their partner, any other character with itself
+  bool UpperCaseNames = false;      // a name written without quotes is read in upper case
 
   // MySQL and MariaDB (sessions run with ANSI_QUOTES and NO_BACKSLASH_ESCAPES): "..." and
-  // `...` quote names, "#" and "-- " start comments, "[" is an ordinary character.
-  static TSqlDialect MySql() { return {true, false, true, true}; }
-  // Firebird: only "..." quotes names.
-  static TSqlDialect Firebird() { return {false, false, false, false}; }
+  // `...` quote names, "#" and "-- " start comments, "[" is an ordinary character, and the
+  // inside of /*! ... */ and /*M! ... */ is code.
+  static TSqlDialect MySql() {
+    return {.BackquotedNames = true, .BracketedNames = false, .HashComments = true, .DashCommentNeedsBlank = true,
+            .ExecutableComments = true};
+  }
+  // Firebird: only "..." quotes names, q'{...}' is a string, and a name without quotes is
+  // read in upper case.
+  static TSqlDialect Firebird() {
+    return {.BackquotedNames = false, .BracketedNames = false, .QuoteLiterals = true, .UpperCaseNames = true};
+  }
   // SQLite reads all three quotes of names, and "--" comments, as the default does.
   static TSqlDialect Sqlite() { return {}; }
 };
@@ -79,6 +92,7 @@ class TSqlTokenizer {
   std::string_view FSql;
   TSqlDialect FDialect;
   size_t FPos = 0;
+  bool FInCodeComment = false;  // inside /*! ... */: the next "*/" closes it
 };
 
 // All tokens of a statement; whitespace and comments only when keepTrivia is true.
@@ -98,12 +112,35 @@ inline std::string_view TokenText(std::string_view sql, const TSqlToken &token) 
 // supplies its dialect's (Dbx::Connection::IsReservedWord).
 using TReservedWordCheck = std::function<bool(std::string_view word)>;
 
-// A name that needs no quotes: ASCII letters, digits and "_", not starting with a digit, and
-// not a reserved word of the dialect that isReserved stands for (no dialect: no such words).
-bool IsPlainIdentifier(std::string_view name, const TReservedWordCheck &isReserved = {});
+// What makes a name need quotes in a dialect: the words it reserves, and whether it reads a
+// name without quotes in upper case (then a name with a lower-case letter keeps its spelling
+// only in quotes). A connection's driver supplies them (Dbx::Connection::IdentifierRules).
+struct TIdentifierRules {
+  TReservedWordCheck IsReserved;  // no reserved words when empty
+  bool UpperCaseNames = false;
+};
+
+// A name that needs no quotes: ASCII letters, digits and "_", not starting with a digit, not a
+// reserved word of the dialect, and, where bare names are read in upper case, no lower-case
+// letter. Without rules only the first two count.
+bool IsPlainIdentifier(std::string_view name, const TIdentifierRules &rules = {});
+inline bool IsPlainIdentifier(std::string_view name, const TReservedWordCheck &isReserved) {
+  return IsPlainIdentifier(name, TIdentifierRules{isReserved});
+}
 // The name in double quotes, embedded double quotes doubled.
 std::string DoubleQuoted(std::string_view name);
-// The name as it stands when plain, else double-quoted.
-std::string QuotedIfNeeded(std::string_view name, const TReservedWordCheck &isReserved = {});
+// The name as it stands when plain, else double-quoted: the one way every name the framework
+// and the suite generate goes into a statement.
+std::string QuotedIfNeeded(std::string_view name, const TIdentifierRules &rules = {});
+inline std::string QuotedIfNeeded(std::string_view name, const TReservedWordCheck &isReserved) {
+  return QuotedIfNeeded(name, TIdentifierRules{isReserved});
+}
+// The name a word written without quotes stands for: upper case where the dialect reads it so,
+// else the word itself.
+std::string NameOfWord(std::string_view word, const TIdentifierRules &rules);
+// The SQL for the name that a Word or QuotedIdentifier token of a statement stands for, in a
+// form that means the same name to the server: a word as it was written (in quotes, as the
+// dialect reads it, when the dialect reserves it), a quoted name quoted where it needs to be.
+std::string NameSQL(const TSqlToken &token, const TIdentifierRules &rules);
 
 }  // namespace Plexaro

@@ -22,9 +22,8 @@ Dbx::Connection *DialectOf(TDataSet *dataSet) {
   return connection ? connection->DriverConnection() : nullptr;
 }
 
-TReservedWordCheck ReservedWordsOf(Dbx::Connection *dialect) {
-  if (!dialect) return {};
-  return [dialect](std::string_view word) { return dialect->IsReservedWord(word); };
+TIdentifierRules IdentifierRulesOf(Dbx::Connection *dialect) {
+  return dialect ? dialect->IdentifierRules() : TIdentifierRules{};
 }
 
 // The parts of a name: its words and quoted identifiers when it reads as a (qualified) name,
@@ -157,12 +156,17 @@ std::string TDataSetProvider::GetTableName() {
   if (parts.empty()) parts = NameParts(name);
   std::string quote = FDataSet->PSGetQuoteChar();
   if (quote.empty()) quote = "\"";
+  const TIdentifierRules rules = IdentifierRulesOf(DialectOf(FDataSet));
   std::string result;
   for (const TSqlToken &part : parts) {
     if (!result.empty()) result += '.';
-    result += part.Kind == TSqlTokenKind::QuotedIdentifier
-                  ? quote + StringReplaceAll(part.Value, quote, quote + quote) + quote
-                  : QuoteName(part.Value);
+    // A word stands for the name the server reads it as (Firebird: in upper case), in quotes too.
+    if (part.Kind == TSqlTokenKind::QuotedIdentifier)
+      result += quote + StringReplaceAll(part.Value, quote, quote + quote) + quote;
+    else if (FOptions.Contains(poUseQuoteChar))
+      result += QuoteName(NameOfWord(part.Value, rules));
+    else
+      result += NameSQL(part, rules);
   }
   return result;
 }
@@ -170,7 +174,7 @@ std::string TDataSetProvider::GetTableName() {
 std::string TDataSetProvider::QuoteName(const std::string &name) {
   const std::string quote = FDataSet->PSGetQuoteChar();
   if (quote.empty() ||
-      (IsPlainIdentifier(name, ReservedWordsOf(DialectOf(FDataSet))) && !FOptions.Contains(poUseQuoteChar)))
+      (IsPlainIdentifier(name, IdentifierRulesOf(DialectOf(FDataSet))) && !FOptions.Contains(poUseQuoteChar)))
     return name;
   return quote + StringReplaceAll(name, quote, quote + quote) + quote;
 }

@@ -67,6 +67,10 @@ std::unique_ptr<Connection> Driver::Connect(const DriverParams &params) {
   return connection;
 }
 
+TIdentifierRules Connection::IdentifierRules() const {
+  return {[this](std::string_view word) { return IsReservedWord(word); }, Dialect().UpperCaseNames};
+}
+
 std::string QuoteName(std::string_view name, char open, char close) {
   std::string quoted(1, open);
   for (char c : name) {

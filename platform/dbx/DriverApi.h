@@ -12,6 +12,7 @@
 
 #include "platform/db/DBError.h"
 #include "platform/db/FieldTypes.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/Variant.h"
 
 namespace Plexaro {
@@ -255,6 +256,12 @@ class Connection {
   // Whether word is reserved in the dialect, without regard to case: a name spelled like it
   // must be quoted.
   virtual bool IsReservedWord(std::string_view word) const = 0;
+  // How the server reads statement text: quotes, comments, literals, the letter case of bare
+  // names.
+  virtual TSqlDialect Dialect() const { return {}; }
+  // The rules by which a name needs quotes in a generated statement: IsReservedWord and the
+  // dialect's letter case. The rules refer to this connection and must not outlive it.
+  TIdentifierRules IdentifierRules() const;
   // Whether "insert into T default values" is understood.
   virtual bool HasInsertDefaultValues() const { return true; }
   // The SQL that compares a value of the given type as the server means it, for a column or a

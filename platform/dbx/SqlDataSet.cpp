@@ -205,11 +205,11 @@ Dbx::Statement &TCustomSQLDataSet::PrepareStatement() {
     }
     FStatement = driver.PrepareProcedure(Trim(FCommandText), descs);
   } else {
-    if (FCommandType == ctTable ? Trim(FCommandText).empty() : Dbx::IsBlankSql(FCommandText))
+    if (FCommandType == ctTable ? Trim(FCommandText).empty() : Dbx::IsBlankSql(FCommandText, driver.Dialect()))
       DatabaseError(DbxConsts::SNoSQLStatement, this);
     std::string sql = FCommandType == ctTable ? TableSQL() : FCommandText;
     if (FCommandType == ctQuery && FParamCheck) {
-      TParsedSQL parsed = ParseSQLParams(sql);
+      TParsedSQL parsed = ParseSQLParams(sql, driver.Dialect());
       sql = std::move(parsed.Text);
       FOccurrenceNames = std::move(parsed.ParamNames);
     }
@@ -487,9 +487,9 @@ std::string TCustomSQLDataSet::PSGetTableName() {
 
 int TCustomSQLDataSet::PSExecuteStatement(const std::string &sql, TParams *params,
                                           TComponentPtr<TDataSet> *resultSet) {
-  CheckConnection();
+  const TSqlDialect dialect = CheckConnection().DriverConnection()->Dialect();
   // :name parameters bind by name; a text with "?" takes the given parameters by position.
-  const bool byName = !ParseSQLParams(sql).ParamNames.empty();
+  const bool byName = !ParseSQLParams(sql, dialect).ParamNames.empty();
   TComponentPtr<TCustomSQLDataSet> statement = Make<TCustomSQLDataSet>();
   statement->SetSQLConnection(FSQLConnection);
   statement->SetSchemaName(FSchemaName);

@@ -20,17 +20,23 @@ using StatementEndRule = std::function<bool(const TSqlToken &token)>;
 
 // Where the first statement of sql is: from its first token to the end of its last one, before
 // the semicolon that ends it, comments and blanks around it left out; Begin == End when there
-// is none. Rest is what follows once
-// blanks, semicolons and comments are skipped. Without a rule every semicolon ends a statement.
+// is none. Start and Stop hold the text as written around it: from past the blanks and
+// semicolons before it (comments kept) to the semicolon that ends it, or the end. Rest is what
+// follows once blanks, semicolons and comments are skipped. Without a rule every semicolon
+// ends a statement.
 struct StatementBounds {
   size_t Begin = 0;
   size_t End = 0;
+  size_t Start = 0;
+  size_t Stop = 0;
   std::string_view Rest;
 };
 StatementBounds FirstStatementBounds(std::string_view sql, const TSqlDialect &dialect = {},
                                      const StatementEndRule &mayEnd = {});
-// The text of the first statement, for a driver: raises EDriverError with SNoStatement when
-// there is none and SSecondStatement when anything but blanks, semicolons and comments follows.
+// The text of the first statement as the user wrote it (from Start to Stop, blanks at its end
+// left out, a line break after a line comment that ends it), for a driver: raises EDriverError
+// with SNoStatement when there is none and SSecondStatement when anything but blanks,
+// semicolons and comments follows.
 std::string SingleStatement(std::string_view sql, std::string_view driverName, const TSqlDialect &dialect = {},
                             const StatementEndRule &mayEnd = {});
 

@@ -103,15 +103,16 @@ class TKZQDBDataSet : public TCustomClientDataSet {
   // How a field name is written in a generated statement: in double quotes (embedded ones
   // doubled) when it holds a blank or a dot, is one of the words ADMIN, UPDATE, INSERT,
   // DELETE, USER, DESC, ORDER, WHERE (without case), or is no plain identifier (which takes
-  // in the reserved words of the connected driver's dialect).
+  // in the reserved words of the connected driver's dialect, and a lower-case letter where
+  // the server reads bare names in upper case).
   std::string QualifiedFieldName(const std::string &fieldName) const;
   // The parameter name derived from a field name: blanks and dots become "_", and ADMIN
   // (without case) gets a leading "@".
   std::string QualifiedParamName(const std::string &fieldName) const;
   // The connected driver, which knows the dialect of generated statements; nullptr while none is.
   Dbx::Connection *DialectConnection() const;
-  // The reserved words of that dialect (none while no driver is connected).
-  TReservedWordCheck ReservedWords() const;
+  // The rules by which a name needs quotes in that dialect (none while no driver is connected).
+  TIdentifierRules IdentifierRules() const;
 
   // Dest becomes a copy of Source, each parameter with the ParamType of Source's at its place.
   static void CopyParamsPreservingParamType(const TParams &source, TParams &dest);

@@ -100,14 +100,13 @@ Dbx::Connection *TKZQDBDataSet::DialectConnection() const {
   return connection ? connection->DriverConnection() : nullptr;
 }
 
-TReservedWordCheck TKZQDBDataSet::ReservedWords() const {
+TIdentifierRules TKZQDBDataSet::IdentifierRules() const {
   Dbx::Connection *dialect = DialectConnection();
-  if (!dialect) return {};
-  return [dialect](std::string_view word) { return dialect->IsReservedWord(word); };
+  return dialect ? dialect->IdentifierRules() : TIdentifierRules{};
 }
 
 std::string TKZQDBDataSet::QualifiedFieldName(const std::string &fieldName) const {
-  bool quote = fieldName.find_first_of(" .") != std::string::npos || !IsPlainIdentifier(fieldName, ReservedWords());
+  bool quote = fieldName.find_first_of(" .") != std::string::npos || !IsPlainIdentifier(fieldName, IdentifierRules());
   for (const char *word : ReservedFieldNames) quote = quote || SameText(fieldName, word);
   return quote ? DoubleQuoted(fieldName) : fieldName;
 }

@@ -61,12 +61,14 @@ void TKZQQuery::UpdateReadOnly() {
 }
 
 // A qualified name goes in as one quoted identifier. A name the statement wrote in quotes stays
-// quoted (the server keeps its letter case); a word is quoted where the dialect reserves it.
+// quoted (the server keeps its letter case); a word stays as written, so the server reads it
+// as it read the statement (Firebird in upper case), and is quoted where the dialect reserves it.
 std::string TKZQQuery::GetTableName() {
   const std::vector<TSqlToken> parts = GetTableNamePartsFromSQL(SQL()->Text());
   if (parts.size() == 1 && parts[0].Kind == TSqlTokenKind::QuotedIdentifier) return DoubleQuoted(parts[0].Value);
+  if (parts.size() == 1) return NameSQL(parts[0], IdentifierRules());
   const std::string name = GetTableNameFromSQL(SQL()->Text());
-  return name.empty() ? name : QuotedIfNeeded(name, ReservedWords());
+  return name.empty() ? name : QuotedIfNeeded(name, IdentifierRules());
 }
 
 void TKZQQuery::OpenCursor(bool infoQuery) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "platform/db/SqlTokenizer.h"
@@ -42,10 +43,18 @@ bool IsWellFormedName(const std::string &name) {
   return true;
 }
 
-// A column name as the statement takes it: as given when quoted already, else quoted where
-// a generated statement quotes it.
-std::string ColumnSQL(const TKZQDBDataSet &dataSet, const std::string &name) {
-  return IsDoubleQuotedName(name) ? name : dataSet.QualifiedFieldName(name);
+using TColumnSQL = std::function<std::string(const std::string &)>;
+
+// The name spelled exactly so in names, else the one that differs only in letter case; empty
+// when there is none or more than one.
+std::string MatchingName(const std::vector<std::string> &names, const std::string &name) {
+  std::string match;
+  int matches = 0;
+  for (const std::string &n : names) {
+    if (n == name) return n;
+    if (SameText(n, name) && matches++ == 0) match = n;
+  }
+  return matches == 1 ? match : std::string();
 }
 
 // A parameter reference: :name for a plain name, :"name" for any other.
@@ -88,7 +97,7 @@ std::string RemoveFirst(const std::string &text, const std::string &what) {
 
 // The fields of a definition for an order list, each with " desc" when the definition is
 // descending or lists it among its descending fields. Names with blanks stay whole.
-std::string GetIndexOrderByFields(const TKZQDBDataSet &dataSet, const TIndexDef *def) {
+std::string GetIndexOrderByFields(const TColumnSQL &columnSQL, const TIndexDef *def) {
   PLEXARO_ASSERT(def != nullptr);
   std::vector<std::string> desc;
   for (const std::string &name : SplitFieldList(def->DescFields())) desc.push_back(Unquoted(name));
@@ -97,7 +106,7 @@ std::string GetIndexOrderByFields(const TKZQDBDataSet &dataSet, const TIndexDef 
   for (const std::string &field : SplitFieldList(def->Fields())) {
     const std::string name = Unquoted(field);
     if (!result.empty()) result += ", ";
-    result += ColumnSQL(dataSet, name);
+    result += columnSQL(name);
     const bool isDesc = std::any_of(desc.begin(), desc.end(), [&](const std::string &d) { return SameText(d, name); });
     if (isDesc || descending) result += " desc";
   }
@@ -105,11 +114,11 @@ std::string GetIndexOrderByFields(const TKZQDBDataSet &dataSet, const TIndexDef 
 }
 
 // The names of a field list for the order by the primary index or IndexFieldNames.
-std::string FieldListSQL(const TKZQDBDataSet &dataSet, const std::string &list) {
+std::string FieldListSQL(const TColumnSQL &columnSQL, const std::string &list) {
   std::string result;
   for (const std::string &name : SplitFieldList(list)) {
     if (!result.empty()) result += ",";
-    result += ColumnSQL(dataSet, name);
+    result += columnSQL(name);
   }
   return result;
 }
@@ -229,14 +238,18 @@ std::string TKZQTable::GetTableName() {
       inCatalog = true;
       exact = found == parts.back();
       parts.back() = found;
+      FCatalogSchema = schema;
+      FCatalogTable = found;
+      FCatalogColumns.clear();
+      FCatalogColumnsRead = false;
     }
   }
-  const TReservedWordCheck reserved = ReservedWords();
+  const TIdentifierRules rules = IdentifierRules();
   std::string result;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (!result.empty()) result += '.';
     const bool last = i + 1 == parts.size();
-    result += last && !exact ? DoubleQuoted(parts[i]) : QuotedIfNeeded(parts[i], reserved);
+    result += last && !exact ? DoubleQuoted(parts[i]) : QuotedIfNeeded(parts[i], rules);
   }
   if (inCatalog) {
     FSQLName = result;
@@ -244,6 +257,35 @@ std::string TKZQTable::GetTableName() {
     FSQLNameConnection = dialect;
   }
   return result;
+}
+
+// Names the program writes in IndexFieldNames or MasterFields are matched without regard to
+// case, as field names are; the server may keep a column's letter case (Firebird a quoted
+// one), so the statement names the column as its catalog does. The open data set's fields
+// serve where the catalog has not been read.
+std::string TKZQTable::ColumnSQL(const std::string &name) {
+  if (IsDoubleQuotedName(name)) return name;
+  std::string spelled;
+  Dbx::Connection *dialect = DialectConnection();
+  if (dialect && FSQLNameConnection == dialect && FSQLNameOf == FTableName && !FCatalogTable.empty()) {
+    if (!FCatalogColumnsRead) {
+      FCatalogColumnsRead = true;
+      try {
+        for (const Dbx::ColumnInfo &c : dialect->GetColumns(FCatalogSchema, FCatalogTable, std::string()))
+          FCatalogColumns.push_back(c.Name);
+      } catch (const EDatabaseError &) {
+        // The catalog cannot be read: the fields, or the name as given, stand for the column.
+      }
+    }
+    spelled = MatchingName(FCatalogColumns, name);
+  }
+  if (spelled.empty()) {
+    std::vector<std::string> fields;
+    for (const TField *field : Fields())
+      if (field->FieldKind() == fkData) fields.push_back(field->FieldName());
+    spelled = MatchingName(fields, name);
+  }
+  return QualifiedFieldName(spelled.empty() ? name : spelled);
 }
 
 // ---- The statement
@@ -273,17 +315,18 @@ void TKZQTable::UpdateInternalSQLStatement() {
   TKZQInternalSQLDataSet *internal = InternalDataSet();
   if (internal->Active()) internal->Close();
   std::string text = "select * from " + GetTableName();
+  const TColumnSQL columnSQL = [this](const std::string &name) { return ColumnSQL(name); };
   const std::string condition = GetMasterDetailWhereClause();
   if (!condition.empty()) text += " where " + condition;
   std::string order;
   if (!FIndexFieldNames.empty()) {
-    order = FieldListSQL(*this, FIndexFieldNames);
+    order = FieldListSQL(columnSQL, FIndexFieldNames);
   } else if (!IndexName().empty()) {
     UpdateIndexDefs();
     for (int i = 0; i < IndexDefs().Count(); ++i) {
       const TIndexDef *def = IndexDefs().Items(i);
       if (SameText(def->Name(), IndexName())) {
-        order = GetIndexOrderByFields(*this, def);
+        order = GetIndexOrderByFields(columnSQL, def);
         break;
       }
     }
@@ -293,7 +336,7 @@ void TKZQTable::UpdateInternalSQLStatement() {
       for (int i = 0; i < IndexDefs().Count(); ++i) {
         const TIndexDef *def = IndexDefs().Items(i);
         if (def->Options().Contains(ixPrimary)) {
-          order = FieldListSQL(*this, def->Fields());
+          order = FieldListSQL(columnSQL, def->Fields());
           break;
         }
       }
@@ -315,7 +358,7 @@ std::string TKZQTable::GetMasterDetailWhereClause() {
   for (int i = 0; i < FMasterKeyFields->Count(); ++i) {
     const std::string masterName = FMasterKeyFields->Strings(i);
     const TField *field = master->FieldByName(masterName);
-    std::string piece = "  " + table + "." + ColumnSQL(*this, FDetailKeyFields->Strings(i));
+    std::string piece = "  " + table + "." + ColumnSQL(FDetailKeyFields->Strings(i));
     piece += field->IsNull() ? " is null" : " = " + ParamSQL(masterName);
     if (i > 0) result += " and \r\n";
     result += piece;

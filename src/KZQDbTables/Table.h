@@ -121,6 +121,16 @@ class TKZQTable : public TKZQDBDataSet {
   // The name in SQL as the catalog of FSQLNameConnection spells it, found for FSQLNameOf.
   std::string FSQLName, FSQLNameOf;
   const void *FSQLNameConnection = nullptr;
+  // The schema and name under which that catalog lists the table, and its columns once a name
+  // the program gave had to be matched to them.
+  std::string FCatalogSchema, FCatalogTable;
+  std::vector<std::string> FCatalogColumns;
+  bool FCatalogColumnsRead = false;
+  // A column name from IndexFieldNames, the detail keys or an index as the statement takes it:
+  // as given when quoted already, else spelled as the catalog spells the column (a name that
+  // differs from one column only in letter case becomes that column's) and quoted where a
+  // generated statement quotes it.
+  std::string ColumnSQL(const std::string &name);
   std::string FIndexFieldNames;
   bool FDefaultIndex = true;
   std::unique_ptr<TStringList> FMasterKeyFields;

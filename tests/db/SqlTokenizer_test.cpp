@@ -166,6 +166,23 @@ TEST(SqlTokenizer, DialectsDifferInQuotesAndComments) {
       {"[a;b]", {{K::QuotedIdentifier, "a;b"}},
        {{K::Symbol, "["}, {K::Word, "a"}, {K::Symbol, ";"}, {K::Word, "b"}, {K::Symbol, "]"}},
        {{K::Symbol, "["}, {K::Word, "a"}, {K::Symbol, ";"}, {K::Word, "b"}, {K::Symbol, "]"}}},
+      // MySQL runs the inside of /*! ... */ and /*M! ... */ (after a version number) as code.
+      {"V /*! where 1 = 0 */",
+       {{K::Word, "V"}},
+       {{K::Word, "V"}, {K::Word, "where"}, {K::Number, "1"}, {K::Symbol, "="}, {K::Number, "0"}},
+       {{K::Word, "V"}}},
+      {"/*!40101 SET @X = ';*/' */;/*M!100100 x */ /*+ hint */",
+       {{K::String, " */;/*M!100100 x */ /*+ hint */"}},
+       {{K::Word, "SET"}, {K::Symbol, "@"}, {K::Word, "X"}, {K::Symbol, "="}, {K::String, ";*/"}, {K::Symbol, ";"},
+        {K::Word, "x"}},
+       {{K::String, " */;/*M!100100 x */ /*+ hint */"}}},
+      {"/*!50000 limit 0 /* a note */ */ 1 */",
+       {{K::Symbol, "*"}, {K::Symbol, "/"}, {K::Number, "1"}, {K::Symbol, "*"}, {K::Symbol, "/"}},
+       {{K::Word, "limit"}, {K::Number, "0"}, {K::Number, "1"}, {K::Symbol, "*"}, {K::Symbol, "/"}},
+       {{K::Symbol, "*"}, {K::Symbol, "/"}, {K::Number, "1"}, {K::Symbol, "*"}, {K::Symbol, "/"}}},
+      // Firebird reads q'{...}' as one literal.
+      {"q'{a;b}'", {{K::Word, "q"}, {K::String, "{a;b}"}}, {{K::Word, "q"}, {K::String, "{a;b}"}},
+       {{K::String, "a;b"}}},
       // What every dialect shares.
       {"'a;b' \"c;d\" /* e;f */", {{K::String, "a;b"}, {K::QuotedIdentifier, "c;d"}},
        {{K::String, "a;b"}, {K::QuotedIdentifier, "c;d"}}, {{K::String, "a;b"}, {K::QuotedIdentifier, "c;d"}}},
@@ -187,6 +204,83 @@ TEST(SqlTokenizer, DialectsDifferInQuotesAndComments) {
     }
     EXPECT_EQ(TokenizeSql(c.Sql, false, TSqlDialect::Sqlite()).size(), c.Default.size()) << c.Sql;
   }
+}
+
+// Firebird's q'...' literals: a bracket closes with its partner, any other character with
+// itself; nothing inside is escaped, and a q within a word or before a blank opens nothing.
+TEST(SqlTokenizer, FirebirdQuoteLiterals) {
+  const std::vector<TokenCase> cases = {
+      {"q'{it's;x}'", {{K::String, "it's;x"}}},
+      {"Q'(a)b)'", {{K::String, "a)b"}}},
+      {"q'[a'b]'", {{K::String, "a'b"}}},
+      {"q'[]'']'", {{K::String, ""}, {K::String, "]"}}},
+      {"q'<<>>'", {{K::String, "<>"}}},
+      {"q'!a'b!' q'xax'", {{K::String, "a'b"}, {K::String, "a"}}},
+      {"q'{}'", {{K::String, ""}}},
+      {"xq'a' q 'b'", {{K::Word, "xq"}, {K::String, "a"}, {K::Word, "q"}, {K::String, "b"}}},
+      {"q' c'", {{K::Word, "q"}, {K::String, " c"}}},
+  };
+  for (const auto &c : cases) {
+    const auto tokens = TokenizeSql(c.Sql, false, TSqlDialect::Firebird());
+    ASSERT_EQ(tokens.size(), c.Tokens.size()) << c.Sql << " -> " << Describe(tokens);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      EXPECT_EQ(tokens[i].Kind, c.Tokens[i].Kind) << c.Sql << " token " << i;
+      EXPECT_EQ(tokens[i].Value, c.Tokens[i].Value) << c.Sql << " token " << i;
+      EXPECT_FALSE(tokens[i].Unterminated) << c.Sql << " token " << i;
+    }
+  }
+}
+
+TEST(SqlTokenizer, UnterminatedDialectLiteralsRunToTheEnd) {
+  for (const std::string sql : {"select q'{it's}", "select q'(", "select Q'"}) {
+    const auto tokens = TokenizeSql(sql, true, TSqlDialect::Firebird());
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.back().Offset + tokens.back().Length, sql.size()) << sql;
+    if (sql != "select Q'") {
+      EXPECT_EQ(tokens.back().Kind, K::String) << sql;
+      EXPECT_TRUE(tokens.back().Unterminated) << sql;
+    }
+  }
+}
+
+// Where the server reads a bare name in upper case, a name with a lower-case letter keeps its
+// spelling only in quotes; a word taken from a statement stands for what the server read.
+TEST(SqlTokenizer, NamesAreQuotedWhereTheirBareSpellingReadsOtherwise) {
+  const TReservedWordCheck reserved = [](std::string_view w) { return w == "ORDER" || w == "order"; };
+  const TIdentifierRules upper{reserved, true}, asWritten{reserved, false};
+  struct Case {
+    const char *Name;
+    const char *Upper, *AsWritten;  // QuotedIfNeeded under each rule
+  };
+  const Case cases[] = {
+      {"ALBUMID", "ALBUMID", "ALBUMID"},       {"AlbumId", "\"AlbumId\"", "AlbumId"},
+      {"name", "\"name\"", "name"},           {"Line Items", "\"Line Items\"", "\"Line Items\""},
+      {"ORDER", "\"ORDER\"", "\"ORDER\""},     {"A_1", "A_1", "A_1"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(QuotedIfNeeded(c.Name, upper), c.Upper) << c.Name;
+    EXPECT_EQ(QuotedIfNeeded(c.Name, asWritten), c.AsWritten) << c.Name;
+  }
+  struct WordCase {
+    const char *Sql;
+    const char *Upper, *AsWritten;  // NameSQL of its one token under each rule
+  };
+  const WordCase words[] = {
+      {"MediaType", "MediaType", "MediaType"},  {"\"MediaType\"", "\"MediaType\"", "MediaType"},
+      {"\"MEDIATYPE\"", "MEDIATYPE", "MEDIATYPE"}, {"\"Line Items\"", "\"Line Items\"", "\"Line Items\""},
+      {"\"order\"", "\"order\"", "\"order\""},   {"\"ORDER\"", "\"ORDER\"", "\"ORDER\""},
+  };
+  for (const WordCase &w : words) {
+    const auto tokens = TokenizeSql(w.Sql);
+    ASSERT_EQ(tokens.size(), 1u) << w.Sql;
+    EXPECT_EQ(NameSQL(tokens[0], upper), w.Upper) << w.Sql;
+    EXPECT_EQ(NameSQL(tokens[0], asWritten), w.AsWritten) << w.Sql;
+  }
+  EXPECT_EQ(NameOfWord("MediaType", upper), "MEDIATYPE");
+  EXPECT_EQ(NameOfWord("MediaType", asWritten), "MediaType");
+  EXPECT_TRUE(TSqlDialect::Firebird().UpperCaseNames);
+  EXPECT_FALSE(TSqlDialect::MySql().UpperCaseNames);
+  EXPECT_FALSE(TSqlDialect::Sqlite().UpperCaseNames);
 }
 
 TEST(SqlTokenizer, ReadQuotedUndoesDoubledQuotes) {

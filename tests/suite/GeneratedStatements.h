@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "src/KZQDbTables.h"
 #include "tests/dbx/DbxTestUtil.h"
@@ -201,6 +202,162 @@ TEST_P(GeneratedStatements, TablesWhoseNamesDifferOnlyInCase) {
   EXPECT_EQ(Lines(Q("Twins"), "ID, NAME"), (std::vector<std::string>{"1|mixed"}));
   Exec("drop table " + Q("twins"));
   Exec("drop table " + Q("Twins"));
+}
+
+// Names as a database migrated from another server has them: created in quotes, in mixed
+// case, with blanks and spelled like reserved words. Every statement the data sets generate
+// (the table's select with its order, the index look-up, inserts, updates, deletes, the
+// refresh after a post, the master/detail condition) names them as the catalog spells them,
+// also where the program wrote a name in another letter case.
+TEST_P(GeneratedStatements, QuotedMixedCaseNamesAreWrittenAsTheCatalogSpellsThem) {
+  const std::string album = Q("Album"), items = Q("Line Items");
+  const std::string albumColumns = Q("AlbumId") + ", " + Q("Title") + ", " + Q("Order") + ", " + Q("Sub Title");
+  const auto fill = [&] {
+    Exec("create table " + album + " (" + Q("AlbumId") + " INTEGER NOT NULL PRIMARY KEY, " + Q("Title") +
+         " VARCHAR(40), " + Q("Order") + " INTEGER, " + Q("Sub Title") + " VARCHAR(20))");
+    Exec("create index " + Q("AlbumTitle") + " on " + album + " (" + Q("Title") + ")");
+    Exec("insert into " + album + " values (1, 'b', 10, 'x')");
+    Exec("insert into " + album + " values (2, 'a', 20, null)");
+  };
+  // Edits, appends and deletes through the data set; firstId is the record it shows first.
+  const auto exercise = [&](TKZQDBDataSet &dataSet, int firstId) {
+    dataSet.Open();
+    ASSERT_EQ(dataSet.RecordCount(), 2);
+    EXPECT_EQ(dataSet.FieldByName("ALBUMID")->AsInteger(), firstId);
+    ASSERT_TRUE(dataSet.Locate("AlbumId", Variant(1), {}));
+    dataSet.Edit();
+    dataSet.FieldByName("Title")->SetAsString("b2");
+    dataSet.FieldByName("Order")->SetAsInteger(11);
+    dataSet.FieldByName("Sub Title")->SetAsString("y");
+    dataSet.Post();
+    EXPECT_EQ(dataSet.FieldByName("Title")->AsString(), "b2");
+    dataSet.Append();
+    dataSet.FieldByName("AlbumId")->SetAsInteger(3);
+    dataSet.FieldByName("Title")->SetAsString("c");
+    dataSet.FieldByName("Sub Title")->SetAsString("z");
+    dataSet.Post();
+    ASSERT_TRUE(dataSet.Locate("AlbumId", Variant(2), {}));
+    dataSet.Delete();
+    Save(dataSet);
+    EXPECT_EQ(Lines(album, albumColumns), (std::vector<std::string>{"1|b2|11|y", "3|c|null|z"}));
+    dataSet.Close();
+  };
+  for (const Mode &mode : Modes) {
+    SCOPED_TRACE(mode.Name);
+    struct Source {
+      const char *Name;
+      std::function<TComponentPtr<TKZQDBDataSet>()> Make;
+      int FirstId;
+    };
+    const std::vector<Source> sources = {
+        {"table", [&] { return TComponentPtr<TKZQDBDataSet>(NewTable("album", mode.Cached).release()); }, 1},
+        {"table, refreshed after each post",
+         [&] {
+           auto table = NewTable("ALBUM", mode.Cached);
+           table->SetAutoRefresh(true);
+           return TComponentPtr<TKZQDBDataSet>(table.release());
+         },
+         1},
+        {"table by its index",
+         [&] {
+           auto table = NewTable("Album", mode.Cached);
+           table->SetIndexName("AlbumTitle");
+           return TComponentPtr<TKZQDBDataSet>(table.release());
+         },
+         2},
+        {"table by fields named in another case",
+         [&] {
+           auto table = NewTable("Album", mode.Cached);
+           table->SetIndexFieldNames("TITLE;ALBUMID");
+           return TComponentPtr<TKZQDBDataSet>(table.release());
+         },
+         2},
+        {"query",
+         [&] {
+           auto query = NewLiveQuery("select * from " + album + " order by " + Q("AlbumId"));
+           query->SetCachedUpdates(mode.Cached);
+           return TComponentPtr<TKZQDBDataSet>(query.release());
+         },
+         1},
+        {"query of named columns",
+         [&] {
+           auto query = NewLiveQuery("select " + albumColumns + " from " + album + " order by " + Q("Title"));
+           query->SetCachedUpdates(mode.Cached);
+           return TComponentPtr<TKZQDBDataSet>(query.release());
+         },
+         2},
+    };
+    for (const Source &source : sources) {
+      SCOPED_TRACE(source.Name);
+      fill();
+      {
+        TComponentPtr<TKZQDBDataSet> dataSet = source.Make();
+        exercise(*dataSet, source.FirstId);
+      }
+      Exec("drop table " + album);
+    }
+
+    // A detail whose keys the program names in upper case follows its master; its appended
+    // record takes the master's key.
+    fill();
+    Exec("create table " + items + " (" + Q("LineId") + " INTEGER NOT NULL PRIMARY KEY, " + Q("AlbumId") +
+         " INTEGER, " + Q("Qty") + " INTEGER)");
+    for (const char *row : {"(10, 1, 5)", "(11, 2, 6)", "(12, 2, 7)"}) Exec("insert into " + items + " values " + std::string(row));
+    {
+      auto master = NewTable("album", false);
+      master->Open();
+      auto link = Make<TDataSource>();
+      link->SetDataSet(master.get());
+      auto detail = NewTable("line items", mode.Cached);
+      detail->SetMasterSource(link.get());
+      detail->SetIndexFieldNames("ALBUMID;LINEID");
+      detail->SetMasterFields("ALBUMID");
+      detail->Open();
+      ASSERT_TRUE(master->Locate("AlbumId", Variant(2), {}));
+      EXPECT_EQ(detail->RecordCount(), 2);
+      EXPECT_EQ(detail->FieldByName("LineId")->AsInteger(), 11);
+      detail->Edit();
+      detail->FieldByName("Qty")->SetAsInteger(60);
+      detail->Post();
+      detail->Append();
+      detail->FieldByName("LineId")->SetAsInteger(13);
+      detail->FieldByName("Qty")->SetAsInteger(8);
+      detail->Post();
+      Save(*detail);
+      EXPECT_EQ(Lines(items, Q("LineId") + ", " + Q("AlbumId") + ", " + Q("Qty")),
+                (std::vector<std::string>{"10|1|5", "11|2|60", "12|2|7", "13|2|8"}));
+      detail->Close();
+      master->Close();
+    }
+    Exec("drop table " + items);
+    Exec("drop table " + album);
+  }
+}
+
+// A post that writes other fields than the one before it has statements of its own: each
+// insert binds exactly the fields it names, whichever text was prepared before.
+TEST_P(GeneratedStatements, AnInsertAfterOneOfOtherFieldsBindsOnlyItsOwn) {
+  Exec("create table FIELDS (ID INTEGER NOT NULL PRIMARY KEY, A VARCHAR(10), B VARCHAR(10), C INTEGER)");
+  auto table = NewTable("FIELDS", false);
+  table->Open();
+  struct Row {
+    int Id;
+    const char *A, *B;
+    int C;  // 0: left Null
+  };
+  for (const Row &row : {Row{1, "a", nullptr, 0}, Row{2, nullptr, "b", 0}, Row{3, nullptr, nullptr, 7},
+                         Row{4, "a4", nullptr, 0}, Row{5, nullptr, "b5", 5}, Row{6, "a6", "b6", 0}}) {
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(row.Id);
+    if (row.A) table->FieldByName("A")->SetAsString(row.A);
+    if (row.B) table->FieldByName("B")->SetAsString(row.B);
+    if (row.C) table->FieldByName("C")->SetAsInteger(row.C);
+    table->Post();
+  }
+  EXPECT_EQ(Lines("FIELDS", "ID, A, B, C"),
+            (std::vector<std::string>{"1|a|null|null", "2|null|b|null", "3|null|null|7", "4|a4|null|null",
+                                      "5|null|b5|5", "6|a6|b6|null"}));
+  table->Close();
 }
 
 TEST_P(GeneratedStatements, AutoIncrementKeysTheProgramGivesAreWritten) {

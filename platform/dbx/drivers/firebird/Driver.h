@@ -139,6 +139,7 @@ class FirebirdConnection : public Connection {
   DriverCapabilities Capabilities() const override;
   bool SetOption(int option, const Variant &value) override { return false; }
   bool IsReservedWord(std::string_view word) const override;
+  TSqlDialect Dialect() const override { return TSqlDialect::Firebird(); }
 
   std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) override;
   std::vector<ColumnInfo> GetColumns(const std::string &schema, const std::string &table,

@@ -132,6 +132,7 @@ class MySqlConnection : public Connection {
   DriverCapabilities Capabilities() const override;
   bool SetOption(int option, const Variant &value) override { return false; }
   bool IsReservedWord(std::string_view word) const override;
+  TSqlDialect Dialect() const override { return TSqlDialect::MySql(); }
   bool HasInsertDefaultValues() const override { return false; }
 
   std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) override;

@@ -88,6 +88,7 @@ class SqliteConnection : public Connection {
   DriverCapabilities Capabilities() const override;
   bool SetOption(int option, const Variant &value) override { return false; }
   bool IsReservedWord(std::string_view word) const override;
+  TSqlDialect Dialect() const override { return TSqlDialect::Sqlite(); }
   std::string ComparableValue(const std::string &sql, TFieldType type) const override;
 
   std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) override;
