@@ -28,6 +28,7 @@ TEST_P(FirebirdStatementText, QuoteLiteralsAreLiterals) {
       {"select q'<x;'>' as A from V -- it's", "x;'"},
       {"select q'!a'b;!' as A from V", "a'b;"},
       {"select q'#:P;'#' as A from V", ":P;'"},
+      {"select q'{it's :P}' as A from V", "it's :P"},
       {"select q'{a}' as A from V; select 2 from V", nullptr},
   };
   for (const Case &c : cases) {
