@@ -180,10 +180,26 @@ TSQLConnection &TCustomSQLDataSet::CheckConnection() {
   return *FSQLConnection;
 }
 
+// The table is named as the catalog spells it: the name written exactly so, else the one
+// table whose name differs from it only in letter case (a server that keeps the case of names
+// finds it either way); as written when the catalog cannot say.
 std::string TCustomSQLDataSet::TableSQL() const {
-  const Dbx::Connection &driver = *FSQLConnection->DriverConnection();
+  Dbx::Connection &driver = *FSQLConnection->DriverConnection();
+  std::vector<std::string> parts = Dbx::SplitQualifiedName(Trim(FCommandText), QuoteOf(driver));
+  try {
+    const std::string schema = parts.size() >= 2 ? parts[parts.size() - 2] : FSchemaName;
+    std::vector<std::string> matches;
+    bool exact = false;
+    for (const Dbx::TableInfo &t : driver.GetTables(Dbx::SchemaFilter{schema, std::string()}, false)) {
+      exact = exact || t.Name == parts.back();
+      if (SameText(t.Name, parts.back())) matches.push_back(t.Name);
+    }
+    if (!exact && matches.size() == 1) parts.back() = matches.front();
+  } catch (const EDatabaseError &) {
+    // No catalog to ask: the name goes in as written.
+  }
   std::string name;
-  for (const std::string &part : Dbx::SplitQualifiedName(Trim(FCommandText), QuoteOf(driver))) {
+  for (const std::string &part : parts) {
     if (!name.empty()) name += '.';
     name += driver.QuoteIdentifier(part);
   }

@@ -21,11 +21,11 @@ class DriverSuiteTest : public SuiteTest, public testing::WithParamInterface<Con
     SuiteTest::SetUp();
     const std::string reason = GetParam().SkipReason();
     if (!reason.empty()) GTEST_SKIP() << GetParam().Name << ": " << reason;
-    const Dbx::DriverParams params = GetParam().Params(Dir().Path());
+    FParams = GetParam().Params(Dir().Path());
     std::string alias = "[Main]\nDriverName=" + GetParam().DriverName + "\n";
-    for (const std::string &line : params.Lines()) alias += line + "\n";
+    for (const std::string &line : FParams.Lines()) alias += line + "\n";
     WriteAliases(alias);
-    FDb = Dbx::DriverRegistry::Instance().GetDriver(GetParam().DriverName)->Connect(params);
+    FDb = Dbx::DriverRegistry::Instance().GetDriver(GetParam().DriverName)->Connect(FParams);
   }
   void TearDown() override {
     FDb.reset();
@@ -33,6 +33,7 @@ class DriverSuiteTest : public SuiteTest, public testing::WithParamInterface<Con
   }
 
   std::unique_ptr<Dbx::Connection> FDb;
+  Dbx::DriverParams FParams;  // of the database that FDb and the alias "Main" reach
 };
 
 }  // namespace Plexaro::Testing

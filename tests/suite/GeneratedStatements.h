@@ -334,6 +334,31 @@ TEST_P(GeneratedStatements, QuotedMixedCaseNamesAreWrittenAsTheCatalogSpellsThem
   }
 }
 
+// The framework's table data set selects the table as the catalog spells it, whatever the
+// letter case its name was given in; a name spelled exactly so wins over one that differs.
+TEST_P(GeneratedStatements, ATableDataSetSelectsTheTableAsTheCatalogSpellsIt) {
+  Exec("create table " + Q("Album") + " (ID INTEGER NOT NULL PRIMARY KEY)");
+  Exec("create table PLAIN_T (ID INTEGER NOT NULL PRIMARY KEY)");
+  Exec("insert into " + Q("Album") + " values (1)");
+  Exec("insert into PLAIN_T values (2)");
+  auto connection = Make<TSQLConnection>();
+  connection->SetDriverName(GetParam().DriverName);
+  connection->SetLoginPrompt(false);
+  for (const auto &[name, value] : FParams.Items()) connection->Params()->SetValues(name, value);
+  for (const auto &[name, id] : std::vector<std::pair<std::string, int>>{
+           {"Album", 1}, {"album", 1}, {"ALBUM", 1}, {"plain_t", 2}, {"PLAIN_T", 2}, {"\"Album\"", 1}}) {
+    SCOPED_TRACE(name);
+    auto table = Make<TSQLDataSet>();
+    table->SetSQLConnection(connection.get());
+    table->SetCommandType(ctTable);
+    table->SetCommandText(name);
+    table->Open();
+    ASSERT_FALSE(table->Eof());
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), id);
+    table->Close();
+  }
+}
+
 // A post that writes other fields than the one before it has statements of its own: each
 // insert binds exactly the fields it names, whichever text was prepared before.
 TEST_P(GeneratedStatements, AnInsertAfterOneOfOtherFieldsBindsOnlyItsOwn) {
