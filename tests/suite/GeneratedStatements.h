@@ -222,8 +222,10 @@ TEST_P(GeneratedStatements, QuotedMixedCaseNamesAreWrittenAsTheCatalogSpellsThem
   // Edits, appends and deletes through the data set; firstId is the record it shows first.
   const auto exercise = [&](TKZQDBDataSet &dataSet, int firstId) {
     dataSet.Open();
-    ASSERT_EQ(dataSet.RecordCount(), 2);
     EXPECT_EQ(dataSet.FieldByName("ALBUMID")->AsInteger(), firstId);
+    int records = 0;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) ++records;
+    ASSERT_EQ(records, 2);
     ASSERT_TRUE(dataSet.Locate("AlbumId", Variant(1), {}));
     dataSet.Edit();
     dataSet.FieldByName("Title")->SetAsString("b2");
@@ -255,6 +257,13 @@ TEST_P(GeneratedStatements, QuotedMixedCaseNamesAreWrittenAsTheCatalogSpellsThem
          [&] {
            auto table = NewTable("ALBUM", mode.Cached);
            table->SetAutoRefresh(true);
+           return TComponentPtr<TKZQDBDataSet>(table.release());
+         },
+         1},
+        {"table read a record a packet",
+         [&] {
+           auto table = NewTable("Album", mode.Cached);
+           table->SetPacketRecords(1);
            return TComponentPtr<TKZQDBDataSet>(table.release());
          },
          1},
