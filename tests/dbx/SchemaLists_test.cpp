@@ -175,8 +175,9 @@ TEST_F(SchemaListsTest, SchemaListObjectNamesMayBeQuotedOrQualified) {
   EXPECT_EQ(LastRequest(), "schema systables");
 }
 
-// The statement a driver hands on runs from its first token to its last: blanks, semicolons and
-// comments around it are dropped, and a rule keeps the semicolons of a body inside it.
+// The first statement's tokens run from its first to its last: blanks, semicolons and comments
+// around it lie outside them, and a rule keeps the semicolons of a body inside it. (The text a
+// driver hands on keeps its comments: tests/dbx/SqlText_test.cpp.)
 TEST(SqlTextTest, TheFirstStatementRunsFromItsFirstTokenToItsLast) {
   struct Case {
     const char *Sql;
