@@ -343,6 +343,31 @@ TEST_P(GeneratedStatements, QuotedMixedCaseNamesAreWrittenAsTheCatalogSpellsThem
   }
 }
 
+// Where the server folds a bare name, a query may name the table in any letter case; its
+// columns created in quotes keep theirs, and the statements say both as the server reads them.
+TEST_P(GeneratedStatements, AQueryNamingTheTableBareWritesColumnsCreatedInQuotes) {
+  if (GetParam().TableNameCase() == NameCase::AsWritten) GTEST_SKIP() << "the server keeps the letter case of names";
+  Exec("create table MEDIATYPE (" + Q("MediaTypeId") + " INTEGER NOT NULL PRIMARY KEY, " + Q("Name") +
+       " VARCHAR(20))");
+  Exec("insert into MEDIATYPE values (1, 'a')");
+  for (const Mode &mode : Modes) {
+    SCOPED_TRACE(mode.Name);
+    auto query = NewLiveQuery("select * from MediaType");
+    query->SetCachedUpdates(mode.Cached);
+    query->Open();
+    query->Edit();
+    query->FieldByName("Name")->SetAsString(mode.Name);
+    query->Post();
+    query->Append();
+    query->FieldByName("MediaTypeId")->SetAsInteger(mode.Cached ? 3 : 2);
+    query->Post();
+    Save(*query);
+    query->Close();
+  }
+  EXPECT_EQ(Lines("MEDIATYPE", Q("MediaTypeId") + ", " + Q("Name")),
+            (std::vector<std::string>{"1|cached", "2|null", "3|null"}));
+}
+
 // The framework's table data set selects the table as the catalog spells it, whatever the
 // letter case its name was given in; a name spelled exactly so wins over one that differs.
 TEST_P(GeneratedStatements, ATableDataSetSelectsTheTableAsTheCatalogSpellsIt) {
