@@ -80,6 +80,51 @@ struct BusyScope {
   ~BusyScope() { flag = saved; }
 };
 
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// While a long read lets the events through, the user's input to the windows is not taken:
+// the window repaints and answers its close box, and nothing else moves the data set in the
+// middle of the walk. A modal dialog opened meanwhile (the question of a closing window) takes
+// its input as usual.
+class InputHold : public QObject {
+ public:
+  InputHold() { qApp->installEventFilter(this); }
+  ~InputHold() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    QWidget *modal = QApplication::activeModalWidget();
+    if (event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride) return modal == nullptr;
+    if (!IsUserInput(event->type())) return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget) return false;  // a window hands its input on to its widgets, seen here
+    return !(modal && (widget == modal || modal->isAncestorOf(widget)));
+  }
+};
+
 }  // namespace
 
 class TDBGridModel::Link : public TDataLink {
@@ -542,9 +587,9 @@ void TDBGrid::GoToLastRecord() {
   scrollToBottom();
 }
 
-// A long read lets the windows repaint (and timers run) every few rows; the user's input
-// waits for its end, so nothing moves the data set in the middle of the walk. A grid whose
-// window closes meanwhile stops reading: the program may be ending.
+// A long read lets the events through every few rows, so the windows repaint, timers run and a
+// close box is answered; the user's input is held back (see InputHold). A grid whose window
+// closes meanwhile stops reading: the program may be ending.
 bool TDBGrid::ReadToEnd() {
   if (FReading) return false;
   if (!FModel->canFetchMore()) return true;
@@ -558,9 +603,10 @@ bool TDBGrid::ReadToEnd() {
       QApplication::restoreOverrideCursor();
     }
   } restore{FModel};
+  InputHold hold;
   QPointer<TDBGrid> self(this);
   FModel->OnReadProgress = [self, shown] {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
     if (!self || (shown && !self->isVisible())) throw EAbort(DBConsts::SOperationAborted);
   };
   return guarded([this] { FModel->FetchAll(); });

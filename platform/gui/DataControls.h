@@ -126,8 +126,9 @@ class TDBGridModel : public QAbstractTableModel {
 // until the columns change. Ctrl+Home and Ctrl+End go to the first and
 // the last record in the current column; Ctrl+End, and the vertical scroll bar taken to its end
 // (dragged there, or its Bottom command), read the rows not read yet to reach the last record
-// of the data set. A read to the end shows the wait cursor and lets the windows repaint as it
-// goes (the user's input waits until it is done); it stops when the grid's window closes.
+// of the data set. A read to the end shows the wait cursor and lets the windows repaint and
+// answer their close boxes as it goes (the user's other input is not taken until it is done);
+// it stops when the grid's window closes.
 //
 // The editing keys work on the data set while the source edits on its own (AutoEdit), the
 // data set can be modified and the model is not read-only: Insert inserts a record before

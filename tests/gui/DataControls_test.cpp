@@ -7,11 +7,13 @@
 #include <QCursor>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <vector>
@@ -583,7 +585,8 @@ TEST_F(DataControlsTest, AColumnHoldingALongValueStaysNarrowerThanIt) {
 
 // The read to the end shows the wait cursor and lets the window repaint while it goes on: a
 // timer that asks for a repaint runs during the read, and the grid paints before the read is
-// done. A window that closes meanwhile stops the read.
+// done; keys and clicks meanwhile are not taken. The close box answered meanwhile stops the
+// read.
 TEST_F(DataControlsTest, TheReadToTheEndShowsTheWaitCursorAndRepaints) {
   const int rows = 20000;
   Open(rows, 100);
@@ -606,9 +609,25 @@ TEST_F(DataControlsTest, TheReadToTheEndShowsTheWaitCursorAndRepaints) {
     if (grid.ReadingToEnd()) ++during.paints;
   };
   grid.viewport()->installEventFilter(&counter);
+  // A button of the same program that would close the data set under the read.
+  QPushButton closeButton("Close");
+  int closeClicks = 0;
+  QObject::connect(&closeButton, &QPushButton::clicked, [&] {
+    ++closeClicks;
+    Client->Close();
+  });
+  closeButton.show();
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
     if (!grid.ReadingToEnd()) return;
+    if (!reading) {
+      // The user clicks the button, presses Ctrl+Home and clicks the first row meanwhile: none
+      // of it is taken.
+      QTest::mouseClick(&closeButton, Qt::LeftButton);
+      QTest::keyClick(&closeButton, Qt::Key_Space);
+      QCoreApplication::postEvent(&grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier));
+      QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(0, 0)).center());
+    }
     reading = true;
     ++during.ticks;
     if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor) ++during.waitCursors;
@@ -623,7 +642,11 @@ TEST_F(DataControlsTest, TheReadToTheEndShowsTheWaitCursorAndRepaints) {
   EXPECT_EQ(during.waitCursors, during.ticks);
   EXPECT_GT(during.paints, 0);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(closeClicks, 0);
+  ASSERT_TRUE(Client->Active());
   ExpectOnTheLastRecord(grid, rows);
+  closeButton.hide();
 
   // The window closed during the read: the read stops there, quietly, on the record it left.
   Client->Close();
@@ -632,7 +655,7 @@ TEST_F(DataControlsTest, TheReadToTheEndShowsTheWaitCursorAndRepaints) {
   ASSERT_LT(grid.GridModel()->FetchedRows(), rows);
   QObject::disconnect(&timer, nullptr, nullptr, nullptr);
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (grid.ReadingToEnd()) grid.close();
+    if (grid.ReadingToEnd()) grid.windowHandle()->close();  // its close box
   });
   timer.start(0);
   QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
