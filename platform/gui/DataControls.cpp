@@ -144,6 +144,9 @@ class TDBGridModel::Link : public TDataLink {
   }
   void RecordChanged(TField *field) override {
     if (FModel->FBusy) return;
+    // A new record's defaults (OnNewRecord) come before its row is placed; the change of the
+    // data set that follows places it and reads it.
+    if (FModel->DataSet()->State() == dsInsert && FModel->FInsertRow < 0) return;
     int row = FModel->LiveRow();
     if (row < 0) row = FModel->FCurrentRow;
     if (row < 0 || row >= FModel->rowCount()) return;

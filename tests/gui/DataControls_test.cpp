@@ -448,12 +448,16 @@ TEST_F(DataControlsTest, TheEditingKeysInsertDeleteAppendAndCancel) {
   EXPECT_EQ(ColumnTexts(m, 0), (Texts{"1", "2", "77", "4", "5"}));
   EXPECT_EQ(CurrentId(), 4);
 
-  // Down on the last record appends one; Down again stays on it; Up takes it back.
+  // Down on the last record appends one, its default set by OnNewRecord, the rows above as they
+  // were; Down again stays on it; Up takes it back.
+  Client->OnNewRecord = [](TDataSet *d) { d->FieldByName("MODE")->SetAsInteger(9); };
   QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClick(&grid, Qt::Key_Down);
   EXPECT_EQ(Client->State(), dsInsert);
   EXPECT_TRUE(Client->Eof());
   EXPECT_EQ(ColumnTexts(m, 0), (Texts{"1", "2", "77", "4", "5", ""}));
+  EXPECT_EQ(ColumnTexts(m, 3), (Texts{"1", "2", "", "1", "2", "9"}));
+  Client->OnNewRecord = nullptr;
   EXPECT_EQ(grid.currentIndex().row(), 5);
   QTest::keyClick(&grid, Qt::Key_Down);
   EXPECT_EQ(Client->State(), dsInsert);

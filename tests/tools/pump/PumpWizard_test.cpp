@@ -787,6 +787,9 @@ TEST_F(PumpWizardTest, TheMappingsGridEditsInsertsAndDeletesRecords) {
   EXPECT_EQ(grid->currentIndex().row(), 3);
   EXPECT_EQ(cell(3, 2).data().toString(), "Update/Append");
   EXPECT_TRUE(ModeItem(2)->isChecked());
+  EXPECT_EQ(cell(2, 0).data().toString(), "Order Lines");  // the record above keeps its texts
+  EXPECT_EQ(cell(2, 1).data().toString(), "Checked");
+  if (const char *shots = std::getenv("PLEXARO_SCREENSHOTS")) W->grab().save(QString(shots) + "/pump-mappings-append.png");
   QTest::keyClick(grid, Qt::Key_Escape);
   QApplication::processEvents();
   EXPECT_EQ(W->cdsMappings->State(), dsBrowse);
