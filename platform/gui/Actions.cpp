@@ -149,6 +149,26 @@ void BindButton(QAbstractButton *button, QAction *action) {
   QObject::connect(action, &QAction::changed, button, [button, action] { SetEnabled(button, action->isEnabled()); });
 }
 
+QAction *MenuItemFor(QAction *action, const char *name, QObject *owner) {
+  auto *item = new QAction(owner);
+  item->setObjectName(name);
+  auto follow = [item, action] {
+    item->setText(action->text());
+    item->setToolTip(action->toolTip());
+    item->setStatusTip(action->statusTip());
+    item->setIcon(action->icon());
+    item->setShortcut(action->shortcut());
+    item->setCheckable(action->isCheckable());
+    item->setChecked(action->isChecked());
+    item->setEnabled(action->isEnabled());
+    item->setVisible(action->isVisible());
+  };
+  follow();
+  QObject::connect(action, &QAction::changed, item, follow);
+  QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+  return item;
+}
+
 namespace {
 
 // The focused edit control: a line edit (also the cell editor of a view) or a text edit.

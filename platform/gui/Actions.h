@@ -64,6 +64,11 @@ void SetVisible(QWidget *widget, bool value);
 // button is enabled exactly while the action is.
 void BindButton(QAbstractButton *button, QAction *action);
 
+// A menu item of its own name, owned by owner, that follows the action as the button does: it
+// takes the action's caption, hint, picture, shortcut, check mark, enabled state and visibility
+// whenever they change, and choosing it triggers the action.
+QAction *MenuItemFor(QAction *action, const char *name, QObject *owner);
+
 // The picture with a disabled form that is plainly disabled: grey and faded. The style's own
 // disabled form only greys a picture, and a picture drawn in greys then looks the same enabled
 // and disabled.

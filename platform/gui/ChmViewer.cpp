@@ -87,6 +87,7 @@ ChmViewerWindow::ChmViewerWindow(QWidget *parent) : QWidget(parent, Qt::Window) 
   connect(FBrowser, &QTextBrowser::sourceChanged, this, [this](const QUrl &url) {
     if (FFile) FCurrentPage = PagePath(url);
     MarkContentsItem();
+    UpdateTitle();
   });
 }
 
@@ -126,8 +127,18 @@ bool ChmViewerWindow::OpenFile(const std::string &helpFile) {
     ShowNotice(Format("The help file \"%s\" cannot be opened.", {helpFile}));
     return false;
   }
-  setWindowTitle(QString::fromStdString(FFile->Title().empty() ? helpFile : FFile->Title()));
+  UpdateTitle();
   return true;
+}
+
+// The help file's own title; a file without one shows the title of the page shown, and where
+// neither is there (a notice, a page without a title) the file's name.
+void ChmViewerWindow::UpdateTitle() {
+  QString title;
+  if (FFile) title = QString::fromStdString(FFile->Title()).trimmed();
+  if (title.isEmpty() && FFile && !FCurrentPage.empty()) title = FBrowser->documentTitle().trimmed();
+  if (title.isEmpty()) title = QString::fromStdString(FHelpFile);
+  if (windowTitle() != title) setWindowTitle(title);
 }
 
 void ChmViewerWindow::FillNavigation() {
@@ -159,6 +170,7 @@ void ChmViewerWindow::ShowPage(const std::string &page) {
   FCurrentPage = page;
   FBrowser->setSource(QUrl(QString::fromStdString(page)));
   MarkContentsItem();  // also when the browser showed this page already and says nothing
+  UpdateTitle();
 }
 
 void ChmViewerWindow::ShowNotice(const std::string &text) {
@@ -166,6 +178,7 @@ void ChmViewerWindow::ShowNotice(const std::string &text) {
   FCurrentPage.clear();
   FBrowser->setHtml(QStringLiteral("<p>%1</p>").arg(QString::fromStdString(text).toHtmlEscaped()));
   MarkContentsItem();
+  UpdateTitle();
 }
 
 void ChmViewerWindow::ShowContext(int context) {

@@ -29,6 +29,7 @@ class ChmTextBrowser : public QTextBrowser {
 };
 
 // Esc closes the window; the contents tree marks the page shown, however it came to be shown.
+// The window is titled by the help file's title, or else by the title of the page shown.
 class ChmViewerWindow : public QWidget {
  public:
   explicit ChmViewerWindow(QWidget *parent = nullptr);
@@ -56,6 +57,7 @@ class ChmViewerWindow : public QWidget {
 
  private:
   void MarkContentsItem();
+  void UpdateTitle();
   void ShowPage(const std::string &page);
   void ShowNotice(const std::string &text);
   void FillNavigation();

@@ -3,9 +3,11 @@
 // display texts) and walks the cursor only to read more of them.
 #include "platform/gui/DataControls.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -14,8 +16,11 @@
 #include <limits>
 #include <utility>
 
+#include "platform/db/DBConsts.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/GuiConsts.h"
 #include "platform/gui/QtText.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace Plexaro {
 
@@ -75,6 +80,51 @@ struct BusyScope {
   ~BusyScope() { flag = saved; }
 };
 
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// While a long read lets the events through, the user's input to the windows is not taken:
+// the window repaints and answers its close box, and nothing else moves the data set in the
+// middle of the walk. A modal dialog opened meanwhile (the question of a closing window) takes
+// its input as usual.
+class InputHold : public QObject {
+ public:
+  InputHold() { qApp->installEventFilter(this); }
+  ~InputHold() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    QWidget *modal = QApplication::activeModalWidget();
+    if (event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride) return modal == nullptr;
+    if (!IsUserInput(event->type())) return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget) return false;  // a window hands its input on to its widgets, seen here
+    return !(modal && (widget == modal || modal->isAncestorOf(widget)));
+  }
+};
+
 }  // namespace
 
 class TDBGridModel::Link : public TDataLink {
@@ -94,6 +144,9 @@ class TDBGridModel::Link : public TDataLink {
   }
   void RecordChanged(TField *field) override {
     if (FModel->FBusy) return;
+    // A new record's defaults (OnNewRecord) come before its row is placed; the change of the
+    // data set that follows places it and reads it.
+    if (FModel->DataSet()->State() == dsInsert && FModel->FInsertRow < 0) return;
     int row = FModel->LiveRow();
     if (row < 0) row = FModel->FCurrentRow;
     if (row < 0 || row >= FModel->rowCount()) return;
@@ -219,7 +272,12 @@ int TDBGridModel::Fetch(int count, bool untilCurrent, bool silent) {
       ds->GotoBookmark(FRows.back().bookmark);
       ds->Next();
     }
+    int sinceProgress = 0;
     while (!ds->Eof() && !ds->IsEmpty() && (static_cast<int>(rows.size()) < count || !seen)) {
+      if (OnReadProgress && ++sinceProgress >= ProgressRows) {
+        sinceProgress = 0;
+        OnReadProgress();
+      }
       Row row;
       row.bookmark = ds->GetBookmark();
       ReadRow(row);
@@ -325,7 +383,7 @@ void TDBGridModel::FindCurrent(int hint) {
 void TDBGridModel::SetCurrentRow(int row) {
   TDataSet *ds = DataSet();
   if (!ds || !FLink->Active() || row < 0 || row >= rowCount() || row == FCurrentRow) return;
-  if (row == FInsertRow) return;
+  if (row == FInsertRow || FBusy) return;  // no move in the middle of our own walk
   // Leaving the record posts its edit; that change reloads the rows, whose places stay.
   ds->CheckBrowseMode();
   if (row >= FetchedRows() || row == FCurrentRow) return;
@@ -345,8 +403,16 @@ int TDBGridModel::columnCount(const QModelIndex &parent) const {
 }
 
 QVariant TDBGridModel::data(const QModelIndex &index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
-    return QVariant();
+  if (!index.isValid() || index.row() >= rowCount()) return QVariant();
+  if (role == Qt::TextAlignmentRole) {
+    const TField *field = ColumnField(index.column());
+    const TAlignment alignment = field ? field->Alignment() : taLeftJustify;
+    const Qt::Alignment horizontal = alignment == taRightJustify ? Qt::AlignRight
+                                     : alignment == taCenter     ? Qt::AlignHCenter
+                                                                 : Qt::AlignLeft;
+    return QVariant::fromValue(horizontal | Qt::AlignVCenter);
+  }
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
   if (index.row() == LiveRow()) {
     TField *field = ColumnField(index.column());
     if (role == Qt::EditRole && field && !field->IsNull() && !IsBlob(field->DataType()))
@@ -404,7 +470,7 @@ bool TDBGridModel::setData(const QModelIndex &index, const QVariant &value, int 
 }
 
 bool TDBGridModel::canFetchMore(const QModelIndex &parent) const {
-  return !parent.isValid() && !FResetting && DataSet() && FLink->Active() && !FAtEnd && !Editing();
+  return !parent.isValid() && !FResetting && !FBusy && DataSet() && FLink->Active() && !FAtEnd && !Editing();
 }
 
 void TDBGridModel::fetchMore(const QModelIndex &parent) {
@@ -509,19 +575,98 @@ QModelIndex TDBGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers
   bool ctrl = modifiers & Qt::ControlModifier;
   if (!ctrl || (cursorAction != MoveHome && cursorAction != MoveEnd) || !currentIndex().isValid())
     return QTableView::moveCursor(cursorAction, modifiers);
-  if (cursorAction == MoveEnd && !guarded([this] { FModel->FetchAll(); })) return currentIndex();
+  if (cursorAction == MoveEnd && !ReadToEnd()) return currentIndex();
   int row = cursorAction == MoveHome ? 0 : FModel->rowCount() - 1;
   return FModel->index(row, currentIndex().column());
 }
 
 void TDBGrid::GoToLastRecord() {
-  if (!guarded([this] { FModel->FetchAll(); })) return;
+  if (!ReadToEnd()) return;
   int last = FModel->rowCount() - 1;
   if (last < 0) return;
   int column = currentIndex().isValid() ? currentIndex().column() : FColumn;
   if (column < 0 || column >= FModel->columnCount()) column = 0;
   setCurrentIndex(FModel->index(last, column));
   scrollToBottom();
+}
+
+// A long read lets the events through every few rows, so the windows repaint, timers run and a
+// close box is answered; the user's input is held back (see InputHold). A grid whose window
+// closes meanwhile stops reading: the program may be ending.
+bool TDBGrid::ReadToEnd() {
+  if (FReading) return false;
+  if (!FModel->canFetchMore()) return true;
+  BusyScope reading(FReading);
+  const bool shown = isVisible();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    TDBGridModel *model;
+    ~Restore() {
+      model->OnReadProgress = nullptr;
+      QApplication::restoreOverrideCursor();
+    }
+  } restore{FModel};
+  InputHold hold;
+  QPointer<TDBGrid> self(this);
+  FModel->OnReadProgress = [self, shown] {
+    QCoreApplication::processEvents();
+    if (!self || (shown && !self->isVisible())) throw EAbort(DBConsts::SOperationAborted);
+  };
+  return guarded([this] { FModel->FetchAll(); });
+}
+
+bool TDBGrid::CanEditRecords() const {
+  TDataSet *ds = FModel->DataSet();
+  TDataSource *source = FModel->DataSource();
+  return ds && source && ds->Active() && source->AutoEdit() && !FModel->ReadOnly() &&
+         editTriggers() != QAbstractItemView::NoEditTriggers && ds->CanModify();
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent *event) {
+  TDataSet *ds = FModel->DataSet();
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  if (!ds || !ds->Active() || FReading) {
+    QTableView::keyPressEvent(event);
+    return;
+  }
+  if (key == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+    if (CanEditRecords()) guarded([ds] { ds->Insert(); });
+    return;
+  }
+  if (key == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
+    if (CanEditRecords() && !ds->IsEmpty())
+      guarded([ds] {
+        if (Application().GetPrompts().MessageDlg(GuiConsts::SDeleteRecordQuestion, mtConfirmation, mbOKCancel) == mrOk)
+          ds->Delete();
+      });
+    return;
+  }
+  if (key == Qt::Key_Escape && modifiers == Qt::NoModifier && dsEditModes.Contains(ds->State())) {
+    guarded([ds] { ds->Cancel(); });
+    return;
+  }
+  if (key == Qt::Key_Down && !(modifiers & Qt::ControlModifier)) {
+    // A record inserted and not changed yet: at the end it stays, elsewhere it goes.
+    if (ds->State() == dsInsert && !ds->Modified()) {
+      if (!ds->Eof()) guarded([ds] { ds->Cancel(); });
+      return;
+    }
+    const int row = currentIndex().row();
+    if (row >= 0 && row == FModel->rowCount() - 1) {
+      bool appended = false;
+      const bool ok = guarded([&] {
+        ds->CheckBrowseMode();  // posts an edit, as leaving the record does
+        if (FModel->canFetchMore()) FModel->fetchMore();
+        if (FModel->AtEnd() && currentIndex().row() == FModel->rowCount() - 1 && CanEditRecords()) {
+          ds->Append();
+          appended = true;
+        }
+      });
+      if (!ok || appended) return;
+    }
+  }
+  QTableView::keyPressEvent(event);
 }
 
 void TDBGrid::FollowDataSet(int row) {

@@ -16,6 +16,7 @@
 
 class QButtonGroup;
 class QGridLayout;
+class QKeyEvent;
 
 namespace Plexaro {
 
@@ -55,6 +56,8 @@ class TDBGridModel : public QAbstractTableModel {
   int PacketRows() const { return FPacketRows; }
   void SetPacketRows(int value) { FPacketRows = value > 0 ? value : 1; }
   int FetchedRows() const { return static_cast<int>(FRows.size()); }
+  // The rows read reach the end of the data set.
+  bool AtEnd() const { return FAtEnd; }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value) { FReadOnly = value; }
 
@@ -77,6 +80,11 @@ class TDBGridModel : public QAbstractTableModel {
   void fetchMore(const QModelIndex &parent = QModelIndex()) override;
   // Reads every row not read yet, in one walk to the end of the data set.
   void FetchAll();
+  // Runs every ProgressRows rows of a long read (the read to the end, a fetch until the current
+  // record), inside the walk: it must not move the data set. What it raises ends the read, whose
+  // rows are then not taken.
+  std::function<void()> OnReadProgress;
+  static constexpr int ProgressRows = 1000;
 
  private:
   class Link;
@@ -118,7 +126,16 @@ class TDBGridModel : public QAbstractTableModel {
 // until the columns change. Ctrl+Home and Ctrl+End go to the first and
 // the last record in the current column; Ctrl+End, and the vertical scroll bar taken to its end
 // (dragged there, or its Bottom command), read the rows not read yet to reach the last record
-// of the data set.
+// of the data set. A read to the end shows the wait cursor and lets the windows repaint and
+// answer their close boxes as it goes (the user's other input is not taken until it is done);
+// it stops when the grid's window closes.
+//
+// The editing keys work on the data set while the source edits on its own (AutoEdit), the
+// data set can be modified and the model is not read-only: Insert inserts a record before
+// the current one, Ctrl+Delete deletes the current record after the confirmation, Down on
+// the last record appends one (and on a record inserted and not changed yet stays, or goes
+// back to the record below by cancelling it), and Esc cancels the edit or insert. The cell
+// alignment follows each field's Alignment.
 class TDBGrid : public QTableView {
  public:
   explicit TDBGrid(QWidget *parent = nullptr);
@@ -131,11 +148,18 @@ class TDBGrid : public QTableView {
   void ApplyWidths();
   // Makes the last record of the data set current, reading the rows up to it.
   void GoToLastRecord();
+  // A read to the end is under way.
+  bool ReadingToEnd() const { return FReading; }
 
  protected:
   QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+  void keyPressEvent(QKeyEvent *event) override;
 
  private:
+  // Reads the rows not read yet (wait cursor, repaints); false when the read failed or stopped.
+  bool ReadToEnd();
+  // The editing keys may change the data set.
+  bool CanEditRecords() const;
   void FollowDataSet(int row);
   void FitWidths(bool force);
   int FittedWidth(int column);
@@ -147,6 +171,7 @@ class TDBGrid : public QTableView {
   bool FSizing = false;          // our own fit is setting widths
   bool FFitPending = false;      // a fit for the rows scrolled into view is queued
   bool FDraggedToEnd = false;  // the scroll bar's slider is held at its end
+  bool FReading = false;       // a read to the end is under way
 };
 
 // A group box of radio buttons, one per item, of which at most one is chosen.

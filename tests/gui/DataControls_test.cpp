@@ -4,16 +4,26 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QButtonGroup>
+#include <QCursor>
+#include <QImage>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <vector>
 
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "platform/gui/DataControls.h"
+#include "platform/gui/GuiConsts.h"
 #include "tests/support/GuiTestSupport.h"
+#include "tests/support/MemDataSet.h"
 #include "tests/support/TestSupport.h"
 
 using namespace Plexaro;
@@ -375,6 +385,290 @@ TEST_F(DataControlsTest, RadioGroupBindingChoosesByValueAndStores) {
   Client->Edit();
   Client->FieldByName("MODE")->SetAsInteger(7);  // no item has this value
   EXPECT_EQ(group.ItemIndex(), -1);
+}
+
+// The texts of one column, row by row.
+std::vector<std::string> ColumnTexts(const QAbstractItemModel &m, int column) {
+  std::vector<std::string> texts;
+  for (int row = 0; row < m.rowCount(); ++row) texts.push_back(m.index(row, column).data().toString().toStdString());
+  return texts;
+}
+
+using Texts = std::vector<std::string>;
+
+// The editing keys as the user presses them, on a client data set: Insert puts a record before
+// the current one and Esc takes it back; a typed record is posted when Down leaves it; Ctrl+Delete
+// asks and deletes only on OK; Down on the last record appends, once; Down on a record inserted
+// and left unchanged takes it away.
+TEST_F(DataControlsTest, TheEditingKeysInsertDeleteAppendAndCancel) {
+  Open(5);
+  TDBGrid grid;
+  Show(grid, 600, 300);
+  grid.setFocus();
+  const QAbstractItemModel &m = *grid.model();
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(m.index(2, 1)).center());
+  ASSERT_EQ(CurrentId(), 3);
+
+  QTest::keyClick(&grid, Qt::Key_Insert);
+  EXPECT_EQ(Client->State(), dsInsert);
+  EXPECT_EQ(ColumnTexts(m, 0), (Texts{"1", "2", "", "3", "4", "5"}));
+  EXPECT_EQ(grid.currentIndex(), m.index(2, 1));
+  EXPECT_EQ(m.headerData(2, Qt::Vertical).toString(), "*");
+  QTest::keyClick(&grid, Qt::Key_Escape);
+  EXPECT_EQ(Client->State(), dsBrowse);
+  EXPECT_EQ(ColumnTexts(m, 0), (Texts{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(CurrentId(), 3);
+
+  // Typed into the inserted record's cell (F2 opens the editor), posted by Down.
+  QTest::keyClick(&grid, Qt::Key_Insert);
+  QTest::keyClick(&grid, Qt::Key_Left);
+  QTest::keyClick(&grid, Qt::Key_F2);
+  QWidget *editor = QApplication::focusWidget();
+  ASSERT_NE(editor, &grid);
+  QTest::keyClicks(editor, "77");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the editor hands its text over once the key is done
+  EXPECT_EQ(Client->State(), dsInsert);
+  EXPECT_EQ(Client->FieldByName("ID")->AsString(), "77");
+  QTest::keyClick(&grid, Qt::Key_Down);
+  EXPECT_EQ(Client->State(), dsBrowse);
+  EXPECT_EQ(ColumnTexts(m, 0), (Texts{"1", "2", "77", "3", "4", "5"}));
+  EXPECT_EQ(CurrentId(), 3);
+
+  // Ctrl+Delete asks; Cancel keeps the record, OK deletes it.
+  prompts().AnswerMessage(mrCancel);
+  QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+  ASSERT_EQ(prompts().Calls.size(), 1u);
+  EXPECT_EQ(prompts().Calls[0].text, GuiConsts::SDeleteRecordQuestion);
+  EXPECT_EQ(prompts().Calls[0].type, mtConfirmation);
+  EXPECT_EQ(prompts().Calls[0].buttons, mbOKCancel);
+  EXPECT_EQ(ColumnTexts(m, 0).size(), 6u);
+  prompts().AnswerMessage(mrOk);
+  QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(ColumnTexts(m, 0), (Texts{"1", "2", "77", "4", "5"}));
+  EXPECT_EQ(CurrentId(), 4);
+
+  // Down on the last record appends one, its default set by OnNewRecord, the rows above as they
+  // were; Down again stays on it; Up takes it back.
+  Client->OnNewRecord = [](TDataSet *d) { d->FieldByName("MODE")->SetAsInteger(9); };
+  QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(&grid, Qt::Key_Down);
+  EXPECT_EQ(Client->State(), dsInsert);
+  EXPECT_TRUE(Client->Eof());
+  EXPECT_EQ(ColumnTexts(m, 0), (Texts{"1", "2", "77", "4", "5", ""}));
+  EXPECT_EQ(ColumnTexts(m, 3), (Texts{"1", "2", "", "1", "2", "9"}));
+  Client->OnNewRecord = nullptr;
+  EXPECT_EQ(grid.currentIndex().row(), 5);
+  QTest::keyClick(&grid, Qt::Key_Down);
+  EXPECT_EQ(Client->State(), dsInsert);
+  EXPECT_EQ(m.rowCount(), 6);
+  QTest::keyClick(&grid, Qt::Key_Up);
+  EXPECT_EQ(Client->State(), dsBrowse);
+  EXPECT_EQ(ColumnTexts(m, 0), (Texts{"1", "2", "77", "4", "5"}));
+  EXPECT_EQ(CurrentId(), 5);
+
+  // Down on a record inserted in the middle and left unchanged takes it away.
+  QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(&grid, Qt::Key_Insert);
+  ASSERT_EQ(m.rowCount(), 6);
+  QTest::keyClick(&grid, Qt::Key_Down);
+  EXPECT_EQ(Client->State(), dsBrowse);
+  EXPECT_EQ(ColumnTexts(m, 0), (Texts{"1", "2", "77", "4", "5"}));
+  EXPECT_EQ(CurrentId(), 1);
+  EXPECT_EQ(Client->ApplyUpdates(0), 0);
+  EXPECT_EQ(Stored("select count(*) from ITEMS"), "5");
+  EXPECT_EQ(Stored("select count(*) from ITEMS where ID in (3, 77)"), "1");
+  EXPECT_TRUE(prompts().Errors().empty()) << ::testing::PrintToString(prompts().Errors());
+}
+
+// A data set that cannot be modified, a source that does not edit on its own, a read-only grid
+// and a grid that edits nothing all refuse the editing keys, silently.
+TEST_F(DataControlsTest, TheEditingKeysAreRefusedWhereNothingMayChange) {
+  const struct Case {
+    const char *name;
+    std::function<void(Testing::TMemDataSet &, TDataSource &, TDBGrid &)> setup;
+  } cases[] = {
+      {"read-only data set", [](Testing::TMemDataSet &d, TDataSource &, TDBGrid &) { d.SetReadOnly(true); }},
+      {"source without AutoEdit", [](Testing::TMemDataSet &, TDataSource &s, TDBGrid &) { s.SetAutoEdit(false); }},
+      {"read-only grid", [](Testing::TMemDataSet &, TDataSource &, TDBGrid &g) { g.GridModel()->SetReadOnly(true); }},
+      {"grid without editing",
+       [](Testing::TMemDataSet &, TDataSource &, TDBGrid &g) { g.setEditTriggers(QAbstractItemView::NoEditTriggers); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    prompts().Calls.clear();
+    auto data = Make<Testing::TMemDataSet>();
+    data->FieldDefs().Add("ID", ftInteger);
+    data->FieldDefs().Add("NAME", ftString, 20);
+    for (int i = 1; i <= 3; ++i) data->AddRecord({i, "N" + std::to_string(i)});
+    auto source = Make<TDataSource>();
+    source->SetDataSet(data.get());
+    TDBGrid grid;
+    c.setup(*data, *source, grid);
+    data->Open();
+    grid.SetDataSource(source.get());
+    grid.resize(400, 200);
+    grid.show();
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Insert);
+    QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(data->State(), dsBrowse);
+    EXPECT_EQ(data->StoredRecordCount(), 3);
+    EXPECT_EQ(grid.model()->rowCount(), 3);
+    EXPECT_EQ(grid.currentIndex().row(), 2);
+    EXPECT_TRUE(prompts().Calls.empty());
+    grid.SetDataSource(nullptr);
+  }
+}
+
+// Each cell is aligned as its field says; a field's alignment set in code shows at once.
+TEST_F(DataControlsTest, CellsFollowTheFieldsAlignment) {
+  Open(3);
+  TDBGrid grid;
+  grid.SetColumns({{"ID", "", 200}, {"NAME", "", 200}, {"MODE", "", 200}});
+  Client->FieldByName("ID")->SetAlignment(taRightJustify);
+  Client->FieldByName("NAME")->SetAlignment(taLeftJustify);
+  Client->FieldByName("MODE")->SetAlignment(taCenter);
+  Show(grid, 700, 200);
+  const QAbstractItemModel &m = *grid.model();
+  auto alignment = [&](int column) {
+    return m.index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+  };
+  EXPECT_EQ(alignment(0), Qt::AlignRight);
+  EXPECT_EQ(alignment(1), Qt::AlignLeft);
+  EXPECT_EQ(alignment(2), Qt::AlignHCenter);
+  // Where the text of row 2 (not the current one) is drawn in its cell: the room left of its
+  // first dark column of pixels and right of its last.
+  const QImage image = grid.viewport()->grab().toImage();
+  auto inked = [&](int column) {
+    const QRect cell = grid.visualRect(m.index(2, column)).adjusted(2, 2, -2, -2);
+    int first = -1, last = -1;
+    for (int x = cell.left(); x <= cell.right(); ++x)
+      for (int y = cell.top(); y <= cell.bottom(); ++y)
+        if (qGray(image.pixel(x, y)) < 128) {
+          if (first < 0) first = x - cell.left();
+          last = x - cell.left();
+          break;
+        }
+    return std::make_pair(first, cell.width() - 1 - last);  // room left and right of the text
+  };
+  const auto [idLeft, idRight] = inked(0);
+  const auto [nameLeft, nameRight] = inked(1);
+  const auto [modeLeft, modeRight] = inked(2);
+  ASSERT_GE(idLeft, 0);
+  EXPECT_LT(idRight, 10);
+  EXPECT_GT(idLeft, 150);
+  EXPECT_LT(nameLeft, 10);
+  EXPECT_GT(nameRight, 100);
+  EXPECT_LE(std::abs(modeLeft - modeRight), 4);
+  Client->FieldByName("NAME")->SetAlignment(taRightJustify);
+  EXPECT_EQ(alignment(1), Qt::AlignRight);
+}
+
+// A value longer than the grid's limit is cut in its cell: the column stays narrower than the
+// value, on the first screen and when rows scrolled into view bring more such values.
+TEST_F(DataControlsTest, AColumnHoldingALongValueStaysNarrowerThanIt) {
+  Open(300);
+  const std::string value(120, 'W');
+  Exec("update ITEMS set NAME = '" + value + "' where ID in (1, 250)");
+  Client->Refresh();
+  TDBGrid grid;
+  Show(grid, 1600, 300);
+  const int wide = QFontMetrics(grid.font()).horizontalAdvance(QString::fromStdString(value));
+  ASSERT_EQ(Text(*grid.model(), 0, 1), value);
+  EXPECT_LT(grid.columnWidth(1), wide);
+  EXPECT_GT(grid.columnWidth(1), QFontMetrics(grid.font()).horizontalAdvance("Item 300"));
+  QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+  QApplication::processEvents();
+  ASSERT_EQ(grid.GridModel()->FetchedRows(), 300);
+  EXPECT_LT(grid.columnWidth(1), wide);
+}
+
+// The read to the end shows the wait cursor and lets the window repaint while it goes on: a
+// timer that asks for a repaint runs during the read, and the grid paints before the read is
+// done; keys and clicks meanwhile are not taken. The close box answered meanwhile stops the
+// read.
+TEST_F(DataControlsTest, TheReadToTheEndShowsTheWaitCursorAndRepaints) {
+  const int rows = 20000;
+  Open(rows, 100);
+  TDBGrid grid;
+  Show(grid, 600, 400);
+  ASSERT_LT(grid.GridModel()->FetchedRows(), rows);
+  struct Seen {
+    int ticks = 0, waitCursors = 0, paints = 0;
+  } during;
+  bool reading = false;
+  class TPaintCounter : public QObject {
+   public:
+    std::function<void()> onPaint;
+    bool eventFilter(QObject *, QEvent *event) override {
+      if (event->type() == QEvent::Paint && onPaint) onPaint();
+      return false;
+    }
+  } counter;
+  counter.onPaint = [&] {
+    if (grid.ReadingToEnd()) ++during.paints;
+  };
+  grid.viewport()->installEventFilter(&counter);
+  // A button of the same program that would close the data set under the read.
+  QPushButton closeButton("Close");
+  int closeClicks = 0;
+  QObject::connect(&closeButton, &QPushButton::clicked, [&] {
+    ++closeClicks;
+    Client->Close();
+  });
+  closeButton.show();
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!grid.ReadingToEnd()) return;
+    if (!reading) {
+      // The user clicks the button, presses Ctrl+Home and clicks the first row meanwhile: none
+      // of it is taken.
+      QTest::mouseClick(&closeButton, Qt::LeftButton);
+      QTest::keyClick(&closeButton, Qt::Key_Space);
+      QCoreApplication::postEvent(&grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier));
+      QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(0, 0)).center());
+    }
+    reading = true;
+    ++during.ticks;
+    if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor) ++during.waitCursors;
+    grid.viewport()->update();
+  });
+  timer.start(0);
+  grid.setFocus();
+  QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+  timer.stop();
+  EXPECT_TRUE(reading);
+  EXPECT_GT(during.ticks, 0);
+  EXPECT_EQ(during.waitCursors, during.ticks);
+  EXPECT_GT(during.paints, 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(closeClicks, 0);
+  ASSERT_TRUE(Client->Active());
+  ExpectOnTheLastRecord(grid, rows);
+  closeButton.hide();
+
+  // The window closed during the read: the read stops there, quietly, on the record it left.
+  Client->Close();
+  Client->Open();
+  QApplication::processEvents();
+  ASSERT_LT(grid.GridModel()->FetchedRows(), rows);
+  QObject::disconnect(&timer, nullptr, nullptr, nullptr);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (grid.ReadingToEnd()) grid.windowHandle()->close();  // its close box
+  });
+  timer.start(0);
+  QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+  timer.stop();
+  EXPECT_FALSE(grid.isVisible());
+  EXPECT_LT(grid.GridModel()->FetchedRows(), rows);
+  EXPECT_EQ(CurrentId(), 1);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(prompts().Errors().empty()) << ::testing::PrintToString(prompts().Errors());
 }
 
 }  // namespace

@@ -269,6 +269,9 @@ TEST(HelpFilesTest, ADamagedFileGivesNoFileOrLosesOnlyTheDamagedPage) {
       {"listing page that links to itself", [](ChmImage &c) { c.Put32(c.Listing + 0x10, 0); }, false},
       {"free space larger than the page", [](ChmImage &c) { c.Put32(c.Listing + 4, 0xFFFFFF00); }, false},
       {"an entry without a name", [](ChmImage &c) { c.Find("/contents.html").Name.clear(); c.WriteItems(); }, false},
+      // chmlib compares names as C strings: "/contents.html\0x" would stand for the page.
+      {"an entry whose name holds a NUL",
+       [](ChmImage &c) { c.Find("/mainwindow.html").Name += std::string(1, '\0') + "x"; c.WriteItems(); }, false},
       {"an entry in an unknown section", [](ChmImage &c) { c.Find("/contents.html").Space = 5; c.WriteItems(); }, false},
       {"a page of 1 TB", [](ChmImage &c) { c.Find("/contents.html").Length = 1ull << 40; c.WriteItems(); }, true},
       {"a page past the section's end", [](ChmImage &c) { c.Find("/contents.html").Start = 1ull << 20; c.WriteItems(); }, true},
@@ -464,4 +467,37 @@ TEST(HelpViewerTest, EscClosesTheWindowFromEveryPart) {
     QTest::keyClick(target, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
   }
+}
+
+// The viewer's window is titled by the help file's title; a file without one gives the title
+// of the page shown, which follows the page; a file that cannot be opened gives its name.
+TEST(HelpViewerTest, TheWindowIsTitledByTheFileOrByThePage) {
+  App();
+  {
+    ChmHelpViewer viewer;
+    viewer.ShowContext(HelpFile("KZQAdmin.chm"), 20);
+    EXPECT_EQ(viewer.Window()->windowTitle().toStdString(), "Plexaro Administrator");
+    viewer.ShowContext(HelpFile("KZQDataPump.chm"), 10);
+    EXPECT_EQ(viewer.Window()->windowTitle().toStdString(), "Plexaro Data Pump");
+  }
+  // The title record of #SYSTEM (code 3) made a record the viewer does not read.
+  TempDir dir;
+  ChmImage image = ChmImage::Load(HelpFile("KZQAdmin.chm"));
+  const std::string record = std::string("\x03\x00", 2) + char(22) + std::string(1, '\0') + "Plexaro Administrator";
+  const size_t at = image.Bytes.find(record, image.Offset("/#SYSTEM"));
+  ASSERT_NE(at, std::string::npos);
+  image.Bytes[at] = 0x63;
+  dir.Write("untitled.chm", image.Bytes);
+  const std::string untitled = dir.Path() + "/untitled.chm";
+  ASSERT_NE(ChmFile::Open(untitled), nullptr);
+  EXPECT_EQ(ChmFile::Open(untitled)->Title(), "");
+  ChmHelpViewer viewer;
+  viewer.ShowContext(untitled, 20);
+  EXPECT_EQ(viewer.Window()->windowTitle().toStdString(), "The main window");
+  viewer.ShowContext(untitled, 50);
+  EXPECT_EQ(viewer.Window()->windowTitle().toStdString(), "Editing alias parameters");
+  viewer.ShowContext(untitled, 99);  // a notice, no page: the last page's title goes
+  EXPECT_EQ(viewer.Window()->windowTitle().toStdString(), untitled);
+  viewer.ShowContext(dir.Path() + "/missing.chm", 10);
+  EXPECT_EQ(viewer.Window()->windowTitle().toStdString(), dir.Path() + "/missing.chm");
 }

@@ -24,8 +24,9 @@ class MainFormTest : public Testing::GuiTest {};
 // Writes each step into the log it is given; a step named in failAt throws.
 class TLoggingForm : public TMainForm {
  public:
-  TLoggingForm(std::vector<std::string> &log, std::string failAt = {}) : FLog(log), FFailAt(std::move(failAt)) {
-    CreateForm();
+  TLoggingForm(std::vector<std::string> &log, std::string failAt = {}, bool create = true)
+      : FLog(log), FFailAt(std::move(failAt)) {
+    if (create) CreateForm();
   }
   ~TLoggingForm() override { DestroyForm(); }
   void DestroyAgain() { DestroyForm(); }
@@ -99,6 +100,24 @@ TEST_F(MainFormTest, FailingStepsAreShownAndTheWindowLives) {
     EXPECT_EQ(prompts().Errors(), (std::vector<std::string>{c.failAt + " failed."}));
     EXPECT_EQ(log.back(), "FormDestroy");
   }
+}
+
+// A window whose creation never ran (its constructor stopped before CreateForm, or a subclass
+// never called it) has no component tree for FormDestroy to work on: it is not run.
+TEST_F(MainFormTest, AWindowNeverCreatedIsDestroyedWithoutFormDestroy) {
+  Log log;
+  {
+    TLoggingForm form(log, {}, false);
+    EXPECT_FALSE(form.Created());
+    EXPECT_EQ(form.Label1, nullptr);
+    form.DestroyAgain();
+  }
+  EXPECT_TRUE(log.empty()) << ::testing::PrintToString(log);
+  // One whose CreateComponents failed is not created either: its constructor throws, and
+  // only the base goes.
+  EXPECT_THROW(TLoggingForm(log, "CreateComponents"), std::runtime_error);
+  EXPECT_EQ(log, (Log{"CreateComponents"}));
+  EXPECT_TRUE(prompts().Errors().empty());
 }
 
 TEST_F(MainFormTest, RefusedCloseKeepsTheWindowAndAsksAgain) {

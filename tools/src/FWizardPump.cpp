@@ -43,7 +43,6 @@ namespace {
 constexpr const char *SSameAlias = "Cannot select the same alias for source and target";
 constexpr const char *SExitQuestion = "Are you sure you want to exit the Data Pump?";
 constexpr const char *SUpsizeStopped = "Upsize process stopped!";
-constexpr const char *SDeleteRecord = "Delete record?";
 
 std::string ListText(const QListWidget *list, int index) { return ToStdString(list->item(index)->text()); }
 
@@ -158,29 +157,18 @@ void TfmWizardPump::BindHandlers() {
   });
   tsTables->installEventFilter(this);
 
-  // Insert and Ctrl+Delete add and remove mappings records.
-  DBGrid1->installEventFilter(this);
-
   QJWBatchMove->OnAppendError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("APPEND", m); };
   QJWBatchMove->OnUpdateError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("UPDATE", m); };
   QJWBatchMove->OnDeleteError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("DELETE", m); };
   QJWBatchMove->OnUnespectedError = [this](TKZQBatchMove *, const std::string &m) { BatchMoveError("BATCH", m); };
   cdsMappings->OnCalcFields = [this](TDataSet *) { cdsMappingsCalcFields(); };
+  // A record the grid inserts or appends starts in the mode of every other new record, so the
+  // grid, the radio group and the run all see the same mode.
+  cdsMappings->OnNewRecord = [this](TDataSet *) { cdsMappingsBATCHMODE->SetAsInteger(2); };
 }
 
 bool TfmWizardPump::eventFilter(QObject *watched, QEvent *event) {
   if (watched == tsTables && event->type() == QEvent::Resize) tsTablesResize();
-  if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
-      guarded([&] { InsertMapping(); });
-      return true;
-    }
-    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
-      guarded([&] { DeleteMapping(); });
-      return true;
-    }
-  }
   return TMainForm::eventFilter(watched, event);
 }
 
@@ -485,27 +473,6 @@ void TfmWizardPump::cdsMappingsCalcFields() {
   const int mode = cdsMappingsBATCHMODE->IsNull() ? 0 : cdsMappingsBATCHMODE->AsInteger();
   const std::vector<std::string> captions = rgBatchMode->Items();
   cdsMappingsBATCHMODEDESC->SetAsString(mode >= 0 && mode < static_cast<int>(captions.size()) ? captions[mode] : "");
-}
-
-// A new record before the current one (or the first of an empty list), kept at once and its
-// table name cell open for typing.
-void TfmWizardPump::InsertMapping() {
-  if (!Idle() || !cdsMappings->Active()) return;
-  cdsMappings->Insert();
-  try {
-    cdsMappings->Post();
-  } catch (...) {
-    cdsMappings->Cancel();
-    throw;
-  }
-  const int row = DBGrid1->GridModel()->CurrentRow();
-  if (row >= 0) DBGrid1->edit(DBGrid1->GridModel()->index(row, 0));
-}
-
-void TfmWizardPump::DeleteMapping() {
-  if (!Idle() || !cdsMappings->Active() || cdsMappings->IsEmpty()) return;
-  if (Application().GetPrompts().MessageDlg(SDeleteRecord, mtConfirmation, mbOKCancel) != mrOk) return;
-  cdsMappings->Delete();
 }
 
 void TfmWizardPump::SetMappingControlsEnabled(bool value) {

@@ -85,6 +85,8 @@ class TfmWizardPump : public TMainForm {
           *StopAction = nullptr, *LoadConnAction = nullptr;
   TActionList *ActionList = nullptr;
   QMenu *FileMenu = nullptr, *Help1 = nullptr;
+  QAction *LoadConnectionFile1 = nullptr, *SaveReport1 = nullptr, *Exit1 = nullptr, *Help2 = nullptr,
+          *About1 = nullptr;
 
   // Not visual, owned by FComponents.
   TClientDataSet *cdsMappings = nullptr;
@@ -155,8 +157,6 @@ class TfmWizardPump : public TMainForm {
   void cdsMappingsCalcFields();
   void CreateMappings();
   void SetMappingControlsEnabled(bool value);
-  void InsertMapping();
-  void DeleteMapping();
 
   // ---- Run and report
   void Upsize();

@@ -184,14 +184,21 @@ void TfmWizardPump::CreateMenus() {
   FileMenu = menu->addMenu("&File");
   FileMenu->setObjectName("File1");
   FileMenu->setToolTipsVisible(true);
-  FileMenu->addAction(LoadConnAction);
-  FileMenu->addAction(SaveReportAction);
+  // The menu items are objects of their own names that follow their actions.
+  LoadConnectionFile1 = MenuItemFor(LoadConnAction, "LoadConnectionFile1", FileMenu);
+  SaveReport1 = MenuItemFor(SaveReportAction, "SaveReport1", FileMenu);
+  Exit1 = MenuItemFor(ExitAction, "Exit1", FileMenu);
+  FileMenu->addAction(LoadConnectionFile1);
+  FileMenu->addAction(SaveReport1);
   FileMenu->addSeparator()->setObjectName("N1");
-  FileMenu->addAction(ExitAction);
+  FileMenu->addAction(Exit1);
   Help1 = menu->addMenu("&Help");
   Help1->setObjectName("Help1");
-  Help1->addAction(HelpAction);
-  Help1->addAction(AboutAction);
+  Help1->setToolTipsVisible(true);
+  Help2 = MenuItemFor(HelpAction, "Help2", Help1);
+  About1 = MenuItemFor(AboutAction, "About1", Help1);
+  Help1->addAction(Help2);
+  Help1->addAction(About1);
 }
 
 // The page control with its five pages, tabs hidden.
@@ -336,6 +343,8 @@ void TfmWizardPump::CreateReportPage() {
   auto *layout = new QVBoxLayout(tsReport);
   MemoResult = HeaderMemo("MemoResult", {"Error Report: view errors occured during upsize process.",
                                          "You can save this report using File menu."});
+  // The run adds a line per table: the header scrolls to every one of them.
+  MemoResult->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   paReportTop =
       HeaderPanel("paReportTop", ImageReport, "ImageReport", QStyle::SP_MessageBoxWarning, MemoResult);
   layout->addWidget(paReportTop);

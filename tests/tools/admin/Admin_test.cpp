@@ -3,6 +3,8 @@
 // header texts, popups, help contexts, alias and driver editing with whole-file comparisons,
 // parameter editors, Open and Save As, and the schema browser over SQLite aliases.
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -11,11 +13,17 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QToolBar>
 
 #include <QScreen>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +35,7 @@
 
 #include "platform/dbx/DriverRegistry.h"
 #include "platform/gui/Actions.h"
+#include "platform/gui/ChmViewer.h"
 #include "platform/gui/DataControls.h"
 #include "platform/gui/ValueListEditor.h"
 #include "platform/rtl/Registry.h"
@@ -1037,3 +1046,225 @@ TEST_F(AdminTest, AValueTypedBeforeAClickOnAnotherItemIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// The chosen table's rows on the Data page, the details shown.
+void ShowRowsOf(AdminTest &t, TfmQuorvane &w, const std::string &table) {
+  t.Pick(w.lbAlias, "Shop");
+  t.Run(w.acOpenDB);
+  w.cbShowDetails->setChecked(true);
+  w.pcConfiguration->setCurrentWidget(w.tsStrutture);
+  w.pcStruttura->setCurrentWidget(w.tsData);
+  const QAbstractItemModel &tables = *w.dgTabelle->model();
+  for (int row = 0; row < tables.rowCount(); ++row)
+    if (tables.index(row, 0).data().toString().toStdString() == table) {
+      QTest::mouseClick(w.dgTabelle->viewport(), Qt::LeftButton, {}, w.dgTabelle->visualRect(tables.index(row, 0)).center());
+      break;
+    }
+  const std::string shown = w.dmMetaData->DataTable->TableName();
+  ASSERT_TRUE(shown == table || shown == "MAIN." + table) << shown;
+  QApplication::processEvents();
+}
+
+std::string Shot(const QString &name) {
+  const char *folder = std::getenv("PLEXARO_SCREENSHOTS");
+  return folder ? std::string(folder) + "/" + name.toStdString() : std::string();
+}
+
+}  // namespace
+
+// The rows grid takes the grid's editing keys, and what they do reaches the table; the schema
+// grids over the read-only metadata sets refuse them.
+TEST_F(AdminTest, TheRowsGridEditsByKeysAndTheSchemaGridsRefuse) {
+  auto &w = Open();
+  ShowRowsOf(*this, w, "ORDERS");
+  TDBGrid *grid = w.dgData;
+  const QAbstractItemModel &m = *grid->model();
+  ASSERT_EQ(m.rowCount(), 3);
+  TDataSet *rows = w.dmMetaData->DataTable;
+  auto stored = [&](const std::string &where) {
+    auto connection = Dbx::DriverRegistry::Instance().GetDriver("Sqlite")->Connect({{"Database", Dir.File("shop.db")}});
+    auto statement = connection->Prepare("select count(*) from ORDERS where " + where);
+    statement->Execute();
+    statement->Next();
+    return statement->Value(0).AsInteger();
+  };
+  auto type = [&](int column, const char *text) {
+    grid->setCurrentIndex(m.index(grid->currentIndex().row(), column));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, grid);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  grid->setFocus();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m.index(0, 0)).center());
+
+  // Insert, then Esc: nothing changes.
+  QTest::keyClick(grid, Qt::Key_Insert);
+  EXPECT_EQ(rows->State(), dsInsert);
+  EXPECT_EQ(m.rowCount(), 4);
+  QTest::keyClick(grid, Qt::Key_Escape);
+  EXPECT_EQ(rows->State(), dsBrowse);
+  EXPECT_EQ(m.rowCount(), 3);
+
+  // Down past the last record appends; typed and left, the record is in the table.
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(grid, Qt::Key_Down);
+  ASSERT_EQ(rows->State(), dsInsert);
+  ASSERT_EQ(grid->currentIndex().row(), 3);
+  type(0, "4");
+  type(1, "Dora");
+  if (const std::string file = Shot("admin-rows-insert.png"); !file.empty()) w.grab().save(QString::fromStdString(file));
+  QTest::keyClick(grid, Qt::Key_Up);
+  EXPECT_EQ(rows->State(), dsBrowse);
+  EXPECT_EQ(stored("ID = 4 and CUSTOMER = 'Dora'"), 1);
+
+  // Ctrl+Delete asks; OK deletes the record from the table.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(m.index(0, 0)).center());
+  prompts().AnswerMessage(mrOk);
+  QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+  ASSERT_EQ(Messages(), (Strings{"Delete record?"}));
+  EXPECT_EQ(stored("ID = 1"), 0);
+  EXPECT_EQ(stored("1 = 1"), 3);
+  EXPECT_TRUE(prompts().Errors().empty()) << ::testing::PrintToString(prompts().Errors());
+
+  // The schema grids: the keys change nothing and ask nothing.
+  prompts().Calls.clear();
+  for (TDBGrid *schema : {w.dgTabelle, w.dgCampiTabella, w.dgIndiciTabella}) {
+    SCOPED_TRACE(schema->objectName().toStdString());
+    TDataSet *set = schema->GridModel()->DataSet();
+    const int before = schema->model()->rowCount();
+    schema->setFocus();
+    QTest::keyClick(schema, Qt::Key_Insert);
+    QTest::keyClick(schema, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(schema, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(schema, Qt::Key_Down);
+    EXPECT_EQ(set->State(), dsBrowse);
+    EXPECT_EQ(schema->model()->rowCount(), before);
+  }
+  EXPECT_TRUE(prompts().Calls.empty());
+}
+
+namespace {
+
+// A table of the given rows beside the fixture's.
+void CreateBigTable(const std::string &db, int rows) {
+  auto connection = Dbx::DriverRegistry::Instance().GetDriver("Sqlite")->Connect({{"Database", db}});
+  connection->Prepare("create table BIG (ID integer primary key, NAME varchar(20), AMOUNT integer)")->Execute();
+  connection->Prepare("with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                      std::to_string(rows) + ") insert into BIG select i, 'Row ' || i, i * 7 from n")
+      ->Execute();
+}
+
+}  // namespace
+
+// Ctrl+End in the rows grid of a big table: the wait cursor shows and the window repaints while
+// the rows are read, and the grid ends on the table's last record.
+TEST_F(AdminTest, CtrlEndOnABigTableShowsTheWaitCursorAndRepaints) {
+  const int total = 20000;
+  CreateBigTable(Dir.File("shop.db"), total);
+  auto &w = Open();
+  ShowRowsOf(*this, w, "BIG");
+  TDBGrid *grid = w.dgData;
+  ASSERT_LT(grid->GridModel()->FetchedRows(), total);
+  int ticks = 0, waits = 0, paints = 0;
+  class TPaints : public QObject {
+   public:
+    std::function<void()> seen;
+    bool eventFilter(QObject *, QEvent *event) override {
+      if (event->type() == QEvent::Paint) seen();
+      return false;
+    }
+  } counter;
+  counter.seen = [&] {
+    if (grid->ReadingToEnd()) ++paints;
+  };
+  w.stConfiguration->installEventFilter(&counter);
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!grid->ReadingToEnd()) return;
+    ++ticks;
+    if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor) ++waits;
+    w.stConfiguration->update();  // another part of the window asks to be painted
+  });
+  timer.start(0);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  timer.stop();
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(waits, ticks);
+  EXPECT_GT(paints, 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(grid->GridModel()->FetchedRows(), total);
+  EXPECT_EQ(grid->currentIndex().row(), total - 1);
+  EXPECT_EQ(w.dmMetaData->DataTable->FieldByName("ID")->AsInteger(), total);
+  EXPECT_TRUE(prompts().Errors().empty()) << ::testing::PrintToString(prompts().Errors());
+  QApplication::processEvents();
+  if (const std::string file = Shot("admin-rows-end.png"); !file.empty()) w.grab().save(QString::fromStdString(file));
+}
+
+// The window closes, and the program's loop ends, whether the close box is pressed during a
+// long read or after it, while closing the rows' data set fails (a server that cannot drop a
+// cursor's temporary table); the failure at destruction keeps nothing and is not shown.
+TEST_F(AdminTest, TheWindowClosesAndTheProgramEndsWhenClosingADataSetFails) {
+  const int total = 20000;
+  CreateBigTable(Dir.File("shop.db"), total);
+  for (bool duringRead : {true, false}) {
+    SCOPED_TRACE(duringRead ? "during the read" : "after the read");
+    prompts().Calls.clear();
+    auto &w = Open();
+    ShowRowsOf(*this, w, "BIG");
+    TDBGrid *grid = w.dgData;
+    w.dmMetaData->DataTable->BeforeClose = [](TDataSet *) {
+      throw Exception("Error on delete of '/tmp/#sql-temptable-1' (Errcode: 2)");
+    };
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (duringRead && grid->ReadingToEnd()) w.windowHandle()->close();  // the close box
+    });
+    closer.start(0);
+    QTimer::singleShot(0, [&] {
+      grid->setFocus();
+      QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+      if (!duringRead) w.windowHandle()->close();
+    });
+    bool stuck = false;
+    QTimer::singleShot(120000, [&] {
+      stuck = true;
+      QApplication::exit(1);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    closer.stop();
+    EXPECT_FALSE(stuck);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(grid->GridModel()->FetchedRows() < total, duringRead);
+    EXPECT_TRUE(prompts().Errors().empty()) << ::testing::PrintToString(prompts().Errors());
+    W.reset();  // FormDestroy closes the database; the data set's failure goes no further
+    EXPECT_TRUE(prompts().Errors().empty()) << ::testing::PrintToString(prompts().Errors());
+  }
+}
+
+// The help window shows the title of the administrator's help file.
+TEST_F(AdminTest, TheHelpWindowShowsTheHelpFilesTitle) {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  std::string exe(buffer, n > 0 ? size_t(n) : 0);
+  std::string build = exe.substr(0, exe.rfind('/'));
+  build = build.substr(0, build.rfind('/'));
+  std::filesystem::copy_file(build + "/tools/help/KZQAdmin.chm", Folder() + "KZQAdmin.chm");
+  auto viewer = std::make_unique<ChmHelpViewer>();
+  ChmHelpViewer *shown = viewer.get();
+  auto recording = Application().SetHelpViewer(std::move(viewer));
+  auto &w = Open();
+  Run(w.actnContents);
+  ASSERT_NE(shown->Window(), nullptr);
+  EXPECT_EQ(shown->Window()->windowTitle().toStdString(), "Plexaro Administrator");
+  EXPECT_EQ(shown->Window()->CurrentPage(), "/contents.html");
+  if (const std::string file = Shot("admin-help.png"); !file.empty())
+    shown->Window()->grab().save(QString::fromStdString(file));
+  shown->CloseAll();
+  Application().SetHelpViewer(std::move(recording));
+}

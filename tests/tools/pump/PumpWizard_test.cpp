@@ -12,13 +12,16 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 
@@ -754,18 +757,44 @@ TEST_F(PumpWizardTest, TheMappingsGridEditsInsertsAndDeletesRecords) {
   EXPECT_EQ(W->cdsMappings->FieldByName("FIELDSSTATUS")->AsString(), "Checked");
   EXPECT_EQ(cell(1, 1).data().toString(), "Checked");
 
-  // Insert before the first record; its name typed into the cell that opens.
+  // Insert before the first record; the record starts in the mode every new record has, shown
+  // alike by the grid and the radio group; its name typed into the cell that typing opens.
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(0, 0)).center());
   grid->setFocus();
   QTest::keyClick(grid, Qt::Key_Insert);
   QApplication::processEvents();
-  ASSERT_EQ(W->cdsMappings->RecordCount(), 3);
+  EXPECT_EQ(W->cdsMappings->State(), dsInsert);
+  ASSERT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(cell(0, 2).data().toString(), "Update/Append");
+  EXPECT_TRUE(ModeItem(2)->isChecked());
+  QTest::keyClick(grid, 'Z');
   QWidget *editor = QApplication::focusWidget();
   ASSERT_NE(editor, grid);
-  QTest::keyClicks(editor, "ZCOLS");
+  QTest::keyClicks(editor, "COLS");
   QTest::keyClick(editor, Qt::Key_Return);
   QApplication::processEvents();
   EXPECT_EQ(cell(0, 0).data().toString(), "ZCOLS");
+
+  // Down past the last record appends one in the same mode; Esc takes it back.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(2, 0)).center());
+  EXPECT_EQ(W->cdsMappings->State(), dsBrowse);
+  ASSERT_EQ(W->cdsMappings->RecordCount(), 3);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Down);
+  QApplication::processEvents();
+  EXPECT_EQ(W->cdsMappings->State(), dsInsert);
+  ASSERT_EQ(grid->model()->rowCount(), 4);
+  EXPECT_EQ(grid->currentIndex().row(), 3);
+  EXPECT_EQ(cell(3, 2).data().toString(), "Update/Append");
+  EXPECT_TRUE(ModeItem(2)->isChecked());
+  EXPECT_EQ(cell(2, 0).data().toString(), "Order Lines");  // the record above keeps its texts
+  EXPECT_EQ(cell(2, 1).data().toString(), "Checked");
+  if (const char *shots = std::getenv("PLEXARO_SCREENSHOTS")) W->grab().save(QString(shots) + "/pump-mappings-append.png");
+  QTest::keyClick(grid, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(W->cdsMappings->State(), dsBrowse);
+  EXPECT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(Page(), 3);
 
   // Ctrl+Delete on "Order Lines" (now row 2) asks, and the answer OK deletes it.
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(2, 0)).center());
@@ -889,6 +918,90 @@ TEST_F(PumpWizardTest, AboutShowsTheDataPumpsBox) {
   });
   Trigger(W->AboutAction);
   EXPECT_EQ(caption, "Information");
+}
+
+// The run's header on the report page holds a line per table copied, and scrolls to the last.
+TEST_F(PumpWizardTest, TheReportHeaderShowsEveryTablesLine) {
+  for (const char *name : {"T1", "T2", "T3"}) {
+    SqliteExec("src.db", std::string("create table ") + name + " (ID int primary key)");
+    SqliteExec("src.db", std::string("insert into ") + name + " values (1)");
+    SqliteExec("tgt.db", std::string("create table ") + name + " (ID int primary key)");
+  }
+  ToMappings({"CUSTOMERS", "Order Lines", "T1", "T2", "T3", "ZCOLS"});
+  Trigger(W->UpsizeAction);
+  ASSERT_EQ(Page(), 4);
+  QPlainTextEdit *memo = W->MemoResult;
+  const QStringList lines = memo->toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 8) << memo->toPlainText().toStdString();
+  EXPECT_EQ(lines.back().toStdString(), "ZCOLS: 1 read, 1 written, 0 reported");
+  // More lines than the header shows: its scroll bar is there, and the wheel brings the last
+  // line into view.
+  QScrollBar *bar = memo->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_TRUE(bar->isVisible());
+  auto lastLineShown = [&] {
+    QTextCursor end(memo->document());
+    end.movePosition(QTextCursor::End);
+    return memo->viewport()->rect().contains(memo->cursorRect(end));
+  };
+  EXPECT_FALSE(lastLineShown());
+  const QPoint at = memo->viewport()->rect().center();
+  for (int i = 0; i < 10; ++i) {
+    QWheelEvent wheel(at, memo->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(memo->viewport(), &wheel);
+  }
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(lastLineShown());
+  if (const char *shots = std::getenv("PLEXARO_SCREENSHOTS")) W->grab().save(QString(shots) + "/pump-report-page.png");
+}
+
+// The menu items are objects of their own names in the menus; each follows its action, and
+// choosing one does what the action does.
+TEST_F(PumpWizardTest, TheMenuItemsAreObjectsThatFollowTheirActions) {
+  const struct Item {
+    const char *name;
+    QAction *action;
+    QMenu *menu;
+  } items[] = {{"LoadConnectionFile1", W->LoadConnAction, W->FileMenu},
+               {"SaveReport1", W->SaveReportAction, W->FileMenu},
+               {"Exit1", W->ExitAction, W->FileMenu},
+               {"Help2", W->HelpAction, W->Help1},
+               {"About1", W->AboutAction, W->Help1}};
+  std::vector<std::string> fileMenu, helpMenu;
+  for (QAction *a : W->FileMenu->actions()) fileMenu.push_back(a->objectName().toStdString());
+  for (QAction *a : W->Help1->actions()) helpMenu.push_back(a->objectName().toStdString());
+  EXPECT_EQ(fileMenu, (std::vector<std::string>{"LoadConnectionFile1", "SaveReport1", "N1", "Exit1"}));
+  EXPECT_EQ(helpMenu, (std::vector<std::string>{"Help2", "About1"}));
+  W->ActionList->UpdateNow();
+  for (const Item &item : items) {
+    SCOPED_TRACE(item.name);
+    auto *found = W->findChild<QAction *>(item.name);
+    ASSERT_NE(found, nullptr);
+    EXPECT_NE(found, item.action);
+    EXPECT_EQ(found->text(), item.action->text());
+    EXPECT_EQ(found->toolTip(), item.action->toolTip());
+    EXPECT_EQ(found->isEnabled(), item.action->isEnabled());
+    EXPECT_TRUE(item.menu->actions().contains(found));
+  }
+  EXPECT_TRUE(W->LoadConnectionFile1->isEnabled());
+  EXPECT_FALSE(W->SaveReport1->isEnabled());
+  // Chosen from the menu: Help shows context 10, Load Connection File reads the file again.
+  W->Help2->trigger();
+  ASSERT_EQ(Help->Requests.size(), 1u);
+  EXPECT_EQ(Help->Requests[0].context, 10);
+  WriteAliases(SqliteAlias("Another", "x.db") + SqliteAlias("Source", "src.db") + SqliteAlias("Target", "tgt.db"));
+  W->LoadConnectionFile1->trigger();
+  EXPECT_EQ(Items(W->lbAlias), (std::vector<std::string>{"Another", "Source", "Target"}));
+  // On page 1 Load Connection File is off, in the menu too; Exit asks there.
+  Select(W->lbAlias, "Source");
+  Trigger(W->NextAction);
+  ASSERT_EQ(Page(), 1);
+  W->ActionList->UpdateNow();
+  EXPECT_FALSE(W->LoadConnectionFile1->isEnabled());
+  W->Exit1->trigger();
+  EXPECT_EQ(Prompts.Shown.back(), "ask: Are you sure you want to exit the Data Pump?");
+  EXPECT_TRUE(W->isVisible());
 }
 
 }  // namespace
