@@ -94,7 +94,8 @@ class TKZQBatchMove : public TComponent {
   int MovedCount() const { return FMovedCount; }
   // No driver tells key violations apart, so this stays 0.
   int KeyViolCount() const { return FKeyViolCount; }
-  // Records that failed, and those of a batch that was rolled back or could not be committed.
+  // Records that failed, and those of a batch that was rolled back or could not be committed
+  // (also one whose commit was cut off with the connection, which the server may hold).
   int ProblemCount() const { return FProblemCount; }
   // Of the moved records, those that changed or deleted an existing destination record.
   int ChangedCount() const { return FChangedCount; }
