@@ -52,6 +52,7 @@ inline constexpr const char *SKZQBatchDeleteFailed = "Delete failed:\r\n%s";
 inline constexpr const char *SKZQBatchDeleteError = "Delete Error: %s\r\n%s";
 // Records of the batch, then the message of the failure that lost it.
 inline constexpr const char *SKZQBatchLost = "Batch of %d records not written:\r\n%s";
+inline constexpr const char *SKZQBatchMayBeWritten = "Batch of %d records may have been written:\r\n%s";
 
 }  // namespace Plexaro
 

@@ -140,8 +140,13 @@ void TKZQBatchMove::FlushCopyRows(TCopyPlan &plan) {
           made.Columns.push_back(k);
           made.Types.push_back(plan.Columns[k].BindType);
         }
-        made.Statement =
-            plan.Connection->Prepare("insert into " + plan.TableName + " (" + columns + ") values (" + values + ")");
+        // A record whose every field is NULL is a row of the server's defaults, said as the
+        // generated insert says it.
+        const std::string sql =
+            !columns.empty()                            ? " (" + columns + ") values (" + values + ")"
+            : plan.Connection->HasInsertDefaultValues() ? std::string(" default values")
+                                                        : std::string(" () values ()");
+        made.Statement = plan.Connection->Prepare("insert into " + plan.TableName + sql);
         found = plan.Inserts.emplace(plan.QueuePattern, std::move(made)).first;
       }
       insert = &found->second;
@@ -291,7 +296,7 @@ void TKZQBatchMove::CopyRecords(TCopyPlan &plan) {
       FlushCopyRows(plan);
   }
   FlushCopyRows(plan);
-  if (run.BatchCount > 0) {
+  if (run.BatchCount > 0 || run.OwnTransaction) {
     run.BatchCount = 0;
     CloseBatch();
   }

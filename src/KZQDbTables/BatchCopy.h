@@ -30,6 +30,9 @@ struct TKZQBatchMove::TBatchRun {
   int BatchMoved = 0;              // of the current batch: written
   int BatchChanged = 0;            // of those: updates and deletes
   int Handled = 0;                 // records whose step ended without an exception
+  // The error of the record whose failure took the batch's transaction with it, until the next
+  // batch begins.
+  std::string DroppedBy;
 };
 
 // What the copy path fixed before the first record: for every destination field where its

@@ -6,6 +6,7 @@
 #include "src/KZQDbTables/BatchCopy.h"
 
 #include "platform/db/DBError.h"
+#include "platform/dbx/DriverApi.h"
 #include "src/KZQConsts.h"
 #include "src/KZQDbTables/DBDataSet.h"
 #include "src/KZQDbTables/Database.h"
@@ -22,6 +23,18 @@ struct EEndFreed {};
 
 bool HasOldPrefix(const std::string &name) {
   return name.size() >= 4 && SameText(std::string_view(name).substr(0, 4), "OLD_");
+}
+
+// The driver connection the destination's database writes through; nullptr when the database
+// is closed.
+Dbx::Connection *DriverConnectionOf(TKZQDatabase *database) noexcept {
+  try {
+    if (!database || !database->Connected()) return nullptr;
+    TKZQSQLConnection *connection = database->SQLConnection();
+    return connection ? connection->DriverConnection() : nullptr;
+  } catch (const std::exception &) {
+    return nullptr;
+  }
 }
 
 }  // namespace
@@ -334,16 +347,38 @@ void TKZQBatchMove::StartBatch() {
   TBatchRun &run = *FRun;
   FBatchFirstRow = FRowsDone + 1;
   if (run.BatchTransactions && !run.Database->InTransaction()) {
-    run.Database->StartTransaction();
+    try {
+      run.Database->StartTransaction();
+    } catch (const std::exception &) {
+      // The connection went with a record's failure that also took the transaction: that
+      // failure is the cause, the begin's own error only its echo.
+      if (!run.DroppedBy.empty()) DatabaseError(run.DroppedBy);
+      throw;
+    }
     run.OwnTransaction = true;
   }
+  run.DroppedBy.clear();
 }
 
 // The update-object way commits the database's transaction, also one the caller had open; the
 // data-set way applies and commits the destination's updates and commits only a transaction
 // it started itself.
-bool TKZQBatchMove::CloseBatch() {
+bool TKZQBatchMove::CloseBatch(const std::string *cause) {
   TBatchRun &run = *FRun;
+  // A batch that wrote nothing into a destination that writes each post at once has nothing to
+  // keep: the mover's transaction ends without a commit, and nothing is reported however that
+  // goes.
+  if (!run.UpdateObject && !FDestination->CachedUpdates() && run.BatchMoved == 0) {
+    if (run.OwnTransaction) {
+      run.OwnTransaction = false;
+      try {
+        if (run.Database->InTransaction()) run.Database->Rollback();
+      } catch (const std::exception &) {
+      }
+    }
+    run.BatchChanged = 0;
+    return true;
+  }
   try {
     if (run.UpdateObject) {
       run.Database->Commit();
@@ -353,7 +388,8 @@ bool TKZQBatchMove::CloseBatch() {
       FDestination->CommitUpdates();
     }
   } catch (const Exception &e) {
-    LoseBatch(e.Message());
+    const bool unknown = CommitOutcomeUnknown();
+    LoseBatch(cause ? *cause : e.Message(), unknown);
     return false;
   }
   run.OwnTransaction = false;
@@ -366,7 +402,7 @@ bool TKZQBatchMove::CloseBatch() {
 // Gives up the batch whose closing failed: nothing of it stays, it counts as problems and is
 // reported once with the number of records it held. Its value lines name the batch's first
 // and last row, so the records that are missing can be found in the source.
-void TKZQBatchMove::LoseBatch(const std::string &errMsg) {
+void TKZQBatchMove::LoseBatch(const std::string &errMsg, bool mayBeWritten) {
   TBatchRun &run = *FRun;
   DropBatch();
   const int lost = run.BatchMoved;
@@ -377,11 +413,49 @@ void TKZQBatchMove::LoseBatch(const std::string &errMsg) {
   FRecordValueList->Add("First row: " + IntToStr(static_cast<int64_t>(FBatchFirstRow)));
   FRecordValueList->Add("Last row: " + IntToStr(static_cast<int64_t>(FRowsDone)));
   struct TReporting {
-    bool &Flag;
-    ~TReporting() { Flag = false; }
-  } reporting{FReportingLostBatch};
+    bool &Flag, &MayBeWritten;
+    ~TReporting() { Flag = MayBeWritten = false; }
+  } reporting{FReportingLostBatch, FLostBatchMayBeWritten};
   FReportingLostBatch = true;
-  DoUnsespectedError(Format(SKZQBatchLost, {lost, errMsg}));
+  FLostBatchMayBeWritten = mayBeWritten;
+  DoUnsespectedError(Format(mayBeWritten ? SKZQBatchMayBeWritten : SKZQBatchLost, {lost, errMsg}));
+}
+
+// A commit that failed while the driver still holds its transaction was refused by the server;
+// one whose transaction the server ended on a connection that still takes a new one was
+// refused too. When the connection is gone, the commit may have reached the server and been
+// made durable before the answer was lost.
+bool TKZQBatchMove::CommitOutcomeUnknown() noexcept {
+  Dbx::Connection *connection = DriverConnectionOf(FRun->Database);
+  if (!connection) return false;  // the commit never reached a connection
+  try {
+    if (!connection->Connected()) return true;
+    if (connection->TransactionDepth() > 0) return false;
+    connection->BeginTransaction(xilREADCOMMITTED);
+  } catch (const std::exception &) {
+    return true;
+  }
+  try {
+    connection->Rollback();
+  } catch (const std::exception &) {
+  }
+  return false;
+}
+
+// Every server the suite drives undoes a failed statement by itself and keeps the transaction,
+// unless the failure took the transaction along (a deadlock, a conflict clause that rolls back,
+// a lost connection). The driver tells whether it still holds the transaction; a savepoint set
+// and released shows that the connection still takes statements in it.
+TKZQBatchMove::TBatchState TKZQBatchMove::BatchStateAfterFailure() noexcept {
+  Dbx::Connection *connection = DriverConnectionOf(FRun->Database);
+  try {
+    if (!connection || !connection->Connected() || connection->TransactionDepth() == 0) return TBatchState::Dropped;
+    connection->Prepare("savepoint KZQ_BATCH_ROW")->Execute();
+    connection->Prepare("release savepoint KZQ_BATCH_ROW")->Execute();
+    return TBatchState::Held;
+  } catch (const std::exception &) {
+    return TBatchState::Unsure;
+  }
 }
 
 // Rolls the batch back (update-object way, or a transaction of the mover's) and drops the
@@ -400,12 +474,15 @@ void TKZQBatchMove::DropBatch() noexcept {
   }
 }
 
-// A record step raised. The update-object way rolls back the whole batch; the data-set way
-// keeps what was written before the record and closes the batch there. Either way the next
-// record starts a new batch.
+// A record step raised. The update-object way rolls back the whole batch, and the next record
+// starts a new one. The data-set way keeps what was written before the record: a batch held in
+// the mover's own transaction goes on in it while the connection holds it, is given up with the
+// record's error when the server dropped it, and is closed when neither is certain; any other
+// batch is closed there.
 void TKZQBatchMove::RecordFailed(const std::string &errMsg) {
   TBatchRun &run = *FRun;
   CountProblem();
+  const int batchCount = run.BatchCount;
   run.BatchCount = 0;
   if (run.UpdateObject) {
     // A rollback that fails too gives way to the record's error; the connection has then
@@ -419,7 +496,19 @@ void TKZQBatchMove::RecordFailed(const std::string &errMsg) {
     run.BatchMoved = run.BatchChanged = 0;
   } else {
     if (dsEditModes.Contains(FDestination->State())) FDestination->Cancel();
-    CloseBatch();
+    const TBatchState state = run.OwnTransaction && !FDestination->CachedUpdates() ? BatchStateAfterFailure()
+                                                                                   : TBatchState::Unsure;
+    if (state == TBatchState::Held) {
+      run.BatchCount = batchCount;
+    } else if (state == TBatchState::Dropped) {
+      run.DroppedBy = errMsg;
+      if (run.BatchMoved > 0)
+        LoseBatch(errMsg);
+      else
+        DropBatch();
+    } else {
+      CloseBatch(run.OwnTransaction ? &errMsg : nullptr);
+    }
   }
   DoUnsespectedError(errMsg);
   RecordDone();
@@ -567,6 +656,11 @@ void TKZQBatchMove::Execute() {
         CloseBatch();
         if (limitReached) break;
       }
+    }
+    // A batch that went on past a failing last record is closed here.
+    if (!plan && !run.UpdateObject && (run.BatchCount > 0 || run.OwnTransaction)) {
+      run.BatchCount = 0;
+      CloseBatch();
     }
   } catch (const EEndFreed &) {
     restore(true);

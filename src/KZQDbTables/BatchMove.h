@@ -44,10 +44,17 @@ using TBatchProgressEvent = std::function<void(TKZQBatchMove *sender, int record
 //
 // A record error goes to OnAppendError, OnUpdateError, OnDeleteError or OnUnespectedError and
 // the move goes on; with no handler and AbortOnProblem the message is raised and ends it. A
-// record step that raises ends its batch: the update-object way rolls the batch back, the
-// data-set way closes it with what was written before the record. A batch whose closing fails
-// is given up and reported once, with the number of records it held. Source and destination
-// come back open or closed as they were.
+// record step that raises ends its batch in the update-object way, which rolls the batch back.
+// In the data-set way a record that fails inside a batch the mover holds in a transaction of
+// its own costs no commit: the server undid the failing statement alone, so the batch goes on
+// in the same transaction, once the connection has shown that it still holds it (a savepoint
+// set and released). Where the server dropped the transaction with the failure, the records
+// written before it are given up and reported with the record's error; elsewhere the batch is
+// closed with what was written before the record. A batch with no records is never committed
+// nor reported. A batch whose closing fails is given up and reported once, with the number of
+// records it held; when the connection was lost during its commit, the server may have made
+// it durable, and the report says so (the records still count as problems, not as moved).
+// Source and destination come back open or closed as they were.
 class TKZQBatchMove : public TComponent {
  public:
   explicit TKZQBatchMove(TComponent *owner);
@@ -87,7 +94,8 @@ class TKZQBatchMove : public TComponent {
   int MovedCount() const { return FMovedCount; }
   // No driver tells key violations apart, so this stays 0.
   int KeyViolCount() const { return FKeyViolCount; }
-  // Records that failed, and those of a batch that was rolled back or could not be committed.
+  // Records that failed, and those of a batch that was rolled back or could not be committed
+  // (also one whose commit was cut off with the connection, which the server may hold).
   int ProblemCount() const { return FProblemCount; }
   // Of the moved records, those that changed or deleted an existing destination record.
   int ChangedCount() const { return FChangedCount; }
@@ -97,6 +105,9 @@ class TKZQBatchMove : public TComponent {
   // True while OnUnespectedError reports a batch that was given up because its closing
   // failed; RecordValueList then names its first and last row ("First row: n").
   bool ReportingLostBatch() const { return FReportingLostBatch; }
+  // While a lost batch is reported: the connection was lost during its commit, so the server
+  // may hold its records.
+  bool LostBatchMayBeWritten() const { return FLostBatchMayBeWritten; }
   // The row number (1 for the first record the move handles) of the current batch's first
   // record; while a lost batch is reported, of that batch.
   int BatchFirstRow() const { return FBatchFirstRow; }
@@ -142,9 +153,16 @@ class TKZQBatchMove : public TComponent {
   TField *MapSourceField(TField *destinationField) const;
   void WriteRecord();
   void StartBatch();
-  // False when the batch could not be closed; it is then given up and reported.
-  bool CloseBatch();
-  void LoseBatch(const std::string &errMsg);
+  // False when the batch could not be closed; it is then given up and reported, with cause
+  // as its reason when one is given (the record failure that led to the closing).
+  bool CloseBatch(const std::string *cause = nullptr);
+  void LoseBatch(const std::string &errMsg, bool mayBeWritten = false);
+  // After a failed commit: whether the connection was lost with it, so its outcome is unknown.
+  bool CommitOutcomeUnknown() noexcept;
+  // After a record failed inside the mover's own batch transaction: whether the connection
+  // still holds that transaction and takes statements.
+  enum class TBatchState { Held, Dropped, Unsure };
+  TBatchState BatchStateAfterFailure() noexcept;
   void DropBatch() noexcept;
   void RecordFailed(const std::string &errMsg);
   void EndOwnTransaction() noexcept;
@@ -189,6 +207,7 @@ class TKZQBatchMove : public TComponent {
   bool FUsedCopyPath = false;
   bool FUniqueKeyFind = false;
   bool FReportingLostBatch = false;
+  bool FLostBatchMayBeWritten = false;
   int FRowsDone = 0;
   int FBatchFirstRow = 1;
   std::vector<TFieldPair> FFieldPairs;

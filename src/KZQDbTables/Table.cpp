@@ -455,7 +455,8 @@ void TKZQTable::OpenCursor(bool infoQuery) {
     TKZQDBDataSet::OpenCursor(infoQuery);
   } catch (const std::exception &e) {
     const std::string module = Owner() ? Owner()->Name() : std::string("(Unknown)");
-    DatabaseError(Format(SKZQOpenTableError, {FTableName, module, std::string(e.what())}));
+    // The message puts the name in quotes: a name set in quotes is shown once.
+    DatabaseError(Format(SKZQOpenTableError, {Unquoted(FTableName), module, std::string(e.what())}));
   }
   TDataSet *master = MasterSource() ? MasterSource()->DataSet() : nullptr;
   FFollowedMaster = master && master->Active() && !MasterFields().empty() ? master->GetBookmark() : TBookmark();

@@ -18,6 +18,7 @@ class FirebirdBatchCopyTest : public CopyFromServerTest {
     WriteAliases(SqliteAlias("CopySrc", "src.db") + ServerAlias("CopyDst", "Firebird", FirebirdServerParams()));
     for (const std::string &sql : CopySourceSql()) SqliteExec("src.db", sql);
     ExecSql(Db(), "create table D (ID bigint not null primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), STAMP timestamp, NOTE varchar(60) default 'none', DATA blob sub_type binary, EXTRA varchar(10) default 'dflt')");
+    ExecSql(Db(), CopyNullableTableSql());
   }
   Dbx::Connection &Db() {
     if (!FDb) FDb = ConnectDriver("Firebird", FirebirdServerParams());
@@ -30,7 +31,10 @@ TEST_F(FirebirdBatchCopyTest, GivesWhatTheRecordLoopGives) {
   CopyTarget target;
   target.Alias = "CopyDst";
   target.Password = FirebirdServerParams().Value("Password");
-  target.Empty = [this] { ExecSql(Db(), "delete from D"); };
+  target.Empty = [this] {
+    ExecSql(Db(), "delete from D");
+    ExecSql(Db(), "delete from DN");
+  };
   target.Dump = [this] { return DumpTable(Db()); };
   ExpectCopyMatchesRecordLoop(target);
 }

@@ -232,6 +232,40 @@ class PumpToServerTest : public SuiteTest {
     for (const auto &c : W->LastRunCounts()) EXPECT_EQ(c.Read, c.Written + c.Reported) << c.TableName;
   }
 
+  // A target holding two tables whose names differ from the source's only in letter case: the
+  // pump cannot tell which one is meant and refuses the table, in every mode, writing nothing.
+  void RefusesAnAmbiguousTargetTable() {
+    SqliteExec("src.db", "create table \"album\" (ID int primary key, T varchar(10))");
+    SqliteExec("src.db", "insert into \"album\" values (1, 'a')");
+    Exec("create table \"Album\" (ID integer not null primary key, T varchar(10))");
+    Exec("create table \"ALBUM\" (ID integer not null primary key, T varchar(10))");
+    for (int mode : {0, 1, 2}) {
+      SCOPED_TRACE(mode);
+      Shown.clear();
+      W.reset();
+      W = std::make_unique<TfmWizardPump>();
+      W->show();
+      QApplication::processEvents();
+      Choose(W->lbAlias, "Local");
+      Trigger(W->NextAction);
+      Choose(W->lbDest, "Server");
+      Trigger(W->NextAction);
+      ASSERT_EQ(W->PageControl->currentIndex(), 2) << ::testing::PrintToString(Shown);
+      W->lbSourceTables->findItems("album", Qt::MatchExactly).value(0)->setSelected(true);
+      Trigger(W->AddTableAction);
+      Trigger(W->NextAction);
+      ASSERT_EQ(W->PageControl->currentIndex(), 3) << ::testing::PrintToString(Shown);
+      ClickRow(0);
+      W->rgBatchMode->Buttons()->button(mode)->click();
+      QApplication::processEvents();
+      Trigger(W->UpsizeAction);
+      ASSERT_EQ(Shown.size(), 1u) << ::testing::PrintToString(Shown);
+      EXPECT_NE(Shown[0].find("several tables named album in different letter case"), std::string::npos) << Shown[0];
+      EXPECT_EQ(Select("select count(*) from \"Album\""), (Rows{{"0"}}));
+      EXPECT_EQ(Select("select count(*) from \"ALBUM\""), (Rows{{"0"}}));
+    }
+  }
+
   TTarget FTarget;
   std::vector<std::string> Shown;
   std::unique_ptr<Prompts> FOldPrompts;
@@ -274,6 +308,8 @@ TEST_F(PumpToMySqlTest, UpdateAppendFindsKeysOfNamesInAnyCase) { UpdateModesFind
 TEST_F(PumpToMySqlTest, OnlyUpdateFindsKeysOfNamesInAnyCase) { UpdateModesFindTheKeysOfNamesInAnyCase(1); }
 TEST_F(PumpToFirebirdTest, UpdateAppendFindsKeysOfNamesInAnyCase) { UpdateModesFindTheKeysOfNamesInAnyCase(2); }
 TEST_F(PumpToFirebirdTest, OnlyUpdateFindsKeysOfNamesInAnyCase) { UpdateModesFindTheKeysOfNamesInAnyCase(1); }
+TEST_F(PumpToMySqlTest, RefusesAnAmbiguousTargetTable) { RefusesAnAmbiguousTargetTable(); }
+TEST_F(PumpToFirebirdTest, RefusesAnAmbiguousTargetTable) { RefusesAnAmbiguousTargetTable(); }
 
 }  // namespace
 }  // namespace Plexaro::Testing

@@ -38,6 +38,7 @@ struct CopyCase {
   int recordCount = 0;
   bool tableDestination = true;   // a TKZQTable on D, else a live query "select * from D"
   bool openBefore = false;        // the destination is open before the move
+  const char *table = "D";        // the destination's table: D, or DN of nullable columns only
 };
 
 inline void PrintTo(const CopyCase &c, std::ostream *os) { *os << c.name; }
@@ -82,12 +83,12 @@ inline MoveOutcome RunCopyCase(const CopyCase &c, const CopyTarget &target, bool
     TComponentPtr<TKZQDBDataSet> destination;
     if (c.tableDestination) {
       auto table = Make<TKZQTable>();
-      table->SetTableName("D");
+      table->SetTableName(c.table);
       table->SetUpdateMode(upWhereKeyOnly);
       destination = std::move(table);
     } else {
       auto query = Make<TKZQQuery>();
-      query->SQL()->SetText("select * from D");
+      query->SQL()->SetText(std::string("select * from ") + c.table);
       query->SetRequestLive(true);
       query->SetUpdateMode(upWhereKeyOnly);
       destination = std::move(query);
@@ -147,7 +148,18 @@ inline std::vector<CopyCase> CopyCases() {
       {"RecordCount with a refused row", all, 3, "", true, 5},
       {"a live query as destination, open before", all, 0, "", true, 0, false, true},
       {"a table open before", all, 1000, "", true, 0, true, true},
+      // The record loop writes the time stamp's text as the text field takes it.
+      {"a time stamp into a text column", "select ID, NAME, STAMP as NOTE from S order by ID", 0},
+      // Rows 2 and 4 have every field NULL: each is a row of DN's defaults.
+      {"records whose every field is NULL", "select case when ID in (2, 4) then null else ID end as ID, NOTE from S "
+       "order by ID", 2, "", true, 0, true, false, "DN"},
   };
+}
+
+// The second table of every target: nullable columns only, so that a record whose every field
+// is NULL can be written.
+inline std::string CopyNullableTableSql() {
+  return "create table DN (ID bigint, NOTE varchar(60) default 'none', EXTRA varchar(10) default 'dflt')";
 }
 
 // Runs every case both ways on the target and compares.
@@ -200,10 +212,16 @@ inline std::string ServerAlias(const std::string &alias, const std::string &driv
   return text;
 }
 
-// D's rows through a driver connection of its own, one line per row, values as text.
+// The rows of D and then of DN ("DN|" in front) through a driver connection of its own, one
+// line per row, values as text.
 inline std::string DumpTable(Dbx::Connection &db) {
   std::string text;
-  for (const Dbx::Row &row : Query(db, "select ID, NAME, QTY, STAMP, NOTE, DATA, EXTRA from D order by ID")) {
+  std::vector<Dbx::Row> rows = Query(db, "select ID, NAME, QTY, STAMP, NOTE, DATA, EXTRA from D order by ID");
+  const size_t ofD = rows.size();
+  for (Dbx::Row &row : Query(db, "select ID, NOTE, EXTRA from DN order by ID, NOTE")) rows.push_back(std::move(row));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Dbx::Row &row = rows[r];
+    if (r >= ofD) text += "DN|";
     for (const Variant &v : row) {
       if (v.IsNull()) {
         text += "~|";
@@ -238,7 +256,11 @@ class CopyFromServerTest : public SuiteTest {
                "STAMP timestamp, NOTE varchar(60) default 'none', DATA blob, EXTRA varchar(10) default 'dflt')");
     CopyTarget target;
     target.Alias = "CopyDst";
-    target.Empty = [this] { SqliteExec("dst.db", "delete from D"); };
+    SqliteExec("dst.db", CopyNullableTableSql());
+    target.Empty = [this] {
+      SqliteExec("dst.db", "delete from D");
+      SqliteExec("dst.db", "delete from DN");
+    };
     target.Dump = [this] { return DumpTable(*Sqlite("dst.db")); };
     // The source's login: the alias file holds no password.
     target.SourceAlias = "CopySrcLogin";

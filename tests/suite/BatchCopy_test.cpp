@@ -21,6 +21,7 @@ class BatchCopyTest : public SuiteTest {
     SqliteExec("dst.db",
                "create table D (ID bigint not null primary key, NAME varchar(40) not null, QTY int check (QTY <> 30), "
                "STAMP timestamp, NOTE varchar(60) default 'none', DATA blob, EXTRA varchar(10) default 'dflt')");
+    SqliteExec("dst.db", CopyNullableTableSql());
   }
   std::unique_ptr<Dbx::Connection> Connect(const std::string &file) const {
     return Dbx::DriverRegistry::Instance().GetDriver("Sqlite")->Connect({{"Database", Dir().File(file)}});
@@ -30,7 +31,10 @@ class BatchCopyTest : public SuiteTest {
 TEST_F(BatchCopyTest, GivesWhatTheRecordLoopGives) {
   CopyTarget target;
   target.Alias = "CopyDst";
-  target.Empty = [this] { SqliteExec("dst.db", "delete from D"); };
+  target.Empty = [this] {
+    SqliteExec("dst.db", "delete from D");
+    SqliteExec("dst.db", "delete from DN");
+  };
   target.Dump = [this] {
     auto db = Connect("dst.db");
     return DumpTable(*db);

@@ -277,6 +277,46 @@ TEST_F(BatchMoveTest, AFailingCommitLosesOnlyItsBatch) {
   EXPECT_FALSE(destination->Database()->InTransaction());
 }
 
+// A record the server refuses costs no commit: the batch goes on in its transaction, so no row
+// of it is committed before the batch ends. Where the refusal takes the transaction with it (a
+// conflict clause that rolls back), the rows written before it are reported lost with the
+// record's error, and the records after it start a new batch; both ways of the mover alike.
+TEST_F(BatchMoveTest, ARefusedRecordCostsNoCommitUnlessTheServerDropsTheBatch) {
+  {
+    auto source = Source();
+    auto destination = Destination();
+    std::vector<int> seen;
+    destination->AfterPost = [&](TDataSet *) { seen.push_back(CommittedRows()); };
+    auto mover = Mover(source.get(), destination.get());
+    Record(*mover);
+    mover->Execute();
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(Rows(), "1:a,2:b,4:d,5:e,6:f");
+    ASSERT_EQ(Events.size(), 1u);
+    ExpectCounts(*mover, 5, 1, 0);
+  }
+  for (bool recordLoop : {true, false}) {
+    SCOPED_TRACE(recordLoop ? "record loop" : "copy path");
+    SqliteExec("dst.db", "drop table if exists R");
+    SqliteExec("dst.db", "create table R (ID int primary key on conflict rollback, NAME varchar(20), QTY int)");
+    SqliteExec("dst.db", "insert into R values (3, 'x', 0)");
+    Events.clear();
+    auto source = Source();
+    auto destination = Destination(false, "R");
+    if (recordLoop) destination->BeforePost = [](TDataSet *) {};
+    auto mover = Mover(source.get(), destination.get());
+    Record(*mover);
+    mover->Execute();
+    EXPECT_EQ(mover->UsedCopyPath(), !recordLoop);
+    EXPECT_EQ(Rows("R"), "3:x,4:d,5:e,6:f");
+    EXPECT_EQ(Events, (std::vector<std::string>{
+                          "unexpected: Batch of 2 records not written:\r\nSqlite: UNIQUE constraint failed: R.ID",
+                          "unexpected: Sqlite: UNIQUE constraint failed: R.ID"}));
+    ExpectCounts(*mover, 3, 3, 0);
+    EXPECT_FALSE(destination->Database()->InTransaction());
+  }
+}
+
 struct AbortCase {
   const char *name;
   bool abortOnProblem;

@@ -24,6 +24,10 @@ constexpr const char *SAmbiguousTable =
     "The target has several tables named %s in different letter case: name the table exactly";
 constexpr const char *SRowsNotWritten =
     "The target stopped accepting writes: rows %d to %d of the table were not written (%d rows of the table in all).";
+constexpr const char *SRowsMayBeWritten =
+    "The target stopped accepting writes: rows %d to %d of the table may have been written (the connection was lost "
+    "during their commit)%s (%d rows of the table reported in all).";
+constexpr const char *SRowsAfterNotWritten = ", rows %d to %d were not written";
 
 // Rows appended through the keyed query that it keeps before it is started afresh: each fresh
 // start costs an open of the keyed query and a new prepare of its generated insert.
@@ -271,9 +275,16 @@ std::string TPumpRun::TargetTableName(TKZQDatabase *target, const std::string &n
   return matches.empty() ? name : matches.front();
 }
 
+// The rows from the batch that was lost to the last row of the table, counted as the mover read
+// them when rows were added during the copy. A batch whose commit's outcome is unknown is named
+// apart: the target may hold its rows.
 std::string TPumpRun::RowsNotWritten(int from) const {
   const int last = std::max(FReadNow, FMover->RecordsDone());
-  return Format(SRowsNotWritten, {from, last, std::max(0, last - FMover->MovedCount())});
+  const int reported = std::max(0, last - FMover->MovedCount());
+  if (!FMover->LostBatchMayBeWritten()) return Format(SRowsNotWritten, {from, last, reported});
+  const int batchLast = FMover->RecordsDone();
+  const std::string after = batchLast < last ? Format(SRowsAfterNotWritten, {batchLast + 1, last}) : std::string();
+  return Format(SRowsMayBeWritten, {from, batchLast, after, reported});
 }
 
 // Every report of the mover passes here: record failures are counted, and a batch that could
@@ -319,11 +330,11 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
   FTable->SetPacketRecords(0);
   FTable->Open();
   TKZQBatchMode mode = job.Mode;
-  std::string targetName;
+  // The key and the keyed statements name the target's table as its catalog spells it, so a
+  // server with case-sensitive names finds its key; in every mode a target where several
+  // tables differ from the name only in letter case is refused, as no one of them is meant.
+  const std::string targetName = TargetTableName(FTable->Database(), job.TableName);
   if (job.Mode != batAppend) {
-    // The key and the keyed statements name the target's table as its catalog spells it, so
-    // a server with case-sensitive names finds its key.
-    targetName = TargetTableName(FTable->Database(), job.TableName);
     FKeyFields = PrimaryKeyOf(FTable->Database(), targetName);
     if (FKeyFields.empty() && job.Mode == batAppendUpdate) {
       // No row can be matched: every row is appended, as Only Append does.
@@ -413,6 +424,8 @@ void TPumpRun::CopyTable(const TPumpTableJob &job) {
     FReport(FCurrent, "BATCH", std::string(e.what()) + "\r\n" + RowsNotWritten(FMover->BatchFirstRow()));
   }
 
+  // Rows added to the source during the copy were read by the mover all the same.
+  FReadNow = std::max(FReadNow, FMover->RecordsDone());
   const int written = FMover->MovedCount();
   const int reported = FTableEnded ? std::max(0, FReadNow - written) : FMover->ProblemCount() + FNotFound;
   FCounts.push_back({job.TableName, FReadNow, written, reported});

@@ -57,8 +57,10 @@ std::string PumpSourceSQL(const std::string &tableName);
 //
 // Every source row is either written or reported: a failing record gets its own report line;
 // a batch whose commit fails means the target stopped accepting writes, and the table ends
-// with one line naming the cause and the rows not written; an error that ends the move in the
-// middle of a table gets one line as well, and the run goes on with the next table.
+// with one line naming the cause and the rows not written (a batch whose commit was cut off
+// with the connection is named as rows that may have been written: they count as reported, not
+// as written); an error that ends the move in the middle of a table gets one line as well, and
+// the run goes on with the next table.
 class TPumpRun {
  public:
   // object, operation word, error text: one report line.

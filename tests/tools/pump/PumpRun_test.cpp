@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dbx/drivers/fake/Driver.h"
 #include "src/KZQDbTables.h"
 #include "tests/support/SuiteFixture.h"
 
@@ -21,6 +22,8 @@ using namespace Plexaro;
 namespace {
 
 using Lines = std::vector<std::vector<std::string>>;
+
+Dbx::FakeScript &Script() { return Dbx::TheFakeScript(); }
 
 class PumpRunTest : public Testing::SuiteTest {
  protected:
@@ -50,8 +53,8 @@ class PumpRunTest : public Testing::SuiteTest {
     SuiteTest::TearDown();
   }
   // The mover's reports reach the report as the wizard's handlers put them there.
-  std::unique_ptr<TPumpRun> Run() {
-    auto run = std::make_unique<TPumpRun>(Mover.get(), "DbxConfig", "DbxTarget",
+  std::unique_ptr<TPumpRun> Run(const std::string &target = "DbxTarget") {
+    auto run = std::make_unique<TPumpRun>(Mover.get(), "DbxConfig", target,
                                           [this](const std::string &o, const std::string &op, const std::string &e) {
                                             Report.push_back({o, op, e});
                                           });
@@ -133,7 +136,8 @@ TEST_F(PumpRunTest, AMissingTargetTableRaisesItsOpeningErrorInEveryMode) {
   for (TKZQBatchMode mode : {batAppend, batUpdate, batAppendUpdate}) {
     auto run = Run();
     const std::string message = Testing::MessageOf([&] { run->CopyTable({"Nowhere", "", mode}); });
-    EXPECT_NE(message.find("NOWHERE"), std::string::npos) << message;
+    // The name in quotes once.
+    EXPECT_EQ(message.rfind("Error opening table \"NOWHERE\" of Module \"(Unknown)\": ", 0), 0u) << message;
   }
 }
 
@@ -317,5 +321,269 @@ TEST_F(PumpRunTest, MatchedRowsAreThoseTheServerFinds) {
   EXPECT_EQ(c.Written, 4);
 }
 
-}  // namespace
+// Keys whose parts read as one text alike, (1, 23) and (12, 3), are two keys: each source row
+// updates its own target row, in both update modes.
+TEST_F(PumpRunTest, CompositeKeysWhosePartsRunTogetherAreToldApart) {
+  for (TKZQBatchMode mode : {batUpdate, batAppendUpdate}) {
+    SCOPED_TRACE(int(mode));
+    for (const char *file : {"src.db", "tgt.db"}) {
+      SqliteExec(file, "drop table if exists K");
+      SqliteExec(file, "create table K (A int not null, B int not null, V varchar(10), primary key (A, B))");
+    }
+    SqliteExec("src.db", "insert into K values (1, 23, 'new 1-23'), (12, 3, 'new 12-3')");
+    SqliteExec("tgt.db", "insert into K values (1, 23, 'old 1-23'), (12, 3, 'old 12-3')");
+    Report.clear();
+    auto run = Run();
+    run->CopyTable({"K", "", mode});
+    EXPECT_EQ(SqliteValue("tgt.db", "select group_concat(A || '/' || B || '=' || V, ',') from (select * from K order by A)"),
+              Variant("1/23=new 1-23,12/3=new 12-3"));
+    EXPECT_TRUE(Report.empty()) << ::testing::PrintToString(Report);
+    EXPECT_EQ(run->Counts().back().Written, 2);
+  }
+}
 
+// ---- A target that fails as a server going away does: the fake driver
+
+// PARTS of six rows copied from SQLite into the fake target, which accepts every insert but
+// those the case makes fail.
+class PumpRunFakeTargetTest : public PumpRunTest {
+ protected:
+  void SetUp() override {
+    PumpRunTest::SetUp();
+    Dbx::RegisterFakeDriver();
+    Script().Reset();
+    WriteAliases(SqliteAlias("Src", "src.db") + SqliteAlias("Tgt", "tgt.db") + "[Fake]\nDriverName=Fake\nDatabase=x\n");
+    SqliteExec("src.db", "create table PARTS (ID int primary key, NAME varchar(20))");
+    SqliteExec("src.db", "insert into PARTS values (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e'), (6, 'f')");
+    FakeTarget = Make<TKZQDatabase>();
+    FakeTarget->SetAliasName("Fake");
+    FakeTarget->SetDatabaseName("FakeTarget");
+    FakeTarget->SetLoginPrompt(false);
+  }
+  void TearDown() override {
+    FakeTarget.reset();
+    PumpRunTest::TearDown();
+    Script().Reset();
+  }
+  // The target's table as the fake serves it, its inserts counted as written.
+  static void ScriptParts() {
+    Script().Reset();
+    Script().Tables = {{"", "", "PARTS"}};
+    Dbx::FakeResult parts;
+    Dbx::ColumnDesc id, name;
+    id.Name = "ID";
+    id.DataType = ftInteger;
+    id.NotNull = true;
+    name.Name = "NAME";
+    name.DataType = ftString;
+    name.Size = 20;
+    for (Dbx::ColumnDesc *c : {&id, &name}) {
+      c->BaseTable = "PARTS";
+      c->BaseColumn = c->Name;
+    }
+    parts.Columns = {id, name};
+    Script().On("select*", parts);
+    Dbx::FakeResult one;
+    one.RowsAffected = 1;
+    Script().On("insert into*", one);
+  }
+  // The executes the fake receives in a clean copy before its first insert.
+  int ExecutesBeforeTheFirstInsert() {
+    ScriptParts();
+    FakeTarget->Open();
+    {
+      auto run = Run("FakeTarget");
+      run->CopyTable({"PARTS", "", batAppend});
+    }
+    FakeTarget->Close();
+    int executes = 0;
+    for (const Dbx::FakeCommand &c : Script().Log) {
+      if (c.Kind != "execute") continue;
+      if (c.Text.rfind("insert", 0) == 0) break;
+      ++executes;
+    }
+    Report.clear();
+    return executes;
+  }
+  int Count(const char *kind) const {
+    int n = 0;
+    for (const Dbx::FakeCommand &c : Script().Log) n += c.Kind == kind;
+    return n;
+  }
+  TComponentPtr<TKZQDatabase> FakeTarget;
+};
+
+struct FakeTargetCase {
+  const char *name;
+  int commitCount;
+  int failingInsert;     // 1-based among the inserts, 0 for none
+  bool insertLosesConnection;
+  int failingCommit;     // 1-based among the move's commits, 0 for none
+  bool commitLosesConnection;
+  std::vector<std::string> report;  // the start of each report line's error text
+  std::vector<std::string> within;  // texts the report holds somewhere
+  int written, reported;
+};
+
+void PrintTo(const FakeTargetCase &c, std::ostream *os) { *os << c.name; }
+
+class PumpRunFakeTarget : public PumpRunFakeTargetTest, public testing::WithParamInterface<FakeTargetCase> {};
+
+// Whatever fails, the report names the first real error, never commits or reports a batch of
+// no records, tells a batch whose commit was cut off from one that was refused, and every row
+// of the table is written or reported.
+TEST_P(PumpRunFakeTarget, TheReportNamesWhatHappened) {
+  const FakeTargetCase &c = GetParam();
+  const int before = ExecutesBeforeTheFirstInsert();
+  ScriptParts();
+  if (c.failingInsert > 0) {
+    const int nth = before + c.failingInsert;
+    if (c.insertLosesConnection)
+      Script().LoseConnectionOn(Dbx::FakePoint::Execute, nth, "Lost connection to server during query");
+    else
+      Script().FailOn(Dbx::FakePoint::Execute, nth, "insert refused");
+  }
+  if (c.failingCommit > 0) {
+    if (c.commitLosesConnection)
+      Script().LoseConnectionOn(Dbx::FakePoint::Commit, c.failingCommit, "Lost connection to server during query");
+    else
+      Script().FailOn(Dbx::FakePoint::Commit, c.failingCommit, "commit refused");
+  }
+  FakeTarget->Open();
+  Mover->SetCommitCount(c.commitCount);
+  auto run = Run("FakeTarget");
+  run->CopyTable({"PARTS", "", batAppend});
+  std::vector<std::string> starts;
+  std::string all;
+  for (const auto &line : Report) {
+    starts.push_back(line[2].substr(0, std::min(line[2].size(), line[2].find("\r\n"))));
+    all += line[2] + "\n";
+    EXPECT_EQ(line[1], "BATCH");
+  }
+  EXPECT_EQ(starts, c.report) << all;
+  for (const std::string &text : c.within) EXPECT_NE(all.find(text), std::string::npos) << text << "\n" << all;
+  EXPECT_EQ(all.find("Batch of 0"), std::string::npos) << all;
+  ASSERT_EQ(run->Counts().size(), 1u);
+  const TPumpTableCounts &counts = run->Counts()[0];
+  EXPECT_EQ(counts.Read, 6);
+  EXPECT_EQ(counts.Written, c.written);
+  EXPECT_EQ(counts.Reported, c.reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PumpRunFakeTarget,
+    testing::Values(
+        // The batch before was committed: nothing is left to commit, the record is reported
+        // with its error, and the table ends with that same error, not with an echo of it.
+        FakeTargetCase{"TheThirdInsertLosesTheConnectionAfterACommit", 2, 3, true, 0, false,
+                       {"Lost connection to server during query", "Lost connection to server during query"},
+                       {"ID: 3", "rows 4 to 6 of the table were not written (4 rows of the table in all)"}, 2, 4},
+        // The batch held two rows, which went with the connection: reported with the insert's
+        // error, no commit tried.
+        FakeTargetCase{"TheThirdInsertLosesTheConnectionInsideABatch", 0, 3, true, 0, false,
+                       {"Batch of 2 records not written:"},
+                       {"Lost connection to server during query", "First row: 1\nLast row: 2\n",
+                        "rows 1 to 6 of the table were not written (6 rows of the table in all)"}, 0, 6},
+        // A refused insert leaves the batch in its transaction; the commit closing that batch
+        // fails later, and the batch (the two rows after the refused one, which has its own
+        // line) is lost with the commit's error.
+        FakeTargetCase{"TheThirdInsertIsRefusedAndTheCommitClosingItsBatchFails", 2, 3, false, 2, false,
+                       {"insert refused", "Batch of 2 records not written:"},
+                       {"commit refused", "First row: 4\nLast row: 5\n",
+                        "rows 4 to 6 of the table were not written (4 rows of the table in all)"},
+                       2, 4},
+        // The connection goes during the second commit: the server may have made it durable.
+        FakeTargetCase{"TheSecondCommitLosesTheConnection", 2, 0, false, 2, true,
+                       {"Batch of 2 records may have been written:"},
+                       {"Lost connection to server during query",
+                        "rows 3 to 4 of the table may have been written (the connection was lost during their "
+                        "commit), rows 5 to 6 were not written (4 rows of the table reported in all)"},
+                       2, 4},
+        FakeTargetCase{"TheLastCommitLosesTheConnection", 0, 0, false, 1, true,
+                       {"Batch of 6 records may have been written:"},
+                       {"rows 1 to 6 of the table may have been written (the connection was lost during their "
+                        "commit) (6 rows of the table reported in all)"},
+                       0, 6},
+        // A commit the server refuses keeps its transaction: not written, as before.
+        FakeTargetCase{"TheSecondCommitIsRefused", 2, 0, false, 2, false,
+                       {"Batch of 2 records not written:"},
+                       {"rows 3 to 6 of the table were not written (4 rows of the table in all)"}, 2, 4}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Refused rows cost a statement each, not a transaction: one begin and one commit for the
+// whole table however many rows the target refuses.
+TEST_F(PumpRunFakeTargetTest, RefusedRowsCostNoTransactionOfTheirOwn) {
+  const int before = ExecutesBeforeTheFirstInsert();
+  ScriptParts();
+  // Each refused row adds the savepoint pair that shows the transaction still holds.
+  for (int nth : {2, 3 + 2, 5 + 4}) Script().FailOn(Dbx::FakePoint::Execute, before + nth, "refused");
+  FakeTarget->Open();
+  Mover->SetCommitCount(0);
+  auto run = Run("FakeTarget");
+  Script().Log.clear();
+  run->CopyTable({"PARTS", "", batAppend});
+  EXPECT_EQ(Report.size(), 3u) << ::testing::PrintToString(Report);
+  EXPECT_EQ(Count("begin"), 1);
+  EXPECT_EQ(Count("commit"), 1);
+  EXPECT_EQ(Count("rollback"), 0);
+  const TPumpTableCounts &counts = run->Counts()[0];
+  EXPECT_EQ(counts.Written, 3);
+  EXPECT_EQ(counts.Reported, 3);
+}
+
+// Rows the source gained after it was counted are read all the same: the lost batch's last row
+// and the rows not written are the mover's. The fake source counts 10 rows and then gives 12,
+// the last one refused by the target's deferred key at the commit.
+TEST_F(PumpRunTest, ALostBatchEndsAtTheMoversLastRecordWhenRowsWereAdded) {
+  Dbx::RegisterFakeDriver();
+  Script().Reset();
+  WriteAliases(SqliteAlias("Src", "src.db") + SqliteAlias("Tgt", "tgt.db") + "[FakeSrc]\nDriverName=Fake\nDatabase=x\n");
+  SqliteExec("tgt.db", "create table P (ID int primary key)");
+  SqliteExec("tgt.db", "create table BIG (ID int primary key, V varchar(20), PID int references P (ID) deferrable "
+                       "initially deferred)");
+  Exec("DbxTarget", "pragma foreign_keys = on");
+  Dbx::FakeResult count, rows;
+  Dbx::ColumnDesc n, id, v, pid;
+  n.Name = "COUNT";
+  n.DataType = ftInteger;
+  count.Columns = {n};
+  count.Rows = {{Variant(10)}};
+  id.Name = "ID";
+  id.DataType = ftInteger;
+  v.Name = "V";
+  v.DataType = ftString;
+  v.Size = 20;
+  pid.Name = "PID";
+  pid.DataType = ftInteger;
+  rows.Columns = {id, v, pid};
+  for (int i = 1; i <= 12; ++i)
+    rows.Rows.push_back({Variant(i), Variant("v" + std::to_string(i)), i == 12 ? Variant(99) : Variant::Null()});
+  Script().On("select count(*) from \"BIG\"", count);
+  Script().On("select * from \"BIG\"", rows);
+  auto source = Make<TKZQDatabase>();
+  source->SetAliasName("FakeSrc");
+  source->SetDatabaseName("FakeSource");
+  source->Open();
+  TPumpRun run(Mover.get(), "FakeSource", "DbxTarget",
+               [this](const std::string &o, const std::string &op, const std::string &e) { Report.push_back({o, op, e}); });
+  Mover->OnUnespectedError = [this](TKZQBatchMove *mover, const std::string &message) {
+    Report.push_back({"BIG", "BATCH", message + "\r\n" + mover->RecordValueList()->Text()});
+  };
+  Mover->SetCommitCount(0);
+  run.CopyTable({"BIG", "", batAppend});
+  ASSERT_EQ(Report.size(), 1u) << ::testing::PrintToString(Report);
+  EXPECT_NE(Report[0][2].find("First row: 1\nLast row: 12\n"), std::string::npos) << Report[0][2];
+  EXPECT_NE(Report[0][2].find("rows 1 to 12 of the table were not written (12 rows of the table in all)"),
+            std::string::npos)
+      << Report[0][2];
+  const TPumpTableCounts &c = run.Counts().back();
+  EXPECT_EQ(c.Read, 12);
+  EXPECT_EQ(c.Written, 0);
+  EXPECT_EQ(c.Reported, 12);
+  EXPECT_EQ(TargetCount("BIG"), 0);
+  Mover->OnUnespectedError = nullptr;
+  source.reset();
+  Script().Reset();
+}
+
+}  // namespace

@@ -24,7 +24,7 @@ std::unique_ptr<Statement> FakeConnection::Prepare(const std::string &sql) {
   CheckOpen();
   FakeScript &script = TheFakeScript();
   script.Log.push_back({"prepare", sql, {}});
-  script.Hit(FakePoint::Prepare);
+  script.Hit(FakePoint::Prepare, FSession.get());
   if (IsBlankSql(sql)) throw EDriverError(Format(DbxConsts::SNoStatement, {FakeDriverName}));
   if (!TrailingStatement(sql).empty()) throw EDriverError(Format(DbxConsts::SSecondStatement, {FakeDriverName}));
   return std::make_unique<FakeStatement>(FSession, sql, CountPlaceholders(sql), false);
@@ -43,7 +43,7 @@ void FakeConnection::BeginTransaction(TTransIsolationLevel isolation) {
   CheckOpen();
   FakeScript &script = TheFakeScript();
   script.Log.push_back({"begin", IntToStr(static_cast<int>(isolation)), {}});
-  script.Hit(FakePoint::Begin);
+  script.Hit(FakePoint::Begin, FSession.get());
   if (FSession->Depth > 0 && !Capabilities().NestedTransactions)
     throw EDriverError(Format(DbxConsts::SNestedTransaction, {FakeDriverName}));
   ++FSession->Depth;
@@ -55,9 +55,9 @@ void FakeConnection::Commit() {
   script.Log.push_back({"commit", "", {}});
   if (FSession->Depth == 0) throw EDriverError(Format(DbxConsts::SNoTransaction, {FakeDriverName}));
   try {
-    script.Hit(FakePoint::Commit);
+    script.Hit(FakePoint::Commit, FSession.get());
   } catch (...) {
-    if (script.FailedEndEndsTransaction) --FSession->Depth;
+    if (script.FailedEndEndsTransaction && FSession->Depth > 0) --FSession->Depth;
     throw;
   }
   --FSession->Depth;
@@ -69,9 +69,9 @@ void FakeConnection::Rollback() {
   script.Log.push_back({"rollback", "", {}});
   if (FSession->Depth == 0) throw EDriverError(Format(DbxConsts::SNoTransaction, {FakeDriverName}));
   try {
-    script.Hit(FakePoint::Rollback);
+    script.Hit(FakePoint::Rollback, FSession.get());
   } catch (...) {
-    if (script.FailedEndEndsTransaction) --FSession->Depth;
+    if (script.FailedEndEndsTransaction && FSession->Depth > 0) --FSession->Depth;
     throw;
   }
   --FSession->Depth;

@@ -26,6 +26,11 @@ FakeScript &FakeScript::DisconnectAfterRows(int rows, std::string message) {
   return FailOn(FakePoint::Fetch, rows + 1, std::move(message));
 }
 
+FakeScript &FakeScript::LoseConnectionOn(FakePoint point, int nth, std::string message) {
+  FFaults.push_back({point, nth, std::move(message), true});
+  return *this;
+}
+
 void FakeScript::Reset() { *this = FakeScript(); }
 
 const FakeResult *FakeScript::Match(const std::string &text) {
@@ -42,10 +47,16 @@ const FakeResult *FakeScript::Match(const std::string &text) {
   return nullptr;
 }
 
-void FakeScript::Hit(FakePoint point) {
+void FakeScript::Hit(FakePoint point, FakeSession *session) {
   const int n = ++FCounts[static_cast<int>(point)];
-  for (const Fault &f : FFaults)
-    if (f.Point == point && f.Nth == n) throw EDriverError(f.Message);
+  for (const Fault &f : FFaults) {
+    if (f.Point != point || f.Nth != n) continue;
+    if (f.LosesConnection && session) {
+      session->Open = false;
+      session->Depth = 0;
+    }
+    throw EDriverError(f.Message);
+  }
 }
 
 int FakeScript::Occurrences(FakePoint point) const { return FCounts[static_cast<int>(point)]; }

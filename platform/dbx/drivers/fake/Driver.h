@@ -33,6 +33,8 @@ struct FakeCommand {
   std::vector<Variant> Params;  // the values bound when it ran
 };
 
+struct FakeSession;
+
 class FakeScript {
  public:
   // A canned result for statements (or procedure names) that equal pattern, or start with it
@@ -45,6 +47,9 @@ class FakeScript {
   // commit leaves the transaction open.
   FakeScript &FailOn(FakePoint point, int nth, std::string message);
   FakeScript &DisconnectAfterRows(int rows, std::string message);
+  // As FailOn, and the connection is lost with the failure: it is closed, and its transaction
+  // ends unseen (as a server that went away in the middle of the command, a commit included).
+  FakeScript &LoseConnectionOn(FakePoint point, int nth, std::string message);
   void Reset();  // back to an empty script and log
 
   std::vector<std::string> LogLines() const;  // "execute select ... [1, 'a', NULL]"
@@ -75,13 +80,16 @@ class FakeScript {
     int Times;
   };
   const FakeResult *Match(const std::string &text);
-  void Hit(FakePoint point);  // counts an occurrence and raises when a fault is due
+  // Counts an occurrence and raises when a fault is due; a fault that loses the connection
+  // closes session first.
+  void Hit(FakePoint point, FakeSession *session = nullptr);
 
  private:
   struct Fault {
     FakePoint Point;
     int Nth;
     std::string Message;
+    bool LosesConnection = false;
   };
   std::vector<Rule> FRules;
   std::vector<Fault> FFaults;

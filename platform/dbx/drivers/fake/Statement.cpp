@@ -31,7 +31,7 @@ void FakeStatement::Execute() {
   FResult = FakeResult{};
   ClearRows();
   script.Log.push_back({FProcedure ? "call" : "execute", FText, FParams});
-  script.Hit(FakePoint::Execute);
+  script.Hit(FakePoint::Execute, FSession.get());
   if (const FakeResult *r = script.Match(FText)) FResult = *r;
   // String columns scripted without a size take the size of their longest value.
   std::vector<ColumnDesc> fitted = FResult.Columns;
