@@ -18,6 +18,9 @@ class TDataSet;
 class TField;
 class TStrings;
 
+// How a control shows a field's text in its cell or box.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate };
 
 enum TProviderFlag { pfInUpdate, pfInWhere, pfInKey, pfHidden, pfRefreshOnInsert, pfRefreshOnUpdate };
@@ -79,6 +82,9 @@ class TField : public TComponent {
   void SetVisible(bool value) { FVisible = value; }
   int DisplayWidth() const { return FDisplayWidth > 0 ? FDisplayWidth : GetDefaultWidth(); }
   void SetDisplayWidth(int value) { FDisplayWidth = value; }
+  // Left for text and most kinds; the numeric classes start right-aligned.
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment value) { FAlignment = value; }
   TFieldKind FieldKind() const { return FFieldKind; }
   void SetFieldKind(TFieldKind value);  // the data set must be closed
   bool Calculated() const { return FFieldKind == fkCalculated; }
@@ -176,6 +182,7 @@ class TField : public TComponent {
   int FSize = 0;
   int FFieldNo = 0;
   int FDisplayWidth = 0;
+  TAlignment FAlignment = taLeftJustify;
   bool FRequired = false;
   bool FReadOnly = false;
   bool FVisible = true;
@@ -218,7 +225,7 @@ class TGuidField : public TStringField {
 
 class TNumericField : public TField {
  public:
-  using TField::TField;
+  explicit TNumericField(TComponent *owner) : TField(owner) { SetAlignment(taRightJustify); }
 };
 
 class TIntegerField : public TNumericField {
@@ -339,16 +346,21 @@ class TDateTimeField : public TField {
   PLEXARO_FIELD_CLASS(TDateTimeField)
 };
 
+// The text of a date field is the date alone ("YYYY-MM-DD").
 class TDateField : public TDateTimeField {
  public:
   explicit TDateField(TComponent *owner);
   PLEXARO_FIELD_CLASS(TDateField)
+  std::string GetAsString() const override;
 };
 
+// The text of a time field is the time of day alone ("HH:MM:SS", with ".mmm" when the
+// milliseconds are not zero); text written to it may be a time of day alone.
 class TTimeField : public TDateTimeField {
  public:
   explicit TTimeField(TComponent *owner);
   PLEXARO_FIELD_CLASS(TTimeField)
+  std::string GetAsString() const override;
 };
 
 class TSQLTimeStampField : public TField {
