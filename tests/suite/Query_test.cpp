@@ -184,6 +184,20 @@ TEST_F(QueryTest, OpeningStripsDbfFromTheStatement) {
   EXPECT_EQ(kept->SQL()->Text(), "select * from CUSTOMER.DBF\n");
 }
 
+// A program whose query has no removal step (the oldest build's administrator) opens the
+// statement as written, whatever RemoveTableNameExt says.
+TEST_F(QueryTest, WithoutTheRemovalStepTheStatementStaysAsWritten) {
+  ASSERT_TRUE(KZQQueryRemovesDbfExtension());
+  SetKZQQueryRemovesDbfExtension(false);
+  auto q = NewQuery("select * from CUSTOMER.DBF");
+  const std::string message = MessageOf([&] { q->Open(); });
+  SetKZQQueryRemovesDbfExtension(true);
+  EXPECT_NE(message, "");
+  EXPECT_EQ(q->SQL()->Text(), "select * from CUSTOMER.DBF\n");
+  q->Open();
+  EXPECT_EQ(q->SQL()->Text(), "select * from CUSTOMER\n");
+}
+
 TEST_F(QueryTest, ALiveQueryWritesToTheTableOfItsStatement) {
   auto q = NewQuery("select * from CUSTOMER where ID = 2", true);
   q->Open();
