@@ -135,14 +135,17 @@ TEST_F(StoredProcTest, AProcedureTheServerDoesNotDescribeGetsNoParameters) {
 // ExecProc gives the internal data set the name but sends Params as they are: nothing when
 // they are empty, only the parameters the program made otherwise, and the server's list does
 // not replace them.
+// Each name is given while the database is closed, so it is not handed over before ExecProc.
 TEST_F(StoredProcTest, ExecProcSendsExactlyTheParametersHeld) {
   auto none = NewProc();
   none->SetStoredProcName("P_NOTHING");
   none->ExecProc();
+  none->Database()->Close();
   auto empty = NewProc();
   empty->SetStoredProcName("P_ADD");
   empty->ExecProc();
   EXPECT_EQ(empty->ParamCount(), 0);
+  empty->Database()->Close();
   auto some = NewProc();
   some->SetStoredProcName("P_ECHO");
   some->Params().CreateParam(ftString, "TEXT", ptInputOutput)->SetAsString("x");

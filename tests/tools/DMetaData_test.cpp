@@ -13,6 +13,7 @@
 #include "platform/dbx/DriverRegistry.h"
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
+#include "src/KZQMetadata/MetadataNamesInternal.h"
 #include "tests/support/SuiteFixture.h"
 
 using namespace Plexaro;
