@@ -1,5 +1,5 @@
 // The runtime library's package information, with the image embedded from design/res/runtime.
-#include "src/KZQMetadata/PaletteImage.h"
+#include "src/KZQMetadata/PaletteImageInternal.h"
 
 #include <string>
 

@@ -95,7 +95,10 @@ TEST_P(FieldValues, NumbersStartRightAlignedAndTheRestLeft) {
   auto q = NewQuery("select ID, DA, TI, B, N from FV");
   q->Open();
   for (const char *name : {"ID", "N"}) EXPECT_EQ(q->FieldByName(name)->Alignment(), taRightJustify) << name;
-  for (const char *name : {"DA", "TI", "B"}) EXPECT_EQ(q->FieldByName(name)->Alignment(), taLeftJustify) << name;
+  for (const char *name : {"DA", "TI"}) EXPECT_EQ(q->FieldByName(name)->Alignment(), taLeftJustify) << name;
+  // MariaDB's BOOLEAN is a small integer, which is a number there.
+  TField *b = q->FieldByName("B");
+  EXPECT_EQ(b->Alignment(), b->DataType() == ftBoolean ? taLeftJustify : taRightJustify) << FieldTypeName(b->DataType());
 }
 
 }  // namespace
