@@ -1,7 +1,16 @@
-# cmake -DOUTPUT=<file.cpp> -DFILES=<a.bmp|b.bmp> -P EmbedResources.cmake
-# Writes the files as the package's resource table, each named after its file without extension.
+# cmake -DOUTPUT=<file.cpp> -DFILES=<a.bmp|b.bmp> [-DHEADER=<header> -DTABLE=<name> -DCOUNT=<name>] -P EmbedResources.cmake
+# Writes the files as a resource table, each named after its file without extension: by default
+# the design-time package's (KZQRegisterResources and KZQRegisterResourceCount, declared in
+# design/KZQRegisterResources.h).
 string(REPLACE "|" ";" FILES "${FILES}")
-set(body "// Made by EmbedResources.cmake from design/res; do not edit.\n#include \"design/KZQRegisterResources.h\"\n\nnamespace Plexaro {\nnamespace {\n")
+if(NOT HEADER)
+  set(HEADER design/KZQRegisterResources.h)
+endif()
+if(NOT TABLE)
+  set(TABLE KZQRegisterResources)
+  set(COUNT KZQRegisterResourceCount)
+endif()
+set(body "// Made by EmbedResources.cmake from design/res; do not edit.\n#include \"${HEADER}\"\n\nnamespace Plexaro {\nnamespace {\n")
 set(table "")
 set(index 0)
 foreach(file ${FILES})
@@ -14,8 +23,8 @@ foreach(file ${FILES})
   string(APPEND table "    {\"${name}\", resource${index}, ${size}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
-string(APPEND body "}  // namespace\n\nconst TPackageResource KZQRegisterResources[] = {\n${table}};\n")
-string(APPEND body "const std::size_t KZQRegisterResourceCount = ${index};\n\n}  // namespace Plexaro\n")
+string(APPEND body "}  // namespace\n\nconst TPackageResource ${TABLE}[] = {\n${table}};\n")
+string(APPEND body "const std::size_t ${COUNT} = ${index};\n\n}  // namespace Plexaro\n")
 file(WRITE ${OUTPUT}.tmp "${body}")
 file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUTPUT}.tmp)

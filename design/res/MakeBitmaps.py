@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the seven 24x24 palette images of the design-time package as 16-colour BMP files.
+"""Draws the 24x24 palette images as 16-colour BMP files: the seven of the design-time package
+here, and the schema metadata data set's, which the runtime library carries, in runtime/.
 
 Run from this folder after changing a picture; the build embeds the .bmp files as they are.
 The lower left pixel holds the background colour, which the environment shows transparent.
@@ -164,6 +165,20 @@ def batch_move():
     return p
 
 
+def sql_metadata():
+    p = Picture()
+    p.cylinder(1, 10, 4, 19, TEAL, AQUA)
+    # a list of names beside the database: the catalog it reads
+    p.rect(12, 2, 22, 21, fill=WHITE, line=BLACK)
+    p.rect(13, 3, 21, 5, fill=NAVY)
+    for y in range(8, 21, 3):
+        p.hline(14, 20 if y % 2 else 18, y, BLACK)
+    return p
+
+
+# Images the runtime library carries, for classes the design-time package has no image of.
+RUNTIME_PICTURES = {"TKZQSQLMETADATA": sql_metadata}
+
 PICTURES = {
     "TKZQSESSION": session, "TKZQDATABASE": database, "TKZQSTOREDPROC": stored_proc,
     "TKZQUPDATESQL": update_sql, "TKZQQUERY": query, "TKZQTABLE": table,
@@ -171,8 +186,9 @@ PICTURES = {
 }
 
 if __name__ == "__main__":
-    for name, draw in PICTURES.items():
-        picture = draw()
-        picture.set(0, SIZE - 1, BACKGROUND)
-        with open(name + ".bmp", "wb") as f:
-            f.write(picture.bmp())
+    for folder, pictures in (("", PICTURES), ("runtime/", RUNTIME_PICTURES)):
+        for name, draw in pictures.items():
+            picture = draw()
+            picture.set(0, SIZE - 1, BACKGROUND)
+            with open(folder + name + ".bmp", "wb") as f:
+                f.write(picture.bmp())

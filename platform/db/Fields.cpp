@@ -109,6 +109,18 @@ TDateTime DateTimeOf(const Variant &v) {
   return v.AsDateTime();
 }
 
+// A time field also takes a time of day alone ("HH:MM", "HH:MM:SS", "HH:MM:SS.f"), the form
+// its text has.
+TDateTime TimeOf(const Variant &v) {
+  if (v.VarType() == varString) {
+    const std::string text = Trim(v.AsString());
+    TSQLTimeStamp ts;
+    if (text.find('-') == std::string::npos && TryStrToSQLTimeStamp("1899-12-30 " + text, ts))
+      return SQLTimeStampToDateTime(ts);
+  }
+  return DateTimeOf(v);
+}
+
 }  // namespace
 
 // ---- TField
@@ -263,7 +275,7 @@ Variant TField::ConvertValue(const Variant &value) const {
       return Variant(TDateTime(std::trunc(d)));
     }
     case TValueKind::Time: {
-      const double d = DateTimeOf(value);
+      const double d = TimeOf(value);
       return Variant(TDateTime(std::fabs(d - std::trunc(d))));
     }
     case TValueKind::DateTime:
@@ -500,8 +512,22 @@ TDateTimeField::TDateTimeField(TComponent *owner) : TField(owner) {
 TDateField::TDateField(TComponent *owner) : TDateTimeField(owner) {
   SetDataType(ftDate);
 }
+
+std::string TDateField::GetAsString() const {
+  if (IsNull()) return std::string();
+  const std::string text = DateTimeToStr(GetAsDateTime());
+  return text.substr(0, text.find(' '));
+}
+
 TTimeField::TTimeField(TComponent *owner) : TDateTimeField(owner) {
   SetDataType(ftTime);
+}
+
+std::string TTimeField::GetAsString() const {
+  if (IsNull()) return std::string();
+  const std::string text = DateTimeToStr(GetAsDateTime());
+  const size_t space = text.find(' ');
+  return space == std::string::npos ? text : text.substr(space + 1);
 }
 TSQLTimeStampField::TSQLTimeStampField(TComponent *owner) : TField(owner) {
   SetDataType(ftTimeStamp);

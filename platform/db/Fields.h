@@ -225,7 +225,7 @@ class TGuidField : public TStringField {
 
 class TNumericField : public TField {
  public:
-  using TField::TField;
+  explicit TNumericField(TComponent *owner) : TField(owner) { SetAlignment(taRightJustify); }
 };
 
 class TIntegerField : public TNumericField {
@@ -346,16 +346,21 @@ class TDateTimeField : public TField {
   PLEXARO_FIELD_CLASS(TDateTimeField)
 };
 
+// The text of a date field is the date alone ("YYYY-MM-DD").
 class TDateField : public TDateTimeField {
  public:
   explicit TDateField(TComponent *owner);
   PLEXARO_FIELD_CLASS(TDateField)
+  std::string GetAsString() const override;
 };
 
+// The text of a time field is the time of day alone ("HH:MM:SS", with ".mmm" when the
+// milliseconds are not zero); text written to it may be a time of day alone.
 class TTimeField : public TDateTimeField {
  public:
   explicit TTimeField(TComponent *owner);
   PLEXARO_FIELD_CLASS(TTimeField)
+  std::string GetAsString() const override;
 };
 
 class TSQLTimeStampField : public TField {

@@ -10,6 +10,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/IndexDefs.h"
 #include "platform/db/Params.h"
 #include "platform/dbclient/DataPacket.h"
 #include "platform/dbclient/Expression.h"
@@ -150,6 +151,11 @@ class TCustomClientDataSet : public TDataSet {
   virtual void SetIndexName(const std::string &value);
   const std::string &IndexFieldNames() const { return FIndexFieldNames; }
   virtual void SetIndexFieldNames(const std::string &value);
+
+  // Record-level check constraints, kept with the data set for the program (not evaluated here).
+  TCheckConstraints &Constraints() { return FConstraints; }
+  const TCheckConstraints &Constraints() const { return FConstraints; }
+  void SetConstraints(const TCheckConstraints *value) { FConstraints.Assign(value); }
 
   // Shares the records of another open client data set. reset: no index, filter or status
   // filter; keepSettings: this one's own; otherwise the source's.
@@ -292,6 +298,7 @@ class TCustomClientDataSet : public TDataSet {
   std::string FIndexName, FIndexFieldNames;
   std::vector<TIndexKey> FIndexKeys;
   TAggregates FAggregates{this};
+  TCheckConstraints FConstraints{this};
   bool FAggregatesActive = false;
   bool FDisableStringTrim = false;
   bool FPostedLeftView = false;  // the last post's record is not in the view (filtered out)

@@ -87,12 +87,40 @@ std::string Shortened(const std::string &text) {
   return text.substr(0, cut) + "...";
 }
 
+// A Boolean orders False before True. Against a number the number counts as True when it is not
+// zero (True is -1 as a number, so comparing through the numeric value would put it first);
+// against a text that reads as True or False, that value; against any other text, the texts.
+int CompareWithBoolean(const Variant &a, const Variant &b, bool caseInsensitive) {
+  auto truth = [](const Variant &v, bool &out) {
+    switch (v.VarType()) {
+      case varBoolean:
+        out = v.AsBoolean();
+        return true;
+      case varString: {
+        const std::string text = UpperCase(Trim(v.AsString()));
+        if (text != "TRUE" && text != "FALSE") return false;
+        out = text == "TRUE";
+        return true;
+      }
+      default:
+        if (!v.IsNumeric()) return false;
+        out = v.AsDouble() != 0;
+        return true;
+    }
+  };
+  bool x = false, y = false;
+  if (truth(a, x) && truth(b, y)) return Cmp(x, y);
+  return caseInsensitive ? Sign(AnsiCompareText(a.AsString(), b.AsString()))
+                         : Sign(CompareStr(a.AsString(), b.AsString()));
+}
+
 }  // namespace
 
 int CompareFieldValues(const Variant &a, const Variant &b, bool caseInsensitive) {
   const bool nullA = a.IsEmptyOrNull(), nullB = b.IsEmptyOrNull();
   if (nullA || nullB) return nullA == nullB ? 0 : (nullA ? -1 : 1);
   const TVarType ta = a.VarType(), tb = b.VarType();
+  if (ta == varBoolean || tb == varBoolean) return CompareWithBoolean(a, b, caseInsensitive);
   if (ta == varString && tb == varString)
     return caseInsensitive ? AnsiCompareText(a.AsString(), b.AsString()) : Sign(CompareStr(a.AsString(), b.AsString()));
   if (ta == varString && (IsDateKind(tb) || b.IsNumeric()) && !(tb == varFMTBcd)) {

@@ -12,11 +12,11 @@
 
 #include "platform/db/Fields.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace Plexaro {
 
-PLEXARO_DECLARE_EXCEPTION(EFilerError, Exception)
 PLEXARO_DECLARE_EXCEPTION(EClassNotFound, EFilerError)
 
 // A class reference as the environment holds it: for a field class its TFieldClass, for any

@@ -23,6 +23,8 @@ class TObject {
   virtual std::string ClassName() const;  // the unqualified class name, e.g. "TKZQTable"
 };
 
+class TFiler;
+
 class TPersistent : public TObject {
  public:
   // Copies the published state of source; raises EConvertError "Cannot assign a %s to a %s"
@@ -31,6 +33,13 @@ class TPersistent : public TObject {
 
  protected:
   virtual void AssignTo(TPersistent *dest) const;
+  // The stream properties of the object beside its published ones (TFiler::DefineProperty
+  // calls); none in the base.
+  virtual void DefineProperties(TFiler *filer) {}
+
+ private:
+  friend class TReader;
+  friend class TWriter;
 };
 
 enum TComponentStateFlag { csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor,

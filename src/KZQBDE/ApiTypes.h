@@ -109,14 +109,14 @@ struct CRTblDesc;  using pCRTblDesc = CRTblDesc *;
 struct BATTblDesc;  using pBATTblDesc = BATTblDesc *;
 // Driver, table, index and field type descriptors.
 struct DRVType;  using pDRVType = DRVType *;
-struct TBLType;  using pBLType = TBLType *;
+struct TBLType;  using pTBLType = TBLType *;
 struct IDXType;  using pIDXType = IDXType *;
 struct FLDType;  using pFLDType = FLDType *;
 // Callback descriptors.
 struct CBPROGRESSDesc;  using pCBPROGRESSDesc = CBPROGRESSDesc *;
 struct DELAYUPDCbDesc;  using pDELAYUPDCbDesc = DELAYUPDCbDesc *;
 struct TCBDBLogin;  using pCBDBLogin = TCBDBLogin *;
-struct TRACEDesc;  using pRACEDesc = TRACEDesc *;
+struct TRACEDesc;  using pTRACEDesc = TRACEDesc *;
 struct TuObjDesc;  using pTuObjDesc = TuObjDesc *;
 struct RESTCbDesc;  using pRESTCbDesc = RESTCbDesc *;
 struct CBEntry;  using pCBEntry = CBEntry *;
@@ -132,9 +132,9 @@ struct DBIErrInfo;  using pDBIErrInfo = DBIErrInfo *;
 // Database, user, table, file and stored-procedure descriptors.
 struct DBDesc;  using pDBDesc = DBDesc *;
 struct USERDesc;  using pUSERDesc = USERDesc *;
-struct TBLBaseDesc;  using pBLBaseDesc = TBLBaseDesc *;
-struct TBLExtDesc;  using pBLExtDesc = TBLExtDesc *;
-struct TBLFullDesc;  using pBLFullDesc = TBLFullDesc *;
+struct TBLBaseDesc;  using pTBLBaseDesc = TBLBaseDesc *;
+struct TBLExtDesc;  using pTBLExtDesc = TBLExtDesc *;
+struct TBLFullDesc;  using pTBLFullDesc = TBLFullDesc *;
 struct FILEDesc;  using pFILEDesc = FILEDesc *;
 struct SPDesc;  using pSPDesc = SPDesc *;
 struct SPParamDesc;  using pSPParamDesc = SPParamDesc *;
@@ -178,7 +178,7 @@ struct SQLCell;  using pSQLCell = SQLCell *;
 struct SQLObject;  using pSQLObject = SQLObject *;
 struct TSQLRequest;  using pSQLRequest = TSQLRequest *;
 struct STMTBaseDesc;  using pSTMTBaseDesc = STMTBaseDesc *;
-struct TOSBLObj;  using pOSBLObj = TOSBLObj *;
+struct TOSBLObj;  using pTOSBLObj = TOSBLObj *;
 // Data-repository structures.
 struct DROBJType;  using pDROBJType = DROBJType *;
 struct DBIEnumFld;  using pDBIEnumFld = DBIEnumFld *;

@@ -14,6 +14,7 @@
 #include "platform/db/SqlTokenizer.h"
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/dbx/SqlDataSet.h"
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/Strings.h"
 #include "src/KZQDbTables/InternalSQLDataSet.h"
 #include "src/KZQDbTables/UpdateSQL.h"
@@ -157,6 +158,15 @@ class TKZQDBDataSet : public TCustomClientDataSet {
   virtual std::unique_ptr<TDataLink> CreateDataLink() { return nullptr; }
 
   // ---- For the subclasses
+  // The stream property "ParamData" of the query and the stored procedure.
+  // The collection marker, then the parameters into Params.
+  void ReadParamData(TReader &reader);
+  // Params as a collection.
+  void WriteParamData(TWriter &writer);
+  // Whether Params are written: they differ from the ancestor's, or without an ancestor there
+  // is at least one.
+  bool ParamsContainData(TFiler *filer);
+
   TStrings *SQL() const { return FSQL.get(); }
   void SetSQL(const TStrings *value) { FSQL->Assign(value); }
   bool GetParamCheck() const;

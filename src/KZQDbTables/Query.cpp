@@ -71,8 +71,23 @@ std::string TKZQQuery::GetTableName() {
   return name.empty() ? name : QuotedIfNeeded(name, IdentifierRules());
 }
 
+namespace {
+bool GQueryRemovesDbfExtension = true;
+}  // namespace
+
+void TKZQQuery::DefineProperties(TFiler *filer) {
+  TKZQDBDataSet::DefineProperties(filer);
+  if (!filer) return;
+  filer->DefineProperty(
+      "ParamData", [this](TReader &reader) { ReadParamData(reader); },
+      [this](TWriter &writer) { WriteParamData(writer); }, ParamsContainData(filer));
+}
+
+bool KZQQueryRemovesDbfExtension() { return GQueryRemovesDbfExtension; }
+void SetKZQQueryRemovesDbfExtension(bool value) { GQueryRemovesDbfExtension = value; }
+
 void TKZQQuery::OpenCursor(bool infoQuery) {
-  if (RemoveTableNameExt()) {
+  if (GQueryRemovesDbfExtension && RemoveTableNameExt()) {
     const std::string text = SQL()->Text();
     if (text.find(".DBF") != std::string::npos) {
       const std::string stripped = KZQRemoveDbfExtension(text);

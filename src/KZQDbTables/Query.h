@@ -50,6 +50,8 @@ class TKZQQuery : public TKZQDBDataSet {
   using TKZQDBDataSet::SetUpdateMode;
   bool Constrained() const { return FConstrained; }
   void SetConstrained(bool value) { FConstrained = value; }
+  // Constraints: the client data set's, stored only when there is one (ConstraintsStored).
+  // Params: streamed as "ParamData", not as a property.
 
   // ---- Public
   // Reading and writing bind to the database first; writing opens a closed database.
@@ -67,8 +69,8 @@ class TKZQQuery : public TKZQDBDataSet {
   TParam *ParamByName(const std::string &value) { return Params().ParamByName(value); }
 
  protected:
-  // With RemoveTableNameExt, ".DBF" ending an unquoted name is removed from the statement
-  // (and SQL) before the query opens.
+  // With RemoveTableNameExt (and KZQQueryRemovesDbfExtension), ".DBF" ending an unquoted name
+  // is removed from the statement (and SQL) before the query opens.
   void OpenCursor(bool infoQuery = false) override;
   // The table the statement reads from; quoted when it holds a dot or a blank or is no plain
   // identifier.
@@ -76,6 +78,9 @@ class TKZQQuery : public TKZQDBDataSet {
   // Writable when cached or with RequestLive.
   void UpdateReadOnly() override;
   std::unique_ptr<TDataLink> CreateDataLink() override;
+  // The client data set's, then "ParamData".
+  void DefineProperties(TFiler *filer) override;
+  bool ConstraintsStored() const { return Constraints().Count() > 0; }
 
  private:
   bool FRequestLive = false;
@@ -87,5 +92,11 @@ class TKZQQuery : public TKZQDBDataSet {
 // The statement without ".DBF" where it ends an unquoted name outside string literals, quoted
 // names and comments (in any case); other text stays exactly as written.
 std::string KZQRemoveDbfExtension(const std::string &sql);
+
+// Whether the query has its ".DBF" removal step at all (on by default). The administrator of
+// the oldest build turns it off at start: its query never had the step, while the data pump of
+// that build and every program of the others keep it.
+bool KZQQueryRemovesDbfExtension();
+void SetKZQQueryRemovesDbfExtension(bool value);
 
 }  // namespace Plexaro

@@ -69,11 +69,10 @@ class TKZQSession : public TComponent {
   void DeleteAlias(const std::string &name);
   void AddStandardAlias(const std::string &name, const std::string &path, const std::string &defaultDriver);
 
+ protected:
   // The pooled connection of that database name and its position, or nullptr.
   TKZQSQLConnection *FindConnection(const std::string &name) const;
   TKZQSQLConnection *FindConnection(const std::string &name, int &index) const;
-
- protected:
   virtual void InternalGetTableNames(const std::string &databaseName, const std::string &pattern, bool extensions,
                                      bool systemTables, TStrings *list);
   // The class of the pooled connections; a descendant session may return a descendant.

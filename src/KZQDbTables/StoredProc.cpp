@@ -23,6 +23,13 @@ void TKZQStoredProc::CreateInternalDataSet() {
 
 std::unique_ptr<TDataLink> TKZQStoredProc::CreateDataLink() { return std::make_unique<TDetailDataLink>(); }
 
+void TKZQStoredProc::DefineProperties(TFiler *filer) {
+  TKZQDBDataSet::DefineProperties(filer);
+  filer->DefineProperty(
+      "ParamData", [this](TReader &reader) { ReadParamData(reader); },
+      [this](TWriter &writer) { WriteParamData(writer); }, ParamsContainData(filer));
+}
+
 TKZQDatabase *TKZQStoredProc::OpenDatabase() {
   if (DatabaseName().empty()) return nullptr;
   TKZQDatabase *database = Database();
@@ -65,10 +72,9 @@ void TKZQStoredProc::ExecProc() {
   if (database) database->ShowSQLWait();
   try {
     if (database && !database->Connected()) database->Open();
-    if (database && !NameHandedOver()) {
-      HandOverName();
-      CheckParams();
-    }
+    // The internal data set learns the name (and reads the server's list), but what is sent is
+    // Params as the program holds them: an empty list sends no parameters.
+    if (database && !NameHandedOver()) InternalDataSet()->SetCommandText(FStoredProcName);
     TKZQInternalSQLDataSet *internal = InternalDataSet();
     CopyParamsPreservingParamType(Params(), internal->Params());
     internal->ExecSQL(false);

@@ -16,9 +16,10 @@ enum TParamBindMode { pbByName, pbByNumber };
 
 // Handing the name over to the internal data set (Params to it, the name as its command text,
 // Params back from it) reads the procedure's parameter list from a connected server, keeping
-// the values of the parameters whose names stay. ExecProc, ParamByName, Prepare and opening
-// hand the name over whenever the internal data set does not carry StoredProcName yet, so a
-// renamed procedure is never called under its old name. The name reaches the driver as the
+// the values of the parameters whose names stay. ParamByName, Prepare and opening hand the
+// name over whenever the internal data set does not carry StoredProcName yet; ExecProc then
+// gives the internal data set the name alone and sends Params as they are. So a renamed
+// procedure is never called under its old name. The name reaches the driver as the
 // procedure's name, the values only as parameters.
 class TKZQStoredProc : public TKZQDBDataSet {
  public:
@@ -41,8 +42,8 @@ class TKZQStoredProc : public TKZQDBDataSet {
   bool Prepared();
   void SetPrepared(bool value);
   uint16_t ParamCount() { return static_cast<uint16_t>(Params().Count()); }
-  // Runs the procedure with the values of Params; output parameters and the result come
-  // back into Params, matched by name.
+  // Runs the procedure with exactly the parameters of Params (none when it is empty); output
+  // parameters and the result come back into Params, matched by name.
   void ExecProc();
   // Opens the database when it is closed and reads the parameter list first when needed;
   // "Parameter '%s' not found" when no parameter has the name.
@@ -60,6 +61,8 @@ class TKZQStoredProc : public TKZQDBDataSet {
   void CreateInternalDataSet() override;
   // A plain detail link that nothing attaches: no master supplies parameter values.
   std::unique_ptr<TDataLink> CreateDataLink() override;
+  // The client data set's, then "ParamData".
+  void DefineProperties(TFiler *filer) override;
 
  private:
   // The database to use, opened when closed; nullptr without DatabaseName.

@@ -21,6 +21,7 @@
 #include "src/KZQDbTables/Database.h"
 #include "src/KZQDbTables/SQLConnection.h"
 #include "src/KZQMetadata/KeyFieldsInternal.h"
+#include "src/KZQMetadata/MetadataNamesInternal.h"
 #include "src/KZQMetadata/MetadataNames.h"
 
 namespace Plexaro {

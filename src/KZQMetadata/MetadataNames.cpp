@@ -1,6 +1,6 @@
 // The two shared names objects. They are never destroyed, so a names object read during the
 // program's shutdown is still valid.
-#include "src/KZQMetadata/MetadataNames.h"
+#include "src/KZQMetadata/MetadataNamesInternal.h"
 
 namespace Plexaro {
 

@@ -76,8 +76,6 @@ class TKZQDBX4MetadataNames final : public TKZQMetadataNames {
   std::string META_SORT_ORDER() const override { return std::string(); }
 };
 
-// The names object of a metadata version (True: 4.0). There is one immutable object per
-// version, alive as long as the program: a caller never frees it and may keep it.
-const TKZQMetadataNames *CreateMetadataNames(bool isMetadataVersion40);
+// A program reads the names of a schema list through the list's MetadataNames.
 
 }  // namespace Plexaro

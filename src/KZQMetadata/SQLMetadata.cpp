@@ -4,6 +4,7 @@
 #include "platform/db/DBError.h"
 #include "platform/dbclient/DBClientConsts.h"
 #include "src/KZQMetadata/KeyFields.h"
+#include "src/KZQMetadata/MetadataNamesInternal.h"
 
 namespace Plexaro {
 
@@ -44,6 +45,9 @@ TSQLConnection *TKZQSQLMetadata::GetConnection() const {
 }
 
 void TKZQSQLMetadata::SetConnection(TSQLConnection *value) {
+  // The names follow the metadata version of the connection given, which may have connected
+  // to another driver since they were made.
+  FMetadataNames = nullptr;
   if (value == FDataSet->SQLConnection()) return;
   CheckInactive();
   // The own connection given back (after DBConnection := nil) is attached again, not freed.

@@ -215,10 +215,8 @@ TEST(FieldValues, WritesAreConvertedToTheFieldsKind) {
       {ftBoolean, 0, false, "False"},
       {ftFMTBcd, "12.345", TBcd::FromString("12.345"), "12.345"},
       {ftBCD, 5, TBcd::FromInt64(5), "5"},
-      {ftDate, EncodeDateTime(2020, 1, 2, 3, 4, 5, 0), EncodeDate(2020, 1, 2),
-       DateTimeToStr(EncodeDate(2020, 1, 2))},
-      {ftTime, EncodeDateTime(2020, 1, 2, 3, 4, 5, 0), EncodeTime(3, 4, 5, 0),
-       DateTimeToStr(EncodeTime(3, 4, 5, 0))},
+      {ftDate, EncodeDateTime(2020, 1, 2, 3, 4, 5, 0), EncodeDate(2020, 1, 2), "2020-01-02"},
+      {ftTime, EncodeDateTime(2020, 1, 2, 3, 4, 5, 0), EncodeTime(3, 4, 5, 0), "03:04:05"},
       {ftDateTime, "2020-01-02 03:04:05", EncodeDateTime(2020, 1, 2, 3, 4, 5, 0), "2020-01-02 03:04:05"},
       {ftTimeStamp, EncodeDateTime(2020, 1, 2, 3, 4, 5, 6), TSQLTimeStamp{2020, 1, 2, 3, 4, 5, 6},
        "2020-01-02 03:04:05.006"},
@@ -261,6 +259,67 @@ TEST(FieldValues, TypedReadersAndWriters) {
   TField *stamp = ts->FieldByName("F");
   stamp->SetAsSQLTimeStamp(TSQLTimeStamp{1999, 12, 31, 23, 59, 58, 0});
   EXPECT_EQ(stamp->AsDateTime(), EncodeDateTime(1999, 12, 31, 23, 59, 58, 0));
+}
+
+// The text of a date field is the date alone and a time field's the time alone, and that text
+// is what an editor writes back.
+TEST(FieldValues, DateAndTimeFieldsShowAndTakeTheirOwnPart) {
+  struct Case {
+    TFieldType type;
+    Variant written;
+    std::string text;
+    TDateTime stored;
+  } cases[] = {
+      {ftDate, EncodeDate(2021, 12, 31), "2021-12-31", EncodeDate(2021, 12, 31)},
+      {ftDate, "2021-12-31", "2021-12-31", EncodeDate(2021, 12, 31)},
+      {ftDate, "2021-12-31 18:30:00", "2021-12-31", EncodeDate(2021, 12, 31)},
+      {ftDate, EncodeDate(1899, 12, 30), "1899-12-30", TDateTime(0.0)},
+      {ftDate, EncodeDate(1, 1, 1), "0001-01-01", EncodeDate(1, 1, 1)},
+      {ftTime, EncodeTime(0, 0, 0, 0), "00:00:00", TDateTime(0.0)},
+      {ftTime, "12:34:56", "12:34:56", EncodeTime(12, 34, 56, 0)},
+      {ftTime, "7:05", "07:05:00", EncodeTime(7, 5, 0, 0)},
+      {ftTime, "23:59:59.250", "23:59:59.250", EncodeTime(23, 59, 59, 250)},
+      {ftTime, "2021-12-31 08:15:00", "08:15:00", EncodeTime(8, 15, 0, 0)},
+      {ftDateTime, EncodeDateTime(2021, 12, 31, 8, 15, 0, 0), "2021-12-31 08:15:00",
+       EncodeDateTime(2021, 12, 31, 8, 15, 0, 0)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(FieldTypeName(c.type)) + " <- " + VarToStr(c.written));
+    auto ds = OneField(c.type);
+    TField *f = ds->FieldByName("F");
+    f->SetValue(c.written);
+    EXPECT_EQ(f->AsString(), c.text);
+    EXPECT_EQ(f->AsDateTime(), c.stored);
+    // What an editor shows, written back, leaves the value as it was.
+    f->SetAsString(f->AsString());
+    EXPECT_EQ(f->AsDateTime(), c.stored);
+    ds->Post();
+    EXPECT_EQ(f->AsString(), c.text);
+  }
+  for (const TFieldType type : {ftDate, ftTime}) {
+    auto ds = OneField(type);
+    EXPECT_EQ(ds->FieldByName("F")->AsString(), "");
+    EXPECT_EQ(Message([&] { ds->FieldByName("F")->SetAsString("25:00"); }), "'25:00' is not a valid date and time");
+  }
+}
+
+// Numbers start right-aligned, everything else left-aligned; a program may change either.
+TEST(FieldClasses, NumericFieldsStartRightAligned) {
+  const TFieldType right[] = {ftSmallint, ftInteger, ftWord,  ftAutoInc, ftLargeint, ftLongWord, ftShortint,
+                              ftByte,     ftFloat,   ftCurrency, ftExtended, ftSingle, ftBCD,   ftFMTBcd};
+  const TFieldType left[] = {ftString, ftWideString, ftFixedChar, ftBoolean, ftDate, ftTime, ftDateTime,
+                             ftTimeStamp, ftMemo, ftBlob, ftBytes, ftGuid, ftVariant};
+  auto alignment = [](TFieldType type) {
+    TComponentPtr<TField> field(DefaultFieldClasses[type]->Create(nullptr));
+    return field->Alignment();
+  };
+  for (const TFieldType type : right) EXPECT_EQ(alignment(type), taRightJustify) << FieldTypeName(type);
+  for (const TFieldType type : left) EXPECT_EQ(alignment(type), taLeftJustify) << FieldTypeName(type);
+  auto ds = OneField(ftInteger);
+  TField *f = ds->FieldByName("F");
+  EXPECT_EQ(f->Alignment(), taRightJustify);
+  f->SetAlignment(taCenter);
+  EXPECT_EQ(f->Alignment(), taCenter);
 }
 
 TEST(FieldValues, UnconvertibleTextIsRefused) {

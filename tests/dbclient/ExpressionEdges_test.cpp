@@ -385,5 +385,49 @@ TEST(ExpressionEdgesTest, TextsThatAreNoValueOfTheirFieldsKindRaise) {
   }
 }
 
+// False orders before True wherever values are compared: the filter's comparisons, a local index,
+// Locate under an index, and MIN and MAX.
+TEST(ExpressionEdgesTest, BooleansOrderFalseBeforeTrue) {
+  People p;
+  const struct {
+    const char *Filter;
+    std::vector<int> Ids;
+  } cases[] = {
+      {"ACTIVE > FALSE", {1, 4, 6, 7}},
+      {"ACTIVE < TRUE", {2, 5}},
+      {"ACTIVE >= FALSE", {1, 2, 4, 5, 6, 7}},
+      {"ACTIVE <= FALSE", {2, 5}},
+      {"ACTIVE >= TRUE", {1, 4, 6, 7}},
+      {"ACTIVE <> TRUE", {2, 5}},
+      {"ACTIVE > 'False'", {1, 4, 6, 7}},
+      {"ACTIVE < 'TRUE'", {2, 5}},
+      {"ACTIVE = 'True'", {1, 4, 6, 7}},
+      {"ACTIVE = 0", {2, 5}},
+      {"ACTIVE < 1", {2, 5}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(p.Ids(c.Filter), c.Ids) << c.Filter;
+
+  p.Cds->SetFiltered(false);
+  p.Cds->SetIndexFieldNames("ACTIVE");
+  std::vector<int> order;
+  for (p.Cds->First(); !p.Cds->Eof(); p.Cds->Next()) order.push_back(p.Cds->FieldByName("ID")->AsInteger());
+  EXPECT_EQ(order, std::vector<int>({3, 2, 5, 1, 4, 6, 7}));
+  for (const bool key : {false, true}) {
+    p.Cds->Last();
+    ASSERT_TRUE(p.Cds->Locate("ACTIVE", Variant(key), {}));
+    EXPECT_EQ(p.Cds->FieldByName("ID")->AsInteger(), key ? 1 : 2);
+  }
+
+  auto &aggs = p.Cds->Aggregates();
+  for (const char *t : {"MIN(ACTIVE)", "MAX(ACTIVE)"}) {
+    TAggregate *a = aggs.Add();
+    a->SetExpression(t);
+    a->SetActive(true);
+  }
+  p.Cds->SetAggregatesActive(true);
+  EXPECT_EQ(aggs.Items(0)->Value(), Variant(false));
+  EXPECT_EQ(aggs.Items(1)->Value(), Variant(true));
+}
+
 }  // namespace
 }  // namespace Plexaro

@@ -236,6 +236,18 @@ BitmapHeader ReadBitmapHeader(const TPackageResource &resource) {
   return header;
 }
 
+// A palette image: a whole 24 by 24 BMP file of 16 colours.
+void ExpectPaletteImage(const TPackageResource *image) {
+  ASSERT_NE(image, nullptr);
+  const BitmapHeader header = ReadBitmapHeader(*image);
+  ASSERT_TRUE(header.Valid);
+  EXPECT_EQ(header.FileSize, image->Size);
+  EXPECT_EQ(header.Width, 24);
+  EXPECT_EQ(std::abs(header.Height), 24);
+  EXPECT_EQ(header.BitCount, 4);  // 16 colours
+  EXPECT_TRUE(header.ColoursUsed == 0 || header.ColoursUsed == 16) << header.ColoursUsed;
+}
+
 TEST_F(Package, CarriesASixteenColourImageForEveryComponentButTheMetadataSet) {
   const TPackageInfo *info = FInfo();
   ASSERT_NE(info, nullptr);
@@ -253,15 +265,27 @@ TEST_F(Package, CarriesASixteenColourImageForEveryComponentButTheMetadataSet) {
       EXPECT_EQ(image, nullptr);
       continue;
     }
-    ASSERT_NE(image, nullptr);
-    const BitmapHeader header = ReadBitmapHeader(*image);
-    ASSERT_TRUE(header.Valid);
-    EXPECT_EQ(header.FileSize, image->Size);
-    EXPECT_EQ(header.Width, 24);
-    EXPECT_EQ(std::abs(header.Height), 24);
-    EXPECT_EQ(header.BitCount, 4);  // 16 colours
-    EXPECT_TRUE(header.ColoursUsed == 0 || header.ColoursUsed == 16) << header.ColoursUsed;
+    ExpectPaletteImage(image);
   }
+}
+
+// The schema metadata data set's image is the runtime library's own, found there by the same
+// name; the runtime library is a package programs load, not a design-time one.
+TEST(RuntimePackage, CarriesTheImageOfTheMetadataSet) {
+  void *handle = dlopen(PLEXARO_RUNTIME_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  auto info = reinterpret_cast<TGetPackageInfoProc>(dlsym(handle, PackageInfoEntry));
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info(), nullptr);
+  EXPECT_FALSE(info()->DesignOnly);
+  EXPECT_NE(std::string(info()->Description).find(Build::Tag), std::string::npos);
+  ASSERT_EQ(info()->ResourceCount, 1u);
+  ExpectPaletteImage(FindPackageResource(*info(), UpperCase(TComponentClass::Of<TKZQSQLMetadata>().ClassName())));
+  for (const auto &component : ExpectedComponents()) {
+    const std::string name = UpperCase(component.ClassName());
+    if (name != "TKZQSQLMETADATA") EXPECT_EQ(FindPackageResource(*info(), name), nullptr) << name;
+  }
+  dlclose(handle);
 }
 
 TEST_F(Package, IsADesignOnlyPackageWithItsDescription) {

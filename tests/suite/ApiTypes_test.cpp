@@ -20,6 +20,10 @@ TEST(EngineApiTypes, RecordsHaveTheirPointerTypes) {
   static_assert(std::is_same_v<pDBIErrInfo, DBIErrInfo *> && std::is_same_v<pDataSources, DataSources *>);
   static_assert(std::is_same_v<pCBDBLogin, TCBDBLogin *> && std::is_same_v<pSQLRequest, TSQLRequest *>);
   static_assert(std::is_same_v<pTuObjDesc, TuObjDesc *> && std::is_same_v<pLIST, LIST *>);
+  // Records named with a leading T keep it in their pointer type's name, as pTRACECat does.
+  static_assert(std::is_same_v<pTBLType, TBLType *> && std::is_same_v<pTRACEDesc, TRACEDesc *>);
+  static_assert(std::is_same_v<pTBLBaseDesc, TBLBaseDesc *> && std::is_same_v<pTBLExtDesc, TBLExtDesc *>);
+  static_assert(std::is_same_v<pTBLFullDesc, TBLFullDesc *> && std::is_same_v<pTOSBLObj, TOSBLObj *>);
   EXPECT_EQ(CountDescriptors(nullptr, nullptr, nullptr), 0);
 }
 

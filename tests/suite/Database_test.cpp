@@ -317,7 +317,11 @@ TEST_F(DatabaseTest, RenamingAnOpenDatabaseFreesItsOnlyConnectionAndStaysConnect
   database->SetDatabaseName("Renamed");
   EXPECT_TRUE(watch.Freed());
   EXPECT_TRUE(database->Connected());
-  EXPECT_EQ(KZQSession()->FindConnection("Main"), nullptr);
+  // The pool holds no entry under the old name: a database of that name starts one of its own.
+  auto another = NewDatabase("Main", "Main");
+  ASSERT_NE(another->SQLConnection(), nullptr);
+  EXPECT_NE(another->SQLConnection(), database->SQLConnection());
+  EXPECT_EQ(another->SQLConnection()->ReferenceCount(), 1);
 }
 
 TEST_F(DatabaseTest, DestroyingAnOpenDatabaseClosesAndFreesItsConnection) {

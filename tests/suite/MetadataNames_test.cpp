@@ -1,5 +1,6 @@
 // The names of the schema lists' columns in both metadata versions.
 #include "src/KZQMetadata.h"
+#include "src/KZQMetadata/MetadataNamesInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "src/KZQDBLocal.h"
 #include "tests/suite/DataSetFixture.h"
 
 using namespace Plexaro;
@@ -182,6 +183,43 @@ TEST_F(QueryTest, OpeningStripsDbfFromTheStatement) {
   auto kept = NewQuery("select * from CUSTOMER.DBF");
   EXPECT_NE(MessageOf([&] { kept->Open(); }), "");
   EXPECT_EQ(kept->SQL()->Text(), "select * from CUSTOMER.DBF\n");
+}
+
+// A program whose query has no removal step (the oldest build's administrator) opens the
+// statement as written, whatever RemoveTableNameExt says.
+TEST_F(QueryTest, WithoutTheRemovalStepTheStatementStaysAsWritten) {
+  ASSERT_TRUE(KZQQueryRemovesDbfExtension());
+  SetKZQQueryRemovesDbfExtension(false);
+  auto q = NewQuery("select * from CUSTOMER.DBF");
+  const std::string message = MessageOf([&] { q->Open(); });
+  SetKZQQueryRemovesDbfExtension(true);
+  EXPECT_NE(message, "");
+  EXPECT_EQ(q->SQL()->Text(), "select * from CUSTOMER.DBF\n");
+  q->Open();
+  EXPECT_EQ(q->SQL()->Text(), "select * from CUSTOMER\n");
+}
+
+// The query and the client data sets keep check constraints as the table does: a list that
+// takes copies and survives opening and closing.
+TEST_F(QueryTest, ConstraintsAreKeptByTheQueryAndTheClientDataSets) {
+  TCheckConstraints source;
+  TCheckConstraint *positive = source.Add();
+  positive->SetCustomConstraint("ID > 0");
+  positive->SetErrorMessage("ID must be positive");
+  auto q = NewQuery("select * from CUSTOMER");
+  auto cached = Make<TKZQCustomCachedDataSet>();
+  auto client = Make<TClientDataSet>();
+  for (TCustomClientDataSet *set : std::initializer_list<TCustomClientDataSet *>{q.get(), cached.get(), client.get()}) {
+    EXPECT_EQ(set->Constraints().Count(), 0);
+    set->SetConstraints(&source);
+    ASSERT_EQ(set->Constraints().Count(), 1);
+    EXPECT_EQ(set->Constraints().Items(0)->CustomConstraint(), "ID > 0");
+    EXPECT_EQ(set->Constraints().Items(0)->ErrorMessage(), "ID must be positive");
+    EXPECT_NE(set->Constraints().Items(0), positive);
+  }
+  q->Open();
+  q->Close();
+  EXPECT_EQ(q->Constraints().Count(), 1);
 }
 
 TEST_F(QueryTest, ALiveQueryWritesToTheTableOfItsStatement) {

@@ -2,6 +2,7 @@
 // schema settings and their reopen, the names object, UpdateFieldDefsRequired and its errors,
 // over SQLite in both metadata versions.
 #include "src/KZQMetadata.h"
+#include "src/KZQMetadata/MetadataNamesInternal.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,18 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// The pool look-up is the session's own (its databases use it); the tests reach it as a
+// descendant session would, through a pointer to the member named in a subclass.
+struct TPoolAccess : TKZQSession {
+  static TKZQSQLConnection *Find(const TKZQSession *session, const std::string &name) {
+    TKZQSQLConnection *(TKZQSession::*find)(const std::string &) const = &TPoolAccess::FindConnection;
+    return (session->*find)(name);
+  }
+};
+TKZQSQLConnection *FindConnection(const TKZQSession *session, const std::string &name) {
+  return TPoolAccess::Find(session, name);
+}
+
 class SessionTest : public Testing::SuiteTest {
  protected:
   void SetUp() override {
@@ -46,7 +58,7 @@ TEST_F(SessionTest, FindDatabaseMakesADatabaseOnceAndFindsItLater) {
   EXPECT_EQ(made->DatabaseName(), "Main");
   EXPECT_EQ(made->Owner(), nullptr);
   EXPECT_FALSE(made->Connected());
-  TKZQSQLConnection *pooled = KZQSession()->FindConnection("main");
+  TKZQSQLConnection *pooled = FindConnection(KZQSession(), "main");
   ASSERT_NE(pooled, nullptr);
   EXPECT_EQ(pooled, made->SQLConnection());
   EXPECT_EQ(pooled->ReferenceCount(), 1);
@@ -86,13 +98,13 @@ TEST_F(SessionTest, DatabasesOfOneNameShareAConnectionUntilTheLastGoes) {
   TFreeWatch watch(connection);
   first.reset();
   EXPECT_FALSE(watch.Freed());
-  EXPECT_EQ(KZQSession()->FindConnection("Shared"), connection);
+  EXPECT_EQ(FindConnection(KZQSession(), "Shared"), connection);
   EXPECT_EQ(connection->ReferenceCount(), 1);
   EXPECT_TRUE(connection->Connected());
   second.reset();
   EXPECT_TRUE(watch.Freed());
-  EXPECT_EQ(KZQSession()->FindConnection("Shared"), nullptr);
-  EXPECT_NE(KZQSession()->FindConnection("Apart"), nullptr);
+  EXPECT_EQ(FindConnection(KZQSession(), "Shared"), nullptr);
+  EXPECT_NE(FindConnection(KZQSession(), "Apart"), nullptr);
 }
 
 TEST_F(SessionTest, RenamingADatabaseLeavesThePoolEntryOfTheOldName) {
@@ -101,10 +113,10 @@ TEST_F(SessionTest, RenamingADatabaseLeavesThePoolEntryOfTheOldName) {
   TFreeWatch watch(old);
   database->SetDatabaseName("After");
   EXPECT_TRUE(watch.Freed());
-  EXPECT_EQ(KZQSession()->FindConnection("Before"), nullptr);
-  EXPECT_EQ(KZQSession()->FindConnection("After"), nullptr);  // joins on the next request
+  EXPECT_EQ(FindConnection(KZQSession(), "Before"), nullptr);
+  EXPECT_EQ(FindConnection(KZQSession(), "After"), nullptr);  // joins on the next request
   TKZQSQLConnection *joined = database->SQLConnection();
-  EXPECT_EQ(joined, KZQSession()->FindConnection("After"));
+  EXPECT_EQ(joined, FindConnection(KZQSession(), "After"));
 }
 
 TEST_F(SessionTest, AliasQueriesAnswerFromTheAliasFile) {
@@ -208,9 +220,9 @@ TEST_F(SessionTest, ASessionOfTheProgramsOwnMakesANewDatabaseEachTime) {
   TKZQDatabase *second = own->FindDatabase("Main");
   EXPECT_NE(first, second);
   EXPECT_EQ(own->DatabaseCount(), 0);
-  EXPECT_EQ(own->FindConnection("Main"), nullptr);
+  EXPECT_EQ(FindConnection(own.get(), "Main"), nullptr);
   EXPECT_EQ(KZQSession()->DatabaseCount(), 2);
-  EXPECT_EQ(KZQSession()->FindConnection("Main")->ReferenceCount(), 2);
+  EXPECT_EQ(FindConnection(KZQSession(), "Main")->ReferenceCount(), 2);
 }
 
 // ---- Replacing the session class
@@ -280,7 +292,7 @@ TEST_F(SessionTest, FindDatabaseFreesTheDatabaseWhenItGetsNoConnection) {
   EXPECT_EQ(MessageOf([] { KZQSession()->FindDatabase("Main"); }), "no connection today");
   TCountedSession::FailConnections = false;
   EXPECT_EQ(KZQSession()->DatabaseCount(), 0);
-  EXPECT_EQ(KZQSession()->FindConnection("Main"), nullptr);
+  EXPECT_EQ(FindConnection(KZQSession(), "Main"), nullptr);
 }
 
 }  // namespace

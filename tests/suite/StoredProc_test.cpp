@@ -132,6 +132,28 @@ TEST_F(StoredProcTest, AProcedureTheServerDoesNotDescribeGetsNoParameters) {
   EXPECT_EQ(proc->ParamCount(), 0);
 }
 
+// ExecProc gives the internal data set the name but sends Params as they are: nothing when
+// they are empty, only the parameters the program made otherwise, and the server's list does
+// not replace them.
+// Each name is given while the database is closed, so it is not handed over before ExecProc.
+TEST_F(StoredProcTest, ExecProcSendsExactlyTheParametersHeld) {
+  auto none = NewProc();
+  none->SetStoredProcName("P_NOTHING");
+  none->ExecProc();
+  none->Database()->Close();
+  auto empty = NewProc();
+  empty->SetStoredProcName("P_ADD");
+  empty->ExecProc();
+  EXPECT_EQ(empty->ParamCount(), 0);
+  empty->Database()->Close();
+  auto some = NewProc();
+  some->SetStoredProcName("P_ECHO");
+  some->Params().CreateParam(ftString, "TEXT", ptInputOutput)->SetAsString("x");
+  some->ExecProc();
+  EXPECT_EQ(Names(some->Params()), (std::vector<std::string>{"TEXT"}));
+  EXPECT_EQ(Logged("call"), (std::vector<std::string>{"call P_NOTHING", "call P_ADD", "call P_ECHO ['x']"}));
+}
+
 TEST_F(StoredProcTest, AFailedExecProcKeepsTheValuesSent) {
   auto proc = NewProc();
   proc->SetStoredProcName("P_ADD");
@@ -152,9 +174,10 @@ TEST_F(StoredProcTest, ARenamedProcedureIsNeverTheOldOne) {
   proc->ParamByName("A")->SetAsInteger(4);
   proc->Database()->Close();
   proc->SetStoredProcName("P_ECHO");
-  EXPECT_NE(MessageOf([&] { proc->ExecProc(); }), "");  // TEXT has no value yet
-  EXPECT_EQ(Names(proc->Params()), (std::vector<std::string>{"A", "TEXT"}));
-  proc->ParamByName("TEXT")->SetAsString("t");
+  // ExecProc sends the parameters the program holds, to the procedure under its new name.
+  proc->Params().Clear();
+  proc->Params().CreateParam(ftInteger, "A", ptInput)->SetAsInteger(4);
+  proc->Params().CreateParam(ftString, "TEXT", ptInputOutput)->SetAsString("t");
   proc->ExecProc();
   EXPECT_EQ(Logged("call"), (std::vector<std::string>{"call P_ECHO [4, 't']"}));
 

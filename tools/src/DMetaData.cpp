@@ -53,13 +53,12 @@ void BindLists(TKZQDatabase *database, std::initializer_list<TKZQSQLMetadata *> 
   for (TKZQSQLMetadata *list : lists) list->SetDBConnection(database->SQLConnection());
 }
 
-// The detail lists are ordered by the names of the connection just made. They must have them
-// before the table list opens, whose first scroll may open the detail lists; and they are
-// taken from the connection itself, as a closed list may still hold the names object of the
-// connection it had before.
+// The detail lists are ordered by the names of the connection just made (a list's names follow
+// the connection it was given). They must have them before the table list opens, whose first
+// scroll may open the detail lists.
 void OrderDetailLists(TKZQSQLMetadata *fields, TKZQSQLMetadata *indexes) {
-  fields->SetIndexFieldNames(CreateMetadataNames(fields->IsMetadataVersion40())->META_COLUMN_POSITION());
-  indexes->SetIndexFieldNames(CreateMetadataNames(indexes->IsMetadataVersion40())->META_INDEX_NAME());
+  fields->SetIndexFieldNames(fields->MetadataNames()->META_COLUMN_POSITION());
+  indexes->SetIndexFieldNames(indexes->MetadataNames()->META_INDEX_NAME());
 }
 
 void ReloadTables(TKZQDatabase *database, TKZQSQLMetadata *tables, TKZQSQLMetadata *fields,
@@ -168,27 +167,20 @@ void TdmMetaData::SetShowSystemData(bool value) {
 
 // ---- Connecting and disconnecting
 
-// A schema name that was written while disconnected and equals the one the connection gives
-// would leave the new connection's table list closed; the list is read for it all the same.
+// The table list opens through the change of the schema name: a name equal to the one held
+// (written while disconnected, or empty) leaves the list as it is, closed, until a caller opens
+// it or writes another name.
 void TdmMetaData::SQLMetaDataAfterConnect(TObject *sender) {
   BindLists(SQLMetaData, {tbTables, tbFields, tbIndexes});
   DataTable->SetDatabaseName(SQLMetaData->DatabaseName());
   OrderDetailLists(tbFields, tbIndexes);
-  const std::string schemaName = SchemaNameOf(SQLMetaData);
-  if (schemaName == FSchemaName && !schemaName.empty())
-    RefreshTables();
-  else
-    SetSchemaName(schemaName);
+  SetSchemaName(SchemaNameOf(SQLMetaData));
 }
 
 void TdmMetaData::SQLTargetDBAfterConnect(TObject *sender) {
   BindLists(SQLTargetDB, {tbTargetTables, tbTargetFields, tbTargetIndexes});
   OrderDetailLists(tbTargetFields, tbTargetIndexes);
-  const std::string schemaName = SchemaNameOf(SQLTargetDB);
-  if (schemaName == FTargetSchemaName && !schemaName.empty())
-    RefreshTargetTables();
-  else
-    SetTargetSchemaName(schemaName);
+  SetTargetSchemaName(SchemaNameOf(SQLTargetDB));
 }
 
 void TdmMetaData::SQLMetaDataBeforeConnect(TObject *sender) { SQLMetaData->SetKeepConnection(true); }

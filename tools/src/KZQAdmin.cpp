@@ -7,6 +7,7 @@
 
 #include "platform/gui/Application.h"
 #include "plexaro_build.h"
+#include "src/KZQDbTables.h"
 #include "tools/src/D6OnHelpFix.h"
 #include "tools/src/FQuorvane.h"
 #include "tools/src/FSelectOption.h"
@@ -21,6 +22,8 @@ int main(int argc, char **argv) {
     conHTMLHelpInitialize();
     D6OnHelpFixInitialize();
   }
+  // The oldest build's administrator opens its statements as written, ".DBF" and all.
+  SetKZQQueryRemovesDbfExtension(!Build::IsOldestBuild);
   Application().SetTitle(std::string("Plexaro Administrator ") + Build::Tag);
   auto prompts = std::make_unique<QtPrompts>();
   prompts->OptionChooser = [](const std::string &caption, const std::string &options) {
