@@ -98,8 +98,8 @@ class TCustomClientDataSet : public TDataSet {
   const std::string &CommandText() const { return FCommandText; }
   void SetCommandText(const std::string &value) { FCommandText = value; }
   TParams &Params() { return FParams; }
-  // Rows per packet: -1 all, 0 only the structure, n rows; FetchOnDemand fetches the next
-  // packet when the cursor moves past the last fetched row (never with PacketRecords 0).
+  // Rows per packet: -1 all, 0 only the structure, n rows; FetchOnDemand fetches the packets a
+  // move needs, as FetchPackets says (never with PacketRecords 0).
   int PacketRecords() const { return FPacketRecords; }
   void SetPacketRecords(int value);
   bool FetchOnDemand() const { return FFetchOnDemand; }
