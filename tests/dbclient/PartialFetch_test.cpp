@@ -75,11 +75,12 @@ constexpr int PacketSizes[] = {1, 10, 100};
 // open, on refresh, after a clone sharing the records appended one, and with the first match
 // several packets ahead.
 TEST_F(PartialFetchTest, AFilterHandlerReadsFieldsOfTheRecordItIsAskedAbout) {
+  int asked = 0;
   for (const int packet : PacketSizes) {
     SCOPED_TRACE("PacketRecords " + std::to_string(packet));
     Client->Close();
     Client->SetPacketRecords(packet);
-    int asked = 0;
+    asked = 0;
     Client->OnFilterRecord = [&](TDataSet *ds, bool &accept) {
       ++asked;
       accept = ds->FieldByName("ID")->AsInteger() > 300 && !ds->FieldByName("NAME")->IsNull();
