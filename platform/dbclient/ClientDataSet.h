@@ -99,7 +99,7 @@ class TCustomClientDataSet : public TDataSet {
   void SetCommandText(const std::string &value) { FCommandText = value; }
   TParams &Params() { return FParams; }
   // Rows per packet: -1 all, 0 only the structure, n rows; FetchOnDemand fetches the packets a
-  // move needs, as FetchPackets says (never with PacketRecords 0).
+  // move needs: up to the next record a filter takes, a record number, the end (not with 0).
   int PacketRecords() const { return FPacketRecords; }
   void SetPacketRecords(int value);
   bool FetchOnDemand() const { return FFetchOnDemand; }
