@@ -32,6 +32,13 @@
 #include "platform/dbx/DriverRegistry.h"
 #include "src/KZQDbTables.h"
 
+#ifdef PLEXARO_BENCH_GRID
+#include <QApplication>
+
+#include "platform/db/DataSource.h"
+#include "platform/gui/DataControls.h"
+#endif
+
 using namespace Plexaro;
 using namespace BenchData;
 
@@ -249,6 +256,60 @@ int64_t SuiteWalk(const std::string &aliasFile, bool table) {
   return walked;
 }
 
+// A suite query over the source opened and taken to its last record, every packet fetched;
+// the records it holds.
+int64_t SuiteLast(const std::string &aliasFile) {
+  SetCustomConfigFileName(aliasFile);
+  int64_t held = 0;
+  {
+    auto q = Make<TKZQQuery>();
+    q->SetDatabaseName("Source");
+    q->SQL()->SetText("select * from T");
+    q->Open();
+    q->Last();
+    held = q->RecordCount();
+  }
+  FinalizeKZQSession();
+  return held;
+}
+
+#ifdef PLEXARO_BENCH_GRID
+// The grid's Ctrl+End, as the administrator's rows grid meets it: a TKZQQuery shown in a
+// TDBGrid on Qt's offscreen platform, its first screen read, then taken to the last record;
+// the rows the grid holds.
+int64_t GridToEnd(const std::string &aliasFile) {
+  SetCustomConfigFileName(aliasFile);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int argc = 1;
+  char name[] = "BatchMove_bench";
+  char *argv[] = {name, nullptr};
+  int64_t rows = 0;
+  {
+    QApplication app(argc, argv);
+    auto q = Make<TKZQQuery>();
+    q->SetDatabaseName("Source");
+    q->SQL()->SetText("select * from T");
+    q->Open();
+    auto source = Make<TDataSource>();
+    source->SetDataSet(q.get());
+    {
+      TDBGrid grid;
+      grid.resize(800, 600);
+      grid.SetDataSource(source.get());
+      grid.show();
+      QApplication::processEvents();
+      grid.setCurrentIndex(grid.model()->index(0, 0));
+      grid.GoToLastRecord();
+      QApplication::processEvents();
+      rows = grid.GridModel()->FetchedRows();
+      if (grid.currentIndex().row() != rows - 1) rows = -2;
+    }
+  }
+  FinalizeKZQSession();
+  return rows;
+}
+#endif
+
 // The data pump's set-up: a query on the source alias, a table on the target alias that fetches
 // only its structure and writes by key, append, every error event handled.
 int BatchMoveCopy(const std::string &aliasFile, int commitCount, const Server *server, bool &copyPath) {
@@ -293,7 +354,7 @@ int BatchMoveCopy(const std::string &aliasFile, int commitCount, const Server *s
   return problems;
 }
 
-enum class Way { HandLoop, Attach, Qt, Mover, SqliteWalk, QueryWalk, TableWalk };
+enum class Way { HandLoop, Attach, Qt, Mover, SqliteWalk, QueryWalk, TableWalk, QueryLast, GridEnd };
 
 struct CopyKind {
   std::string Name;
@@ -350,6 +411,14 @@ Outcome RunChild(const CopyKind &kind, const std::string &dir, const Checksum &e
         case Way::QueryWalk:
         case Way::TableWalk:
           walked = SuiteWalk(dir + "/aliases.ini", kind.How == Way::TableWalk);
+          break;
+        case Way::QueryLast:
+          walked = SuiteLast(dir + "/aliases.ini");
+          break;
+        case Way::GridEnd:
+#ifdef PLEXARO_BENCH_GRID
+          walked = GridToEnd(dir + "/aliases.ini");
+#endif
           break;
       }
       outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -410,7 +479,11 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
                                  {"TKZQBatchMove, CommitCount 1000", Way::Mover, 1000},
                                  {"sqlite3 loop, walk reading every column", Way::SqliteWalk, 0, nullptr, true},
                                  {"TKZQQuery open and walk, every field read", Way::QueryWalk},
-                                 {"TKZQTable open and walk, every field read", Way::TableWalk}};
+                                 {"TKZQTable open and walk, every field read", Way::TableWalk},
+                                 {"TKZQQuery open and Last", Way::QueryLast}};
+#ifdef PLEXARO_BENCH_GRID
+  kinds.push_back({"TKZQQuery open and Ctrl+End in a TDBGrid", Way::GridEnd});
+#endif
   for (const Server &server : servers) {
     if (!server.Skip.empty()) continue;
     kinds.push_back({server.Name + ": client loop, one transaction", Way::HandLoop, 0, &server, true});

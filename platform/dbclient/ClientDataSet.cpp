@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/db/DBConsts.h"
 #include "platform/dbclient/DBClientConsts.h"
@@ -221,42 +222,73 @@ bool TCustomClientDataSet::CanFetchOnDemand() const {
   return FStore && FProvider && FMoreRecords && FFetchOnDemand && FPacketRecords != 0 && !FFetching;
 }
 
-// Appends the next packet to the view without disturbing the cursor.
-void TCustomClientDataSet::FetchMoreOnDemand() {
+namespace {
+// Fetching to the end asks for packets of at least this many rows: few enough requests, and
+// no packet holding the whole rest of a large result while its rows enter the store.
+constexpr int EndPacketRows = 10000;
+constexpr size_t AllRecords = std::numeric_limits<size_t>::max();
+}  // namespace
+
+// The one fetch step. The view is current before it, so the records a packet brings are the
+// only change: those the view shows are appended (an index merges them into its order) and
+// the cursor stays on its record.
+bool TCustomClientDataSet::FetchPackets(size_t count, int packetRows, int packets) {
   EnsureView();
+  if (FView.size() >= count) return true;
+  if (!FStore || !FProvider) return false;
   const TClientRecordPtr current = CurrentRecord();
-  const size_t before = FStore->Records().size();
-  FetchPacket(FPacketRecords, {});
-  if (FIndexKeys.empty() && !(Filtered() && OnFilterRecord)) {
-    const auto &records = FStore->Records();
-    for (size_t i = before; i < records.size(); ++i)
-      if (IsVisible(records[i])) FView.push_back(records[i]);
-    FViewVersion = FStore->Version();
-  } else {
-    RebuildView();
+  const size_t sorted = FView.size();
+  try {
+    for (; FMoreRecords && FView.size() < count && packets > 0; --packets) {
+      const size_t before = FStore->Records().size();
+      FetchPacket(packetRows, {});
+      const auto &records = FStore->Records();
+      for (size_t i = before; i < records.size(); ++i) {
+        ++FViewWork;
+        if (IsVisible(records[i])) FView.push_back(records[i]);
+      }
+      FViewVersion = FStore->Version();
+    }
+  } catch (...) {
+    // A failed packet or filter leaves the view to be built again at the next look.
+    FViewVersion = 0;
+    throw;
+  }
+  if (!FIndexKeys.empty() && FView.size() > sorted) {
+    const auto middle = FView.begin() + static_cast<std::ptrdiff_t>(sorted);
+    std::stable_sort(middle, FView.end(), [this](const TClientRecordPtr &a, const TClientRecordPtr &b) {
+      return IndexLess(a, b);
+    });
+    std::inplace_merge(FView.begin(), middle, FView.end(), [this](const TClientRecordPtr &a, const TClientRecordPtr &b) {
+      return IndexLess(a, b);
+    });
+    FViewWork += FView.size();
+    ViewReordered();
     Reposition(current ? current->Id : 0, FCursor);
   }
+  return FView.size() >= count;
+}
+
+bool TCustomClientDataSet::FetchUntil(size_t count) {
+  if (FView.size() >= count && FStore && FViewVersion == FStore->Version()) return true;
+  if (!CanFetchOnDemand()) {
+    EnsureView();
+    return FView.size() >= count;
+  }
+  return FetchPackets(count, count == AllRecords ? std::max(FPacketRecords, EndPacketRows) : FPacketRecords);
 }
 
 int TCustomClientDataSet::GetNextPacket() {
   if (!FStore || !FProvider || !FMoreRecords) return 0;
-  EnsureView();
-  const TClientRecordPtr current = CurrentRecord();
   const size_t before = FStore->Records().size();
-  FetchPacket(FPacketRecords > 0 ? FPacketRecords : -1, {});
-  RebuildView();
-  Reposition(current ? current->Id : 0, FCursor);
+  FetchPackets(AllRecords, FPacketRecords > 0 ? FPacketRecords : -1, 1);
   return static_cast<int>(FStore->Records().size() - before);
 }
 
 void TCustomClientDataSet::FetchAll() {
   CheckBrowseMode();
   if (!FProvider || !FMoreRecords) return;
-  EnsureView();
-  const TClientRecordPtr current = CurrentRecord();
-  FetchPacket(-1, {});
-  RebuildView();
-  Reposition(current ? current->Id : 0, FCursor);
+  FetchPackets(AllRecords, std::max(FPacketRecords, EndPacketRows));
   Resync();
 }
 
@@ -285,6 +317,7 @@ void TCustomClientDataSet::InternalOpen() {
   ReadMasterValues();
   // The view is built at the first move, once the fields are bound for OnFilterRecord.
   FView.clear();
+  ViewReordered();
   FViewVersion = 0;
   FCursor = -1;
 }
@@ -299,6 +332,7 @@ void TCustomClientDataSet::InternalClose() {
   auto release = [this] {
     FStore.reset();
     FView.clear();
+    ViewReordered();
     FCursor = -1;
     FMoreRecords = false;
     FIndexKeys.clear();
@@ -378,25 +412,41 @@ bool TCustomClientDataSet::IsVisible(const TClientRecordPtr &record) {
   return accept;
 }
 
+bool TCustomClientDataSet::IndexLess(const TClientRecordPtr &a, const TClientRecordPtr &b) const {
+  for (const TIndexKey &k : FIndexKeys) {
+    int c = CompareFieldValues(a->Values[static_cast<size_t>(k.Column)], b->Values[static_cast<size_t>(k.Column)],
+                               k.CaseInsensitive);
+    if (k.Descending) c = -c;
+    if (c != 0) return c < 0;
+  }
+  return false;
+}
+
+// The view counts as current from the start: a filter handler that reads a field, or asks
+// anything else of the data set, must not start another build from inside this one.
 void TCustomClientDataSet::RebuildView() {
   FView.clear();
+  ViewReordered();
   if (!FStore) return;
   FViewGeneration = FStore->Generation();
-  FView.reserve(FStore->Records().size());
-  for (const auto &r : FStore->Records())
-    if (IsVisible(r)) FView.push_back(r);
-  if (!FIndexKeys.empty()) {
-    std::stable_sort(FView.begin(), FView.end(), [this](const TClientRecordPtr &a, const TClientRecordPtr &b) {
-      for (const TIndexKey &k : FIndexKeys) {
-        int c = CompareFieldValues(a->Values[static_cast<size_t>(k.Column)], b->Values[static_cast<size_t>(k.Column)],
-                              k.CaseInsensitive);
-        if (k.Descending) c = -c;
-        if (c != 0) return c < 0;
-      }
-      return false;
-    });
-  }
   FViewVersion = FStore->Version();
+  try {
+    FView.reserve(FStore->Records().size());
+    for (const auto &r : FStore->Records()) {
+      ++FViewWork;
+      if (IsVisible(r)) FView.push_back(r);
+    }
+    if (!FIndexKeys.empty()) {
+      std::stable_sort(FView.begin(), FView.end(), [this](const TClientRecordPtr &a, const TClientRecordPtr &b) {
+        return IndexLess(a, b);
+      });
+      FViewWork += FView.size();
+    }
+  } catch (...) {
+    FView.clear();
+    FViewVersion = 0;
+    throw;
+  }
 }
 
 void TCustomClientDataSet::EnsureView() {
@@ -408,14 +458,41 @@ void TCustomClientDataSet::EnsureView() {
 }
 
 void TCustomClientDataSet::Reposition(int64_t id, int fallback) {
-  if (id != 0) {
-    for (size_t i = 0; i < FView.size(); ++i)
-      if (FView[i]->Id == id) {
-        FCursor = static_cast<int>(i);
-        return;
-      }
+  const int at = ViewPosition(id);
+  FCursor = at >= 0 ? at : std::clamp(fallback, -1, static_cast<int>(FView.size()));
+}
+
+// Positions are kept by record id for a prefix of the view: records appended to the view
+// extend it, any other change to the view drops it (ViewReordered) and the next look-up
+// indexes the view again. A position is checked against the view before it is believed.
+int TCustomClientDataSet::ViewPosition(int64_t id) {
+  if (id == 0 || !FStore || FViewGeneration != FStore->Generation()) return -1;
+  const int64_t base = FStore->IdBase();
+  if (FPositionBase != base) {
+    FPositions.clear();
+    FPositionBase = base;
+    FPositionsIndexed = 0;
   }
-  FCursor = std::clamp(fallback, -1, static_cast<int>(FView.size()));
+  if (FPositionsIndexed > FView.size()) FPositionsIndexed = 0;
+  if (FPositionsIndexed == 0) FOtherPositions.clear();
+  if (FPositions.size() < FStore->IdCount()) FPositions.resize(FStore->IdCount(), -1);
+  for (size_t i = FPositionsIndexed; i < FView.size(); ++i) {
+    const int64_t viewId = FView[i]->Id;
+    if (viewId >= base && viewId - base < static_cast<int64_t>(FPositions.size()))
+      FPositions[static_cast<size_t>(viewId - base)] = static_cast<int32_t>(i);
+    else
+      FOtherPositions[viewId] = static_cast<int>(i);
+  }
+  FViewWork += FView.size() - FPositionsIndexed + 1;
+  FPositionsIndexed = FView.size();
+  int at = -1;
+  if (id >= base && id - base < static_cast<int64_t>(FPositions.size())) {
+    at = FPositions[static_cast<size_t>(id - base)];
+  } else if (auto it = FOtherPositions.find(id); it != FOtherPositions.end()) {
+    at = it->second;
+  }
+  if (at < 0 || at >= static_cast<int>(FView.size()) || FView[static_cast<size_t>(at)]->Id != id) return -1;
+  return at;
 }
 
 TClientRecordPtr TCustomClientDataSet::CurrentRecord() const {
@@ -683,11 +760,7 @@ void TCustomClientDataSet::InternalFirst() {
 }
 
 void TCustomClientDataSet::InternalLast() {
-  EnsureView();
-  if (CanFetchOnDemand()) {
-    FetchPacket(-1, {});
-    RebuildView();
-  }
+  FetchUntil(AllRecords);
   FCursor = static_cast<int>(FView.size());
 }
 
@@ -704,12 +777,12 @@ TGetResult TCustomClientDataSet::GetRecord(TGetMode mode) {
         ++FCursor;
         return grOK;
       }
-      if (CanFetchOnDemand()) {
-        FetchMoreOnDemand();
-        if (FCursor + 1 < static_cast<int>(FView.size())) {
-          ++FCursor;
-          return grOK;
-        }
+      // The next record the view shows may lie packets ahead (a filter that takes none of the
+      // rows between).
+      if (FCursor < size && FetchUntil(static_cast<size_t>(FCursor + 2)) &&
+          FCursor + 1 < static_cast<int>(FView.size())) {
+        ++FCursor;
+        return grOK;
       }
       return grEOF;
     case gmPrior: {
@@ -739,7 +812,9 @@ int TCustomClientDataSet::GetRecNo() {
 void TCustomClientDataSet::SetRecNo(int value) {
   CheckBrowseMode();
   EnsureView();
-  if (value < 1 || value > static_cast<int>(FView.size()) || value == FCursor + 1) return;
+  if (value < 1) return;
+  FetchUntil(static_cast<size_t>(value));
+  if (value > static_cast<int>(FView.size()) || value == FCursor + 1) return;
   DoBeforeScroll();
   FCursor = value - 1;
   Resync();
@@ -754,20 +829,16 @@ TBookmark TCustomClientDataSet::InternalGetBookmark() {
 void TCustomClientDataSet::InternalGotoBookmark(const TBookmark &bookmark) {
   EnsureView();
   int64_t id = 0;
-  if (BookmarkId(bookmark, id))
-    for (size_t i = 0; i < FView.size(); ++i)
-      if (FView[i]->Id == id) {
-        FCursor = static_cast<int>(i);
-        return;
-      }
-  DatabaseError(DBClientConsts::SRecordNotFound, this);
+  const int at = BookmarkId(bookmark, id) ? ViewPosition(id) : -1;
+  if (at < 0) DatabaseError(DBClientConsts::SRecordNotFound, this);
+  FCursor = at;
 }
 
 bool TCustomClientDataSet::BookmarkValid(const TBookmark &bookmark) {
   int64_t id = 0;
   if (!FStore || !BookmarkId(bookmark, id)) return false;
   EnsureView();
-  return std::any_of(FView.begin(), FView.end(), [id](const TClientRecordPtr &r) { return r->Id == id; });
+  return ViewPosition(id) >= 0;
 }
 
 int TCustomClientDataSet::CompareBookmarks(const TBookmark &bookmark1, const TBookmark &bookmark2) {
@@ -776,12 +847,7 @@ int TCustomClientDataSet::CompareBookmarks(const TBookmark &bookmark1, const TBo
     return TDataSet::CompareBookmarks(bookmark1, bookmark2);
   if (a == b) return 0;
   EnsureView();
-  int pa = -1, pb = -1;
-  for (size_t i = 0; i < FView.size(); ++i) {
-    if (FView[i]->Id == a) pa = static_cast<int>(i);
-    if (FView[i]->Id == b) pb = static_cast<int>(i);
-  }
-  return pa < pb ? -1 : 1;
+  return ViewPosition(a) < ViewPosition(b) ? -1 : 1;
 }
 
 void TCustomClientDataSet::InternalRefresh() {
@@ -826,6 +892,7 @@ void TCustomClientDataSet::InternalPost() {
   if (!FEditing) return;
   EnsureView();
   TClientRecordPtr r = FEditRecord;
+  bool numbered = false;
   if (r) {
     // Several edits of one record are one change: the original stays the first one's.
     if (!FPosted && FLogChanges && r->Status == usUnmodified) {
@@ -834,30 +901,66 @@ void TCustomClientDataSet::InternalPost() {
     }
     FStore->SetValues(r, FBuffer);
   } else {
+    numbered = !FProvider;
+    if (numbered) NumberAutoIncFields();
     const TClientRecord *before = nullptr;
     if (FIndexKeys.empty() && FInsertPos < static_cast<int>(FView.size()))
       before = FView[static_cast<size_t>(FInsertPos)].get();
     r = FStore->Add(FBuffer, FLogChanges ? usInserted : usUnmodified, before);
     FInsertPos = std::min(FInsertPos, static_cast<int>(FView.size()));
+    if (FInsertPos < static_cast<int>(FView.size())) ViewReordered();
     FView.insert(FView.begin() + FInsertPos, r);
     FCursor = FInsertPos;
     FEditRecord = r;
   }
   FPosted = true;
   Changed();
+  // The numbers just given are the highest held as long as the store stays as this post left it.
+  if (numbered) FAutoIncVersion = FStore->Version();
   if (!FIndexKeys.empty()) {
     RebuildView();
     Reposition(r->Id, FCursor);
   } else if (!IsVisible(r)) {
     // A record the filter (or range) no longer takes leaves the view; the cursor stays at
     // its place, on the record that followed it.
-    const auto at = std::find(FView.begin(), FView.end(), r);
-    if (at != FView.end()) FCursor = static_cast<int>(FView.erase(at) - FView.begin());
+    const int at = ViewPosition(r->Id);
+    if (at >= 0) {
+      FView.erase(FView.begin() + at);
+      ViewReordered();
+      FCursor = at;
+    }
   }
   FPostedLeftView = CurrentRecord() != r;
 }
 
 void TCustomClientDataSet::InternalCancel() { EndEditing(); }
+
+// A data set without a provider numbers its own auto-increment fields: a new record left
+// without a value gets one more than the highest value the store holds. The highest value is
+// kept from one insert to the next while nothing else changed the store.
+void TCustomClientDataSet::NumberAutoIncFields() {
+  const size_t columns = FStore->Columns.size();
+  if (FAutoIncVersion != FStore->Version() || FAutoIncHighest.size() != columns) {
+    FAutoIncHighest.assign(columns, 0);
+    for (size_t c = 0; c < columns; ++c) {
+      if (FStore->Columns[c].DataType != ftAutoInc) continue;
+      int64_t highest = 0;
+      for (const TClientRecordPtr &r : FStore->Records()) {
+        const Variant v = r->Values.Get(c);
+        if (!v.IsEmptyOrNull()) highest = std::max(highest, v.AsInt64());
+      }
+      FAutoIncHighest[c] = highest;
+    }
+  }
+  for (size_t c = 0; c < columns; ++c) {
+    if (FStore->Columns[c].DataType != ftAutoInc) continue;
+    if (FBuffer[c].IsEmptyOrNull()) {
+      const int64_t next = FAutoIncHighest[c] + 1;
+      FBuffer[c] = next <= INT32_MAX ? Variant(static_cast<int>(next)) : Variant(static_cast<long long>(next));
+    }
+    FAutoIncHighest[c] = std::max(FAutoIncHighest[c], FBuffer[c].AsInt64());
+  }
+}
 
 void TCustomClientDataSet::InternalDelete() {
   EnsureView();
@@ -865,6 +968,7 @@ void TCustomClientDataSet::InternalDelete() {
   EndEditing();
   if (!r) return;
   FView.erase(FView.begin() + FCursor);
+  ViewReordered();
   // An insert that is deleted again leaves nothing in the log.
   if (r->Status == usInserted || !FLogChanges) {
     FStore->Remove(r);
@@ -884,16 +988,19 @@ bool TCustomClientDataSet::GetFieldData(TField *field, Variant &value) {
   if (!FStore) return false;
   const int col = field->FieldNo() - 1;
   if (col < 0 || col >= static_cast<int>(FStore->Columns.size())) return false;
-  EnsureView();
   const TDataSetState state = State();
+  // A filter handler reads the record it is asked about, while the view that asks it is being
+  // built: the view must not be touched from here.
+  if (state == dsFilter) {
+    if (!FFilterRecord) return false;
+    value = ReadValue(FFilterRecord->Values, col);
+    return !value.IsEmptyOrNull();
+  }
+  EnsureView();
   if (FEditing && state == dsBrowse) EndEditing();
   const size_t c = static_cast<size_t>(col);
   TClientRecordPtr r;
   switch (state) {
-    case dsFilter:
-      if (!FFilterRecord) return false;
-      value = ReadValue(FFilterRecord->Values, col);
-      break;
     case dsOldValue:
       r = FEditing ? FEditRecord : CurrentRecord();
       if (!r || r->Status == usInserted) return false;
@@ -1145,6 +1252,7 @@ void TCustomClientDataSet::EmptyDataSet() {
   FStore->Clear();
   Changed();
   FView.clear();
+  ViewReordered();
   FViewGeneration = FStore->Generation();
   FCursor = -1;
   Resync();

@@ -3,9 +3,11 @@
 // them by local indexes and loads and saves XML data packets.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/db/DataSet.h"
@@ -97,8 +99,8 @@ class TCustomClientDataSet : public TDataSet {
   const std::string &CommandText() const { return FCommandText; }
   void SetCommandText(const std::string &value) { FCommandText = value; }
   TParams &Params() { return FParams; }
-  // Rows per packet: -1 all, 0 only the structure, n rows; FetchOnDemand fetches the next
-  // packet when the cursor moves past the last fetched row (never with PacketRecords 0).
+  // Rows per packet: -1 all, 0 only the structure, n rows; FetchOnDemand fetches the packets a
+  // move needs: up to the next record a filter takes, a record number, the end (not with 0).
   int PacketRecords() const { return FPacketRecords; }
   void SetPacketRecords(int value);
   bool FetchOnDemand() const { return FFetchOnDemand; }
@@ -106,6 +108,9 @@ class TCustomClientDataSet : public TDataSet {
   int GetNextPacket();  // the rows fetched
   void FetchAll();
   bool ProviderEOF() const { return !FMoreRecords; }
+  // The records the view has visited since the data set was made (built, fetched into,
+  // indexed by position, looked up): a count of work that tests and benchmarks compare.
+  uint64_t ViewWork() const { return FViewWork; }
   // Reads the current record again from the provider; a record with pending changes stays.
   void RefreshRecord();
 
@@ -260,14 +265,26 @@ class TCustomClientDataSet : public TDataSet {
 
   void FetchPacket(int count, TGetRecordOptions options);
   bool CanFetchOnDemand() const;
-  void FetchMoreOnDemand();
+  // Fetches packets of packetRows rows (-1: all the rest), at most packets of them, until the
+  // view holds count records or the provider has no more; the new records enter the view and
+  // the cursor stays on its record. True when the view holds count records.
+  bool FetchPackets(size_t count, int packetRows, int packets = INT32_MAX);
+  // The same as far as fetching on demand allows; every move that needs records not fetched
+  // yet (the next one a filter takes, a record number, the end) comes through here.
+  bool FetchUntil(size_t count);
   bool IsVisible(const TClientRecordPtr &record);
   void EnsureView();
   void RebuildView();
+  bool IndexLess(const TClientRecordPtr &a, const TClientRecordPtr &b) const;
+  // The position of a record in the view (-1: not in it), found by look-up.
+  int ViewPosition(int64_t id);
+  // Called on every change to the view other than records appended at its end.
+  void ViewReordered() { FPositionsIndexed = 0; }
   void ApplyIndexSettings(bool strict);
   void Reposition(int64_t id, int fallback);
   TDataPacket PacketFields() const;
   void FetchBlobs(const TClientRecordPtr &record);
+  void NumberAutoIncFields();
   void EndEditing() { FEditing = false; FPosted = false; FEditRecord.reset(); FBuffer.clear(); }
   // After a change this cursor made: the store's new version is already in its view.
   void Changed();
@@ -313,6 +330,15 @@ class TCustomClientDataSet : public TDataSet {
   uint64_t FViewVersion = 0;
   uint64_t FViewGeneration = 0;         // the store's generation the view was built from
   int FCursor = -1;                     // -1: before the first; FView.size(): past the last
+  // The view's positions by record id: ids of the store's range by offset, others by map;
+  // valid for the first FPositionsIndexed records of the view.
+  std::vector<int32_t> FPositions;
+  std::unordered_map<int64_t, int> FOtherPositions;
+  int64_t FPositionBase = 0;
+  size_t FPositionsIndexed = 0;
+  uint64_t FViewWork = 0;
+  uint64_t FAutoIncVersion = 0;          // the store's version FAutoIncHighest was true for
+  std::vector<int64_t> FAutoIncHighest;  // per column
   TClientRecordPtr FFilterRecord;       // the record OnFilterRecord is asked about
 
   // The edit buffer. After InternalPost it stays bound to the stored record until the data

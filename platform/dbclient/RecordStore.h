@@ -128,6 +128,10 @@ class TRecordStore {
   void Remove(const TClientRecordPtr &record);
   void Clear();
   TClientRecordPtr Find(int64_t id) const;
+  // The store's own ids run from IdBase() to IdBase() + IdCount() - 1 (a record renamed after a
+  // delta row may carry another).
+  int64_t IdBase() const { return FBase; }
+  size_t IdCount() const { return FAll.size(); }
   // Every status change goes through here, so the log is known without a scan.
   void SetStatus(const TClientRecordPtr &record, TUpdateStatus status);
   // The record's current values become these (one column: that value).

@@ -129,6 +129,27 @@ TEST(RecordStoreTest, IdsNameOneRecordOfOneStore) {
   EXPECT_EQ(first.Find(d->Id), d);
 }
 
+// The ids around a store's range name none of its records: the one past its last record
+// (the next id it would give), the one before its first, and the last id of the range.
+TEST(RecordStoreTest, AnIdOutsideTheRecordsMadeIsRefused) {
+  TRecordStore store;
+  StoreOf(store, 1);
+  const TClientRecordPtr first = store.Add({Variant(1)}, usUnmodified);
+  store.Add({Variant(2)}, usUnmodified);
+  const TClientRecordPtr last = store.Add({Variant(3)}, usUnmodified);
+  EXPECT_EQ(first->Id, store.IdBase());
+  EXPECT_EQ(store.Find(last->Id), last);
+  EXPECT_FALSE(store.Find(last->Id + 1));
+  EXPECT_FALSE(store.Find(store.IdBase() + static_cast<int64_t>(store.IdCount())));
+  EXPECT_FALSE(store.Find(first->Id - 1));
+  EXPECT_FALSE(store.Find((int64_t{1} << 32) - 1 + store.IdBase()));
+  EXPECT_FALSE(store.Find(0));
+  EXPECT_FALSE(store.Find(-1));
+  store.Clear();
+  EXPECT_FALSE(store.Find(first->Id));
+  EXPECT_FALSE(store.Find(store.IdBase()));
+}
+
 TEST(RecordStoreTest, APacketRowKeepsTheIdItNames) {
   TRecordStore client, delta;
   StoreOf(client, 1);

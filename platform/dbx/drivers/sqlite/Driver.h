@@ -146,6 +146,9 @@ class SqliteStatement : public BufferedStatement {
   // Every column has a declared type the driver maps: its description needs no values, so
   // the rows can stay in SQLite.
   bool DeclaredTypesOnly() const;
+  // Before this statement writes: the other streamed results of the connection into memory.
+  void BufferOthersBeforeWrite();
+  void BufferRest();
 
   std::shared_ptr<SqliteSession> FSession;
   sqlite3_stmt *FStmt;

@@ -1,6 +1,9 @@
 // One prepared SQLite statement. Execute steps it to the end at once and keeps the rows, so no
 // statement is left pending: a rollback or a schema change cannot pull rows from under a reader.
 // Forward-only, Next steps SQLite's cursor one row at a time and Close (or the end) resets it.
+// A statement that writes reads the rest of every other streamed result of its connection
+// into memory first: a row the write moves (a changed key) must not meet a reader again, and a
+// reader must see the rows as they were when it started.
 #include <algorithm>
 
 #include "platform/dbx/DbxConsts.h"
@@ -40,6 +43,7 @@ Statement::BulkResult SqliteStatement::ExecuteBulk(const std::vector<std::vector
                                                    const std::vector<TFieldType> &types) {
   // A statement without result columns is stepped once per row here, as Execute steps it.
   const bool lean = FStmt && sqlite3_column_count(FStmt) == 0;
+  if (lean) BufferOthersBeforeWrite();
   return EachRow(rows, [&](const std::vector<Variant> &row) {
     sqlite3_stmt *stmt = Stmt();
     const int count = sqlite3_bind_parameter_count(stmt);
@@ -78,6 +82,7 @@ void SqliteStatement::Execute() {
   FRowsAffected = 0;
   FStreaming = FFirstPending = FOnRow = false;
   sqlite3_reset(stmt);
+  BufferOthersBeforeWrite();
   const sqlite3_int64 before = sqlite3_total_changes64(db);
   const int columns = sqlite3_column_count(stmt);
   const bool stream = FForwardOnly && columns > 0 && DeclaredTypesOnly();
@@ -186,6 +191,50 @@ Variant SqliteStatement::Value(int column) const {
     return ColumnValue(Stmt(), column, FColumns[static_cast<size_t>(column)]);
   }
   return BufferedStatement::Value(column);
+}
+
+void SqliteStatement::BufferOthersBeforeWrite() {
+  if (!FStmt || sqlite3_stmt_readonly(FStmt)) return;
+  for (SqliteStatement *other : FSession->Statements)
+    if (other != this && other->FStreaming) other->BufferRest();
+}
+
+// The rows not handed out yet, and the current one, move into the row buffer; the reader goes
+// on from the same row without noticing. A failure met while reading ahead is raised by the
+// Next that passes the rows read.
+void SqliteStatement::BufferRest() {
+  sqlite3_stmt *stmt = FStmt;
+  FRows.clear();
+  FCurrent = -1;
+  FPendingError.clear();
+  const int columns = static_cast<int>(FColumns.size());
+  auto keep = [&] {
+    Row row;
+    row.reserve(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) row.push_back(StoredValue(stmt, i));
+    FRows.push_back(std::move(row));
+  };
+  if (FFirstPending || FOnRow) {
+    keep();
+    if (!FFirstPending) FCurrent = 0;
+    for (;;) {
+      const int rc = sqlite3_step(stmt);
+      if (rc == SQLITE_ROW) {
+        keep();
+        continue;
+      }
+      if (rc != SQLITE_DONE) {
+        try {
+          SqliteFail(FSession->Db, rc);
+        } catch (const std::exception &e) {
+          FPendingError = e.what();
+        }
+      }
+      break;
+    }
+  }
+  sqlite3_reset(stmt);
+  FStreaming = FFirstPending = FOnRow = false;
 }
 
 void SqliteStatement::Close() {
