@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <iterator>
 #include <mutex>
+#include <set>
 
 #include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SqlText.h"
