@@ -589,6 +589,14 @@ const Dbx::ColumnDesc *TCustomSQLDataSet::ColumnOf(const TField *field) const {
   return &FColumnDescs[static_cast<size_t>(column)];
 }
 
+const Dbx::ColumnDesc *TCustomSQLDataSet::ColumnOf(const std::string &fieldName) {
+  const int i = FieldDefs().IndexOf(fieldName);
+  if (i < 0) return nullptr;
+  const int column = FieldDefs()[i]->FieldNo() - 1;
+  if (column < 0 || column >= static_cast<int>(FColumnDescs.size())) return nullptr;
+  return &FColumnDescs[static_cast<size_t>(column)];
+}
+
 std::string TCustomSQLDataSet::PSGetQuoteChar() {
   return FSQLConnection && FSQLConnection->Connected() ? FSQLConnection->QuoteChar() : std::string();
 }

@@ -88,6 +88,8 @@ class TCustomSQLDataSet : public TDataSet {
   // The driver's description of the result column a field reads (its base table and column
   // among them); nullptr for a field of no column or before the statement ran.
   const Dbx::ColumnDesc *ColumnOf(const TField *field) const;
+  // The same by the name of a field definition, also while the data set is closed.
+  const Dbx::ColumnDesc *ColumnOf(const std::string &fieldName);
 
  protected:
   void OpenCursor(bool infoQuery = false) override;

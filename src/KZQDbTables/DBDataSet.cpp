@@ -394,10 +394,21 @@ void TKZQDBDataSet::StoreFieldValues() {
   }
 }
 
+// An auto-increment field, or a 64-bit whole number the server numbers itself (its field
+// class holds 64 bits, so it is no auto-increment field).
 void TKZQDBDataSet::StoreAutoincFieldReference() {
   FAutoIncField = nullptr;
   for (TField *field : Fields()) {
     if (field->DataType() == ftAutoInc || dynamic_cast<TAutoIncField *>(field)) {
+      FAutoIncField = field;
+      return;
+    }
+  }
+  if (!FInternalDataSet) return;
+  for (TField *field : Fields()) {
+    if (field->DataType() != ftLargeint || field->FieldKind() != fkData) continue;
+    const Dbx::ColumnDesc *column = FInternalDataSet->ColumnOf(field->FieldName());
+    if (column && column->AutoIncrement) {
       FAutoIncField = field;
       return;
     }

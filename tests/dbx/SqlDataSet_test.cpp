@@ -83,7 +83,7 @@ TEST_F(SqlDataSetTest, FieldDefinitionsComeFromTheResultColumns) {
     bool Required;
   };
   const std::vector<Case> cases = {
-      {"ID", ftAutoInc, 0, 0, false},  // the server fills it
+      {"ID", ftLargeint, 0, 0, false},  // the server fills it (a rowid, 64 bits)
       {"NAME", ftString, 20, 0, true},
       {"CREDIT", ftFMTBcd, 2, 10, false},
       {"SEEN", ftTimeStamp, 0, 0, false},

@@ -96,9 +96,9 @@ TEST_F(SqliteDriverTest, OnlyARealRowidKeyIsAutoIncrement) {
     bool AutoIncrement;
   };
   const std::vector<Case> cases = {
-      {"create table R1 (ID INTEGER PRIMARY KEY, V TEXT)", ftAutoInc, true},
-      {"create table R2 (ID integer primary key autoincrement, V TEXT)", ftAutoInc, true},
-      {"create table R3 (ID INTEGER, V TEXT, primary key (ID))", ftAutoInc, true},
+      {"create table R1 (ID INTEGER PRIMARY KEY, V TEXT)", ftLargeint, true},
+      {"create table R2 (ID integer primary key autoincrement, V TEXT)", ftLargeint, true},
+      {"create table R3 (ID INTEGER, V TEXT, primary key (ID))", ftLargeint, true},
       {"create table R4 (ID INTEGER PRIMARY KEY DESC, V TEXT)", ftInteger, false},  // SQLite keeps an index here
       {"create table R5 (ID INT PRIMARY KEY, V TEXT)", ftInteger, false},
       {"create table R6 (ID BIGINT PRIMARY KEY, V TEXT)", ftLargeint, false},

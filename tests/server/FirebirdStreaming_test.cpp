@@ -24,5 +24,20 @@ TEST_P(ServerStreaming, ACursorsOwnTransactionEndsWithIt) {
   EXPECT_EQ(Query(*FDb, count).at(0).at(0).AsInt64(), idle);
 }
 
+// A cursor of the connection's transaction reads its rest into memory when the transaction
+// commits; a row that fails there ends the rows read with the error, where the failing row is.
+TEST_P(ServerStreaming, ARowThatFailsAfterACommitEndsTheRowsWithItsError) {
+  FDb->BeginTransaction(xilREADCOMMITTED);
+  auto reader = Stream("select ID, 1 / (ID - 150) from T order by ID");
+  EXPECT_EQ(NextIds(*reader, 4), Range(1, 4));
+  FDb->Commit();
+  std::vector<int> ids;
+  const std::string message = MessageOf([&] {
+    while (reader->Next()) ids.push_back(reader->Value(0).AsInteger());
+  });
+  EXPECT_EQ(ids, Range(5, 149));
+  EXPECT_NE(message.find("divi"), std::string::npos) << message;
+}
+
 }  // namespace
 }  // namespace Plexaro::Testing

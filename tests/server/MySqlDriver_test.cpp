@@ -175,6 +175,13 @@ TEST_F(MySqlDriverTest, ProceduresHandBackOutAndInOutValuesAndTheirRows) {
   auto text = ExecSql(Db(), "call ADD_UP(5, ?, ?)", {{1, ftInteger}, {Variant::Null(), ftString}});
   EXPECT_EQ(text->OutputValue(0).AsInteger(), 6);
   EXPECT_EQ(text->OutputValue(1).AsString(), "sum 6");
+  // An argument that is an expression around a placeholder binds as written: the placeholder
+  // after it is the OUT argument.
+  Exec("create procedure LENGTH_OF(in S varchar(20), out N integer) begin set N = char_length(S); end");
+  auto expression = ExecSql(Db(), "call LENGTH_OF(concat(?, 'xy'), ?)", {{"abc", ftString}, {Variant::Null(), ftInteger}});
+  EXPECT_TRUE(expression->OutputValue(0).IsEmpty());
+  EXPECT_EQ(expression->OutputValue(1).AsInteger(), 5);
+  Exec("drop procedure LENGTH_OF");
 
   // The procedure list and the parameters, in call order, a function's value first.
   const auto procs = Db().GetProcedures({"", ""});

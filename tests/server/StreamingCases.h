@@ -95,6 +95,14 @@ TEST_P(ServerStreaming, ACursorOutlivesTheTransactionItWasOpenedIn) {
   }
 }
 
+// Once the last Next has said there are no more rows, there is no current row to read.
+TEST_P(ServerStreaming, PastTheLastRowThereIsNoCurrentRow) {
+  auto reader = Stream("select ID from T where ID <= 3 order by ID");
+  EXPECT_EQ(NextIds(*reader, 5), Range(1, 3));
+  EXPECT_FALSE(reader->Next());
+  EXPECT_NE(MessageOf([&] { reader->Value(0); }).find("there is no current row"), std::string::npos);
+}
+
 // A reader that stops halfway and closes keeps no cursor open on the server: once its
 // statement is freed, the table can go.
 TEST_P(ServerStreaming, AReaderClosedHalfwayHoldsNothing) {

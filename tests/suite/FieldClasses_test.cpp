@@ -41,7 +41,7 @@ struct ColumnCase {
 
 TEST_F(FieldClassesTest, EachColumnTypeGetsItsClass) {
   const ColumnCase cases[] = {
-      {"ID", "TKZQAutoIncField", ftAutoInc},   {"I", "TKZQIntegerField", ftInteger},
+      {"ID", "TLargeintField", ftLargeint},   {"I", "TKZQIntegerField", ftInteger},
       {"S", "TKZQSmallintField", ftSmallint},  {"B", "TLargeintField", ftLargeint},
       {"R", "TKZQFloatField", ftFloat},        {"D", "TKZQBCDField", ftFMTBcd},
       {"V", "TKZQStringField", ftString},      {"C", "TKZQStringField", ftFixedChar},

@@ -446,7 +446,7 @@ TEST_P(GeneratedStatements, AutoIncrementKeysTheProgramGivesAreWritten) {
     const std::string chosenLine = *chosen;
     lines.erase(chosen);
     EXPECT_EQ(lines, (std::vector<std::string>{"7|seven", "10|one"}));
-    if (table->FieldByName("ID")->DataType() == ftAutoInc && !mode.Cached) {
+    if (!mode.Cached) {
       // The identity is read back only for the record whose key the server chose.
       EXPECT_TRUE(table->Locate("NAME", Variant("chosen"), {}));
       EXPECT_EQ(IntToStr(table->FieldByName("ID")->AsInteger()) + "|chosen", chosenLine);
@@ -465,8 +465,9 @@ TEST_P(GeneratedStatements, KeysTheServerChoosesReachTheRecord) {
     auto table = NewTable("KEYED", mode.Cached);
     table->Open();
     TField *id = table->FieldByName("ID");
-    EXPECT_EQ(id->DataType(), ftAutoInc);
-    EXPECT_NE(dynamic_cast<TAutoIncField *>(id), nullptr);
+    // Every driver's identity key here is 64 bits wide (a rowid, BIGINT): so is its field.
+    EXPECT_EQ(id->DataType(), ftLargeint);
+    EXPECT_NE(dynamic_cast<TLargeintField *>(id), nullptr);
     for (const char *name : {"first", "second"}) {
       table->Append();
       table->FieldByName("NAME")->SetAsString(name);

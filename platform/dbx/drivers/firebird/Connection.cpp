@@ -1,7 +1,13 @@
 // A connection to a Firebird database, through the embedded engine (a file path) or a server
 // (host:path): attaching in dialect 3 with UTF8, preparing exactly one statement,
 // transactions, identities through RETURNING, and rolling back before detaching.
+#include <signal.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <mutex>
+#include <set>
 
 #include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SqlText.h"
@@ -13,7 +19,89 @@ namespace {
 
 bool IsWord(const TSqlToken &token, const char *word) { return token.IsWord(word); }
 
+// The client library takes SIGINT and SIGTERM for itself at the first attach, and with its
+// handlers in place neither signal ends the program any more. An attach runs inside this
+// guard, which puts back what either signal did before.
+class TSignalGuard {
+ public:
+  TSignalGuard() {
+    for (size_t i = 0; i < std::size(Signals); ++i) sigaction(Signals[i], nullptr, &FBefore[i]);
+  }
+  ~TSignalGuard() {
+    for (size_t i = 0; i < std::size(Signals); ++i) {
+      struct sigaction now {};
+      sigaction(Signals[i], nullptr, &now);
+      if (Handler(now) != Handler(FBefore[i]) || now.sa_flags != FBefore[i].sa_flags)
+        sigaction(Signals[i], &FBefore[i], nullptr);
+    }
+  }
+  TSignalGuard(const TSignalGuard &) = delete;
+  TSignalGuard &operator=(const TSignalGuard &) = delete;
+
+ private:
+  static constexpr int Signals[] = {SIGINT, SIGTERM};
+  static void *Handler(const struct sigaction &a) {
+    return (a.sa_flags & SA_SIGINFO) ? reinterpret_cast<void *>(a.sa_sigaction) : reinterpret_cast<void *>(a.sa_handler);
+  }
+  struct sigaction FBefore[std::size(Signals)] {};
+};
+
+std::mutex &AttachMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// The attachments of the process. The client library tears itself down at exit, and the
+// driver's objects may be freed later than that (by the program's own finalization): each
+// attachment still open is detached by a handler registered after the first attach, which
+// therefore runs before the client library's teardown.
+struct TLiveSessions {
+  std::mutex Lock;
+  std::set<FirebirdSession *> Sessions;
+};
+
+TLiveSessions &LiveSessions() {
+  static TLiveSessions live;
+  return live;
+}
+
+void DetachAtExit() {
+  TLiveSessions &live = LiveSessions();
+  const std::lock_guard lock(live.Lock);
+  while (!live.Sessions.empty()) {
+    FirebirdSession *session = *live.Sessions.begin();
+    live.Sessions.erase(live.Sessions.begin());
+    FirebirdDetach(*session);
+  }
+}
+
+void AddLiveSession(FirebirdSession *session) {
+  static std::once_flag registered;
+  TLiveSessions &live = LiveSessions();
+  std::call_once(registered, [] { std::atexit(DetachAtExit); });
+  const std::lock_guard lock(live.Lock);
+  live.Sessions.insert(session);
+}
+
+void RemoveLiveSession(FirebirdSession *session) {
+  TLiveSessions &live = LiveSessions();
+  const std::lock_guard lock(live.Lock);
+  live.Sessions.erase(session);
+}
+
 }  // namespace
+
+void FirebirdDetach(FirebirdSession &session) {
+  if (!session.Db) return;
+  ISC_STATUS_ARRAY status;
+  // Cursors of statements' own transactions end before the attachment does.
+  for (FirebirdStatement *statement : session.Statements) statement->Close();
+  if (session.Tr) isc_rollback_transaction(status, &session.Tr);
+  session.Tr = 0;
+  while (!session.Statements.empty()) (*session.Statements.begin())->Detach();
+  isc_detach_database(status, &session.Db);
+  session.Db = 0;
+}
 
 std::string FirebirdFirstStatement(const std::string &sql) {
   // A semicolon inside BEGIN ... END (a procedure's body, EXECUTE BLOCK) or CASE ... END ends
@@ -75,9 +163,14 @@ FirebirdConnection::FirebirdConnection(const DriverParams &params) : FSession(st
   dpb += std::string("\x03\x00\x00\x00", 4);
   ISC_STATUS_ARRAY status;
   isc_db_handle db = 0;
-  isc_attach_database(status, 0, database.c_str(), &db, static_cast<short>(dpb.size()), dpb.data());
+  {
+    const std::lock_guard lock(AttachMutex());
+    const TSignalGuard signals;
+    isc_attach_database(status, 0, database.c_str(), &db, static_cast<short>(dpb.size()), dpb.data());
+  }
   if (status[0] == 1 && status[1]) FirebirdFail(status, "cannot open the database \"" + database + "\": ");
   FSession->Db = db;
+  AddLiveSession(FSession.get());
   FSession->DefaultIsolation = params.TransIsolation(FirebirdDriverName);
   const std::string lock = Trim(params.Value("LockTimeout"));
   FSession->LockTimeout = std::clamp(lock.empty() ? 10 : StrToIntDef(lock, 10), 0, 32767);
@@ -242,14 +335,8 @@ DriverCapabilities FirebirdConnection::Capabilities() const {
 
 void FirebirdConnection::Close() {
   if (!FSession->Db) return;
-  ISC_STATUS_ARRAY status;
-  // Cursors of statements' own transactions end before the attachment does.
-  for (FirebirdStatement *statement : FSession->Statements) statement->Close();
-  if (FSession->Tr) isc_rollback_transaction(status, &FSession->Tr);
-  FSession->Tr = 0;
-  while (!FSession->Statements.empty()) (*FSession->Statements.begin())->Detach();
-  isc_detach_database(status, &FSession->Db);
-  FSession->Db = 0;
+  RemoveLiveSession(FSession.get());
+  FirebirdDetach(*FSession);
 }
 
 }  // namespace Plexaro::Dbx

@@ -31,6 +31,8 @@ struct FirebirdSession {
   int64_t LastIdentity = 0;
 };
 
+// Ends the attachment: its cursors, its transaction (rolled back), its statements, itself.
+void FirebirdDetach(FirebirdSession &session);
 [[noreturn]] void FirebirdFail(const ISC_STATUS *status, const std::string &context = "");
 void FirebirdCheck(const ISC_STATUS *status);  // raises when status holds an error
 // The transaction parameter block for an isolation level.
@@ -90,6 +92,8 @@ struct FirebirdColumnFacts {
   int CharLength = 0;     // declared characters of a CHAR or VARCHAR
 };
 ColumnDesc FirebirdColumnOf(XSQLVAR &var, const FirebirdColumnFacts &facts);
+// The characters a CHAR or VARCHAR variable holds; -1 for other types.
+int FirebirdTextChars(const XSQLVAR &var);
 // A column or parameter as RDB$FIELDS describes it.
 struct FirebirdType {
   TFieldType DataType = ftUnknown;
@@ -205,6 +209,7 @@ class FirebirdStatement : public BufferedStatement {
   int PlaceholderOf(int index) const;  // -1 for an output of a procedure call
   isc_tr_handle *CursorTr();           // the transaction the open cursor reads in
   bool FetchCursorRow(Row &row);       // false at the end, which closes the cursor
+  bool NamesNothing() const;           // a catalog query bound to a name too long for it
   void EndCursor(bool commit);         // closes the cursor and ends its own transaction
 
   std::shared_ptr<FirebirdSession> FSession;
@@ -216,6 +221,7 @@ class FirebirdStatement : public BufferedStatement {
   bool FIdentityReturning = false, FCatalog = false, FDescribed = false;
   FirebirdSqlDa FIn, FOut;
   std::vector<XSQLVAR> FInDescribed;  // the parameters as the server described them
+  std::vector<XSQLVAR> FOutDescribed;  // the result columns so, before their buffers were set
   std::vector<std::vector<char>> FOutData;
   std::vector<short> FOutInd;
   struct Bound {

@@ -97,6 +97,9 @@ FirebirdStatement::FirebirdStatement(std::shared_ptr<FirebirdSession> session, c
   FInsertValues = FInsert && InsertOfValues(sql);
   FParams.resize(static_cast<size_t>(FIn.Count()));
   for (int i = 0; i < FIn.Count(); ++i) FInDescribed.push_back(FIn.Var(i));
+  // Allocating asks for every value's NULL flag, which hides whether the column may be NULL:
+  // the columns are described from the variables as the server described them.
+  for (int i = 0; i < FOut.Count(); ++i) FOutDescribed.push_back(FOut.Var(i));
   FOutData.resize(static_cast<size_t>(FOut.Count()));
   FOutInd.resize(static_cast<size_t>(FOut.Count()));
   for (int i = 0; i < FOut.Count(); ++i)
@@ -178,7 +181,7 @@ void FirebirdStatement::Describe() {
     }
   FColumns.clear();
   for (int i = 0; i < FOut.Count(); ++i) {
-    XSQLVAR &v = FOut.Var(i);
+    XSQLVAR &v = FOutDescribed[static_cast<size_t>(i)];
     const std::string relation(v.relname, static_cast<size_t>(std::max<short>(v.relname_length, 0)));
     const std::string name(v.sqlname, static_cast<size_t>(std::max<short>(v.sqlname_length, 0)));
     FirebirdColumnFacts facts;
@@ -198,8 +201,12 @@ void FirebirdStatement::Execute() {
   FOutputs.clear();
   FCurrent = -1;
   FRowsAffected = 0;
-  FirebirdWork work(*FSession);
   if (!FDescribed) Describe();
+  if (FCatalog && NamesNothing()) {
+    FResultColumns = FColumns;
+    return;
+  }
+  FirebirdWork work(*FSession);
 
   // The input buffers are kept from execute to execute and refilled in place.
   std::vector<std::vector<char>> &inData = FInData;
@@ -273,6 +280,18 @@ void FirebirdStatement::Execute() {
   }
   if (FCall && FCall->Selectable && !FRows.empty()) FOutputs = FRows.front();
   work.Done();
+}
+
+// A catalog query compares names with "=": a name longer than the catalog's columns hold is
+// no name of an object (binding it would fail with a string truncation instead).
+bool FirebirdStatement::NamesNothing() const {
+  for (size_t i = 0; i < FParams.size() && i < FInDescribed.size(); ++i) {
+    const Variant &value = FParams[i].Value;
+    if (value.VarType() != varString) continue;
+    const int chars = FirebirdTextChars(FInDescribed[i]);
+    if (chars >= 0 && Utf8CharCount(value.AsString()) > chars) return true;
+  }
+  return false;
 }
 
 isc_tr_handle *FirebirdStatement::CursorTr() { return FCursorOwnTr ? &FCursorOwnTr : &FSession->Tr; }

@@ -146,6 +146,12 @@ bool IsBinaryField(TFieldType t) {
 
 }  // namespace
 
+int FirebirdTextChars(const XSQLVAR &v) {
+  const int type = v.sqltype & ~1;
+  if (type != SQL_TEXT && type != SQL_VARYING) return -1;
+  return v.sqllen / CharWidth(v.sqlsubtype & 0xff);
+}
+
 ColumnDesc FirebirdColumnOf(XSQLVAR &v, const FirebirdColumnFacts &facts) {
   ColumnDesc c;
   c.Name.assign(v.aliasname, static_cast<size_t>(std::max<short>(v.aliasname_length, 0)));
@@ -201,9 +207,9 @@ ColumnDesc FirebirdColumnOf(XSQLVAR &v, const FirebirdColumnFacts &facts) {
       break;
   }
   // A whole number the server chooses itself is typed as an auto-increment field, so the
-  // data set reads the chosen key back after an insert.
-  if (c.AutoIncrement && (c.DataType == ftSmallint || c.DataType == ftInteger || c.DataType == ftLargeint))
-    c.DataType = ftAutoInc;
+  // data set reads the chosen key back after an insert. That field holds 32 bits: a 64-bit
+  // column stays ftLargeint, marked AutoIncrement, so its keys past 2^31 keep their value.
+  if (c.AutoIncrement && (c.DataType == ftSmallint || c.DataType == ftInteger)) c.DataType = ftAutoInc;
   return c;
 }
 

@@ -197,6 +197,8 @@ class MySqlStatement : public BufferedStatement {
   bool FetchCursorRow(Row &row);    // false at the end, which closes the cursor
   void EndCursor();                 // closes the server's cursor, if open
   void ReadResults();  // every result set of the execute, to the end
+  void Discard();      // drops what is left of an execute that failed
+  [[noreturn]] void FailExecute();  // raises the execute's error once the statement is clean
   void MarkGeneratedColumns();
   void MapCallOutputs();
   int PlaceholderOf(int index) const;  // the placeholder a parameter binds to, -1 for none
@@ -210,6 +212,7 @@ class MySqlStatement : public BufferedStatement {
   MYSQL_STMT *FStmt;
   std::string FSql;
   bool FCountsRows;  // DML: rows affected are reported
+  bool FSelect = false;  // a SELECT (or WITH ... SELECT), for which the server keeps cursors
   std::vector<MySqlParam> FParams;
   std::vector<ColumnDesc> FColumns;
   int64_t FRowsAffected = 0;

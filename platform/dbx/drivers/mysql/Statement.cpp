@@ -18,6 +18,10 @@ MySqlStatement::MySqlStatement(std::shared_ptr<MySqlSession> session, MYSQL_STMT
       FStmt(stmt),
       FSql(std::move(sql)),
       FCountsRows(countsRows) {
+  FSelect = [&] {
+    const std::string word = FirstWord(FSql, TSqlDialect::MySql());
+    return word == "SELECT" || word == "WITH";
+  }();
   FSession->Statements.insert(this);
   FParams.resize(mysql_stmt_param_count(stmt));
   // The column flags as prepared, for a cursor's description (see OpenCursor).
@@ -94,15 +98,17 @@ void MySqlStatement::Execute() {
   for (size_t i = 0; i < FParams.size(); ++i) BindParam(binds[i], buffers[i], FParams[i], static_cast<int>(i));
   if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data())) MySqlStmtFail(stmt);
   // A forward-only query reads through a read-only server cursor, a packet of rows a fetch, so
-  // the result stays on the server and other statements can still run on the connection.
-  const bool cursor = FForwardOnly && !FProcedure && mysql_stmt_field_count(stmt) > 0;
+  // the result stays on the server and other statements can still run on the connection. The
+  // server keeps cursors for SELECT only; other statements with rows (CHECK TABLE, EXPLAIN,
+  // SHOW ...) are not asked for one, which the protocol would fall out of step with.
+  const bool cursor = FForwardOnly && !FProcedure && mysql_stmt_field_count(stmt) > 0 && FSelect;
   unsigned long cursorType = cursor ? CURSOR_TYPE_READ_ONLY : CURSOR_TYPE_NO_CURSOR;
   mysql_stmt_attr_set(stmt, STMT_ATTR_CURSOR_TYPE, &cursorType);
   if (cursor) {
     unsigned long prefetch = CursorPrefetchRows;
     mysql_stmt_attr_set(stmt, STMT_ATTR_PREFETCH_ROWS, &prefetch);
   }
-  if (mysql_stmt_execute(stmt) != 0) MySqlStmtFail(stmt);
+  if (mysql_stmt_execute(stmt) != 0) FailExecute();
   if (cursor) {
     unsigned int status = 0;
     mariadb_get_infov(FSession->Db, MARIADB_CONNECTION_SERVER_STATUS, &status);
@@ -117,15 +123,31 @@ void MySqlStatement::Execute() {
   try {
     ReadResults();
   } catch (...) {
-    // Whatever the server still sends is read and dropped, so the connection stays usable.
-    mysql_stmt_free_result(stmt);
-    while (mysql_stmt_next_result(stmt) == 0) mysql_stmt_free_result(stmt);
+    Discard();
     throw;
   }
   if (const my_ulonglong id = mysql_stmt_insert_id(stmt); id != 0) FSession->LastIdentity = static_cast<int64_t>(id);
   if (FFunction) FColumns.clear();
   if (!FProcedure && !FOutRow.empty() && !FCallMapped) MapCallOutputs();
   MarkGeneratedColumns();
+}
+
+// Whatever the server still sends for the statement is read and dropped, and the statement is
+// reset, so the connection stays usable for the next statement.
+void MySqlStatement::Discard() {
+  MYSQL_STMT *stmt = FStmt;
+  mysql_stmt_free_result(stmt);
+  while (mysql_stmt_more_results(stmt) && mysql_stmt_next_result(stmt) == 0) mysql_stmt_free_result(stmt);
+  mysql_stmt_reset(stmt);
+}
+
+void MySqlStatement::FailExecute() {
+  try {
+    MySqlStmtFail(FStmt);  // the message is taken before the reset clears it
+  } catch (...) {
+    Discard();
+    throw;
+  }
 }
 
 void MySqlStatement::ReadResults() {

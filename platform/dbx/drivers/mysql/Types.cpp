@@ -130,9 +130,9 @@ ColumnDesc MySqlColumnOf(const MYSQL_FIELD &f) {
       break;
   }
   // A whole number the server chooses itself is typed as an auto-increment field, so the
-  // data set reads the chosen key back after an insert.
-  if (c.AutoIncrement && (c.DataType == ftSmallint || c.DataType == ftInteger || c.DataType == ftLargeint))
-    c.DataType = ftAutoInc;
+  // data set reads the chosen key back after an insert. That field holds 32 bits: a 64-bit
+  // column stays ftLargeint, marked AutoIncrement, so its keys past 2^31 keep their value.
+  if (c.AutoIncrement && (c.DataType == ftSmallint || c.DataType == ftInteger)) c.DataType = ftAutoInc;
   return c;
 }
 

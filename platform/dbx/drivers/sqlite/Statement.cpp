@@ -152,7 +152,7 @@ void SqliteStatement::DescribeColumns() {
           SQLITE_OK)
         c.NotNull = notNull != 0;
       if (!it->second.RowidColumn.empty() && SameText(it->second.RowidColumn, origin)) {
-        c.DataType = ftAutoInc;
+        c.DataType = ftLargeint;  // a rowid is 64 bits wide
         c.AutoIncrement = true;
         c.NotNull = true;
       }
