@@ -347,12 +347,12 @@ TEST_F(PartialFetchTest, AnInMemoryDataSetNumbersItsAutoIncrementField) {
   EXPECT_EQ(add(*loaded, "g"), 13);
   EXPECT_EQ(add(*loaded, "h"), 14);
 
-  // SQLite's rowid column comes as an auto-increment field the server numbers.
+  // SQLite's rowid column is a 64-bit key the server numbers: the client leaves it to the server.
   Exec("create table A (ID integer primary key, NAME varchar(20))");
   Exec("insert into A (ID, NAME) values (7, 'seven')");
   Source->SQL()->SetText("select * from A");
   Client->Open();
-  ASSERT_EQ(Client->FieldByName("ID")->DataType(), ftAutoInc);
+  ASSERT_EQ(Client->FieldByName("ID")->DataType(), ftLargeint);
   Client->Append();
   Client->FieldByName("NAME")->SetAsString("server");
   Client->Post();
