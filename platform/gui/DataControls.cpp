@@ -1,6 +1,7 @@
 // The grid model, the grid and the field bindings. The data set keeps one cursor and no
-// record buffers, so the model keeps its own copy of the rows it has shown (their bookmarks and
-// display texts) and walks the cursor only to read more of them.
+// record buffers, so the model keeps the bookmarks of the rows it has read, and the display
+// texts of a few blocks of rows around those a view last asked for, and walks the cursor only
+// to read more of them.
 #include "platform/gui/DataControls.h"
 
 #include <QApplication>
@@ -44,6 +45,21 @@ QString CellText(const TField *field) {
   return ToQString(field->AsString());
 }
 
+// The data sets a grid model is walking now. The change the data set reports to its links when
+// such a walk gives the controls back is the walk's own (it read and went back to its start
+// record): other grid models over the same data set have nothing to reload then. Without this
+// two grids on one data set would reload each other for ever, each reading the texts the
+// other's reload dropped.
+std::vector<const TDataSet *> &WalkedDataSets() {
+  static std::vector<const TDataSet *> walked;
+  return walked;
+}
+
+bool UnderWalk(const TDataSet *dataSet) {
+  const auto &walked = WalkedDataSets();
+  return dataSet && std::find(walked.begin(), walked.end(), dataSet) != walked.end();
+}
+
 // Holds a data set's walk: controls disabled, scroll events kept back, and the record it
 // started on made current again at the end, also when the walk fails.
 class CursorWalk {
@@ -52,18 +68,30 @@ class CursorWalk {
       : FDataSet(dataSet), FBefore(std::move(dataSet->BeforeScroll)), FAfter(std::move(dataSet->AfterScroll)) {
     FDataSet->BeforeScroll = nullptr;
     FDataSet->AfterScroll = nullptr;
+    WalkedDataSets().push_back(FDataSet);
     FDataSet->DisableControls();
     FStart = FDataSet->GetBookmark();
   }
   ~CursorWalk() {
+    bool back = true;
     try {
       if (!FStart.empty()) FDataSet->GotoBookmark(FStart);
     } catch (...) {
-      // The start record cannot be reached again; the data set stays where the walk ended.
+      // The start record cannot be reached again; the data set stays where the walk ended,
+      // and every link must hear of it.
+      back = false;
+    }
+    auto &walked = WalkedDataSets();
+    auto mine = std::find(walked.rbegin(), walked.rend(), FDataSet);
+    if (!back && mine != walked.rend()) {
+      walked.erase(std::next(mine).base());
+      mine = walked.rend();
     }
     FDataSet->BeforeScroll = std::move(FBefore);
     FDataSet->AfterScroll = std::move(FAfter);
     FDataSet->EnableControls();
+    mine = std::find(walked.rbegin(), walked.rend(), FDataSet);
+    if (back && mine != walked.rend()) walked.erase(std::next(mine).base());
   }
   const TBookmark &Start() const { return FStart; }
 
@@ -134,7 +162,7 @@ class TDBGridModel::Link : public TDataLink {
  protected:
   void ActiveChanged() override { FModel->Reload(); }
   void DataSetChanged() override {
-    if (!FModel->FBusy) FModel->Reload();
+    if (!FModel->FBusy && !UnderWalk(FModel->DataSet())) FModel->Reload();
   }
   void LayoutChanged() override {
     if (!FModel->FBusy) FModel->Reload();
@@ -150,17 +178,76 @@ class TDBGridModel::Link : public TDataLink {
     int row = FModel->LiveRow();
     if (row < 0) row = FModel->FCurrentRow;
     if (row < 0 || row >= FModel->rowCount()) return;
-    if (row < FModel->FetchedRows() && row != FModel->FInsertRow) FModel->ReadRow(FModel->FRows[static_cast<size_t>(row)]);
+    // The held texts of the current record follow its fields.
+    const int record = FModel->RecordOf(row);
+    if (record >= 0)
+      for (TextBlock &block : FModel->FTexts)
+        if (record >= block.First && record < block.First + static_cast<int>(block.Rows.size()))
+          FModel->ReadTexts(block.Rows[static_cast<size_t>(record - block.First)]);
     emit FModel->dataChanged(FModel->index(row, 0), FModel->index(row, std::max(0, FModel->columnCount() - 1)));
   }
   void EditingChanged() override {
-    if (!FModel->FBusy && FModel->FCurrentRow >= 0)
-      emit FModel->headerDataChanged(Qt::Vertical, FModel->FCurrentRow, FModel->FCurrentRow);
+    if (FModel->FBusy) return;
+    if (FModel->FCurrentRow >= 0) emit FModel->headerDataChanged(Qt::Vertical, FModel->FCurrentRow, FModel->FCurrentRow);
+    if (!FModel->Editing()) FModel->ShowMissed();
   }
 
  private:
   TDBGridModel *FModel;
 };
+
+// ---- TDBGridModel::BookmarkList
+
+void TDBGridModel::BookmarkList::Append(const TBookmark &bookmark) {
+  const bool uniform = FEnds.empty() && (FCount == 0 || bookmark.size() == FWidth);
+  if (FCount == 0) FWidth = bookmark.size();
+  if (!uniform && FEnds.empty()) {
+    FEnds.reserve(FCount + 1);
+    for (size_t i = 0; i < FCount; ++i) FEnds.push_back((i + 1) * FWidth);
+  }
+  FData.insert(FData.end(), bookmark.begin(), bookmark.end());
+  if (!uniform) FEnds.push_back(FData.size());
+  ++FCount;
+}
+
+void TDBGridModel::BookmarkList::Append(const BookmarkList &other) {
+  if (other.FCount == 0) return;
+  if (FCount == 0) {
+    *this = other;
+    return;
+  }
+  if (FEnds.empty() && other.FEnds.empty() && FWidth == other.FWidth) {
+    FData.insert(FData.end(), other.FData.begin(), other.FData.end());
+    FCount += other.FCount;
+    return;
+  }
+  TBookmark bookmark;
+  for (size_t i = 0; i < other.FCount; ++i) {
+    other.Get(i, bookmark);
+    Append(bookmark);
+  }
+}
+
+void TDBGridModel::BookmarkList::Get(size_t index, TBookmark &bookmark) const {
+  const size_t begin = FEnds.empty() ? index * FWidth : index == 0 ? 0 : FEnds[index - 1];
+  const size_t end = FEnds.empty() ? begin + FWidth : FEnds[index];
+  bookmark.assign(FData.begin() + static_cast<std::ptrdiff_t>(begin), FData.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+TBookmark TDBGridModel::BookmarkList::At(size_t index) const {
+  TBookmark bookmark;
+  Get(index, bookmark);
+  return bookmark;
+}
+
+void TDBGridModel::BookmarkList::Clear() {
+  FData = {};
+  FEnds = {};
+  FWidth = 0;
+  FCount = 0;
+}
+
+// ---- TDBGridModel
 
 TDBGridModel::TDBGridModel(QObject *parent) : QAbstractTableModel(parent), FLink(std::make_unique<Link>(this)) {}
 
@@ -185,7 +272,8 @@ TDataSet *TDBGridModel::DataSet() const {
 void TDBGridModel::SetColumns(std::vector<TDBGridColumn> columns) {
   beginResetModel();
   FColumns = std::move(columns);
-  FRows.clear();
+  FBookmarks.Clear();
+  DropTexts();
   FAtEnd = false;
   FInsertRow = -1;
   FCurrentRow = -1;
@@ -248,66 +336,152 @@ int TDBGridModel::LiveRow() const {
   return DataSet()->State() == dsInsert ? FInsertRow : FCurrentRow;
 }
 
-void TDBGridModel::ReadRow(Row &row) const {
-  int columns = ColumnCount();
-  row.text.resize(static_cast<size_t>(columns));
-  for (int c = 0; c < columns; ++c) row.text[static_cast<size_t>(c)] = CellText(ColumnField(c));
+void TDBGridModel::ReadTexts(std::vector<QString> &text) const {
+  const int columns = ColumnCount();
+  text.resize(static_cast<size_t>(columns));
+  for (int c = 0; c < columns; ++c) text[static_cast<size_t>(c)] = CellText(ColumnField(c));
+}
+
+int TDBGridModel::HeldTextRows() const {
+  int rows = 0;
+  for (const TextBlock &block : FTexts) rows += static_cast<int>(block.Rows.size());
+  return rows;
+}
+
+void TDBGridModel::DropTexts() {
+  FTexts.clear();
+  FTextMissed = false;
+}
+
+void TDBGridModel::ShowMissed() {
+  if (!std::exchange(FTextMissed, false) || rowCount() == 0 || columnCount() == 0) return;
+  emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole, Qt::EditRole});
+}
+
+const std::vector<QString> *TDBGridModel::Texts(int record) const {
+  for (TextBlock &block : FTexts)
+    if (record >= block.First && record < block.First + static_cast<int>(block.Rows.size())) {
+      block.Used = ++FTextUse;
+      return &block.Rows[static_cast<size_t>(record - block.First)];
+    }
+  // The cursor may not move in the middle of a walk, nor leave a record being edited.
+  TDataSet *ds = DataSet();
+  if (!ds || !FLink->Active() || FBusy || ds->State() != dsBrowse || record < 0 || record >= RecordCount()) {
+    FTextMissed = true;
+    return nullptr;
+  }
+  return const_cast<TDBGridModel *>(this)->ReadBlock(record);
+}
+
+// Reads the texts of the block of rows that holds the record: to the block's first bookmark,
+// then on with Next while the records come in the order read (else to each one's bookmark).
+// A record that cannot be reached shows empty.
+const std::vector<QString> *TDBGridModel::ReadBlock(int record) {
+  TDataSet *ds = DataSet();
+  TextBlock block;
+  block.First = record / TextBlockRows * TextBlockRows;
+  const int count = std::min(TextBlockRows, RecordCount() - block.First);
+  block.Rows.resize(static_cast<size_t>(count));
+  {
+    BusyScope busy(FBusy);
+    try {
+      CursorWalk walk(ds);
+      TBookmark wanted, here;
+      bool placed = false;
+      for (int i = 0; i < count; ++i) {
+        std::vector<QString> &text = block.Rows[static_cast<size_t>(i)];
+        FBookmarks.Get(static_cast<size_t>(block.First + i), wanted);
+        try {
+          if (placed) {
+            ds->Next();
+            placed = !ds->Eof() && !(here = ds->GetBookmark()).empty() && ds->CompareBookmarks(here, wanted) == 0;
+          }
+          if (!placed) {
+            ds->GotoBookmark(wanted);
+            placed = true;
+          }
+          ReadTexts(text);
+        } catch (...) {
+          placed = false;
+          text.assign(static_cast<size_t>(ColumnCount()), QString());
+        }
+      }
+    } catch (...) {
+      // The walk could not start; the rows show empty.
+    }
+  }
+  block.Used = ++FTextUse;
+  if (static_cast<int>(FTexts.size()) < TextBlocks) {
+    FTexts.push_back(std::move(block));
+    return &FTexts.back().Rows[static_cast<size_t>(record - FTexts.back().First)];
+  }
+  auto oldest = std::min_element(FTexts.begin(), FTexts.end(),
+                                 [](const TextBlock &a, const TextBlock &b) { return a.Used < b.Used; });
+  *oldest = std::move(block);
+  return &oldest->Rows[static_cast<size_t>(record - oldest->First)];
 }
 
 int TDBGridModel::Fetch(int count, bool untilCurrent, bool silent) {
   TDataSet *ds = DataSet();
   if (!ds || !FLink->Active() || Editing() || FAtEnd) return 0;
-  std::vector<Row> rows;
+  // Only the bookmarks are read: the texts come when a view shows the rows.
+  BookmarkList read;
   int current = -1;
   bool atEnd = false;
   {
     BusyScope busy(FBusy);
     CursorWalk walk(ds);
     bool seen = !untilCurrent || walk.Start().empty();
-    for (size_t i = 0; i < FRows.size() && !seen; ++i)
-      if (ds->CompareBookmarks(FRows[i].bookmark, walk.Start()) == 0) seen = true;
-    if (FRows.empty()) {
+    TBookmark bookmark;
+    for (size_t i = 0; i < FBookmarks.Count() && !seen; ++i) {
+      FBookmarks.Get(i, bookmark);
+      if (ds->CompareBookmarks(bookmark, walk.Start()) == 0) seen = true;
+    }
+    if (FBookmarks.Count() == 0) {
       ds->First();
     } else {
-      ds->GotoBookmark(FRows.back().bookmark);
+      ds->GotoBookmark(FBookmarks.At(FBookmarks.Count() - 1));
       ds->Next();
     }
     int sinceProgress = 0;
-    while (!ds->Eof() && !ds->IsEmpty() && (static_cast<int>(rows.size()) < count || !seen)) {
+    while (!ds->Eof() && !ds->IsEmpty() && (read.Count() < static_cast<size_t>(count) || !seen)) {
       if (OnReadProgress && ++sinceProgress >= ProgressRows) {
         sinceProgress = 0;
         OnReadProgress();
       }
-      Row row;
-      row.bookmark = ds->GetBookmark();
-      ReadRow(row);
-      if (!seen && ds->CompareBookmarks(row.bookmark, walk.Start()) == 0) {
+      bookmark = ds->GetBookmark();
+      if (!seen && ds->CompareBookmarks(bookmark, walk.Start()) == 0) {
         seen = true;
-        current = static_cast<int>(FRows.size() + rows.size());
+        current = static_cast<int>(FBookmarks.Count() + read.Count());
       }
-      rows.push_back(std::move(row));
+      read.Append(bookmark);
       ds->Next();
     }
     atEnd = ds->Eof() || ds->IsEmpty();
   }
   FAtEnd = atEnd;
-  if (!rows.empty()) {
-    int first = static_cast<int>(FRows.size());
+  const int added = static_cast<int>(read.Count());
+  if (added > 0) {
+    const int first = rowCount();
     BusyScope signalling(FResetting);
-    if (!silent) beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
-    for (auto &row : rows) FRows.push_back(std::move(row));
+    if (!silent) beginInsertRows(QModelIndex(), first, first + added - 1);
+    FBookmarks.Append(read);
+    read.Clear();
     if (!silent) endInsertRows();
   }
   if (current >= 0) {
+    current = RowOf(current);
     if (silent) FCurrentRow = current;
     else SetCurrent(current);
   }
-  return static_cast<int>(rows.size());
+  if (!silent) ShowMissed();
+  return added;
 }
 
 void TDBGridModel::Clear() {
   beginResetModel();
-  FRows.clear();
+  FBookmarks.Clear();
+  DropTexts();
   FAtEnd = false;
   FInsertRow = -1;
   FCurrentRow = -1;
@@ -317,17 +491,16 @@ void TDBGridModel::Clear() {
 void TDBGridModel::Reload() {
   TDataSet *ds = DataSet();
   if (!ds || !FLink->Active()) {
-    bool had = !FRows.empty() || FCurrentRow >= 0;
+    bool had = rowCount() > 0 || FCurrentRow >= 0;
     Clear();
     if (had && OnCurrentRowChanged) OnCurrentRowChanged(-1);
     return;
   }
   if (Editing()) {
     if (ds->State() == dsInsert && FInsertRow < 0) {
-      int at = FCurrentRow >= 0 && !ds->Eof() ? FCurrentRow : static_cast<int>(FRows.size());
+      int at = FCurrentRow >= 0 && !ds->Eof() ? FCurrentRow : rowCount();
       beginInsertRows(QModelIndex(), at, at);
       FInsertRow = at;
-      FRows.insert(FRows.begin() + at, Row{});
       endInsertRows();
       SetCurrent(at);
     } else if (FCurrentRow >= 0) {
@@ -338,7 +511,8 @@ void TDBGridModel::Reload() {
   // The first rows are read inside the reset, so that no insertion follows while views and
   // testers still handle the reset (they may ask fetchMore from there).
   beginResetModel();
-  FRows.clear();
+  FBookmarks.Clear();
+  DropTexts();
   FAtEnd = false;
   FInsertRow = -1;
   FCurrentRow = -1;
@@ -366,15 +540,22 @@ void TDBGridModel::FindCurrent(int hint) {
     SetCurrent(-1);
     return;
   }
-  if (hint >= 0 && hint < FetchedRows() && ds->CompareBookmarks(FRows[static_cast<size_t>(hint)].bookmark, here) == 0) {
-    SetCurrent(hint);
-    return;
-  }
-  for (size_t i = 0; i < FRows.size(); ++i)
-    if (!FRows[i].bookmark.empty() && ds->CompareBookmarks(FRows[i].bookmark, here) == 0) {
-      SetCurrent(static_cast<int>(i));
+  TBookmark bookmark;
+  const int hinted = hint >= 0 && hint < rowCount() ? RecordOf(hint) : -1;
+  if (hinted >= 0) {
+    FBookmarks.Get(static_cast<size_t>(hinted), bookmark);
+    if (ds->CompareBookmarks(bookmark, here) == 0) {
+      SetCurrent(hint);
       return;
     }
+  }
+  for (size_t i = 0; i < FBookmarks.Count(); ++i) {
+    FBookmarks.Get(i, bookmark);
+    if (!bookmark.empty() && ds->CompareBookmarks(bookmark, here) == 0) {
+      SetCurrent(RowOf(static_cast<int>(i)));
+      return;
+    }
+  }
   int before = FCurrentRow;
   Fetch(0, true, false);
   if (FCurrentRow == before) Reload();
@@ -386,16 +567,18 @@ void TDBGridModel::SetCurrentRow(int row) {
   if (row == FInsertRow || FBusy) return;  // no move in the middle of our own walk
   // Leaving the record posts its edit; that change reloads the rows, whose places stay.
   ds->CheckBrowseMode();
-  if (row >= FetchedRows() || row == FCurrentRow) return;
+  if (row >= rowCount() || row == FCurrentRow) return;
+  const int record = RecordOf(row);
+  if (record < 0) return;
   {
     BusyScope busy(FBusy);
-    ds->GotoBookmark(FRows[static_cast<size_t>(row)].bookmark);
+    ds->GotoBookmark(FBookmarks.At(static_cast<size_t>(record)));
   }
   FindCurrent(row);
 }
 
 int TDBGridModel::rowCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(FRows.size());
+  return parent.isValid() ? 0 : RecordCount() + (FInsertRow >= 0 ? 1 : 0);
 }
 
 int TDBGridModel::columnCount(const QModelIndex &parent) const {
@@ -419,8 +602,10 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const {
       return ToQString(field->AsString());
     return CellText(field);
   }
-  const Row &row = FRows[static_cast<size_t>(index.row())];
-  return index.column() < static_cast<int>(row.text.size()) ? row.text[static_cast<size_t>(index.column())] : QString();
+  const int record = RecordOf(index.row());
+  const std::vector<QString> *text = record >= 0 ? Texts(record) : nullptr;
+  if (!text) return QString();
+  return index.column() < static_cast<int>(text->size()) ? (*text)[static_cast<size_t>(index.column())] : QString();
 }
 
 QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -2,6 +2,7 @@
 // the data set's cursor, the grid view over it, and the memo and radio-group bindings.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,7 +33,12 @@ struct TDBGridColumn {
 // Rows are read by walking the data set's one cursor, with controls disabled and its scroll
 // events held back, and the walk ends on the record it started from. The model reads only
 // the rows a view asks for (rowCount is what was fetched; canFetchMore/fetchMore grow it a
-// packet at a time) and never walks the whole table to count it. A change of the data set
+// packet at a time) and never walks the whole table to count it. Of each row read it keeps
+// the record's bookmark alone; the display texts are read when a view asks for them, a block
+// of neighbouring rows in one short walk, and a few such blocks are held (TextCacheRows rows
+// at most), so a read to the end costs the walk and the bookmarks. While a record is edited
+// or inserted the cursor cannot move: rows whose texts are not held then show empty until
+// the edit ends, and the reload that follows reads them. A change of the data set
 // (post, delete, refresh, reopen) reloads the rows up to the current record; the record being
 // edited or inserted is read live from its fields. The model holds no pointer to the data
 // set or the source that could dangle: both are reached through its data link, which either
@@ -55,7 +61,13 @@ class TDBGridModel : public QAbstractTableModel {
   // Rows read per fetch (default 50).
   int PacketRows() const { return FPacketRows; }
   void SetPacketRows(int value) { FPacketRows = value > 0 ? value : 1; }
-  int FetchedRows() const { return static_cast<int>(FRows.size()); }
+  // The rows read (the record being inserted included).
+  int FetchedRows() const { return rowCount(); }
+  // The rows whose display texts are held now, at most TextCacheRows.
+  int HeldTextRows() const;
+  static constexpr int TextBlockRows = 64;  // rows read in one walk for their texts
+  static constexpr int TextBlocks = 8;      // blocks held
+  static constexpr int TextCacheRows = TextBlockRows * TextBlocks;
   // The rows read reach the end of the data set.
   bool AtEnd() const { return FAtEnd; }
   bool ReadOnly() const { return FReadOnly; }
@@ -88,16 +100,46 @@ class TDBGridModel : public QAbstractTableModel {
 
  private:
   class Link;
-  struct Row {
-    TBookmark bookmark;
-    std::vector<QString> text;
-  };
   friend class Link;
+  // The bookmarks of the records read, in their order, packed in one buffer: while every
+  // bookmark has the same length (as a data set's usually do) no offsets are kept.
+  class BookmarkList {
+   public:
+    size_t Count() const { return FCount; }
+    void Append(const TBookmark &bookmark);
+    void Append(const BookmarkList &other);
+    void Get(size_t index, TBookmark &bookmark) const;  // reuses the bookmark's buffer
+    TBookmark At(size_t index) const;
+    void Clear();
+
+   private:
+    std::vector<uint8_t> FData;
+    std::vector<size_t> FEnds;  // the end of each bookmark in FData, once the lengths differ
+    size_t FWidth = 0;          // the length of every bookmark while FEnds is empty
+    size_t FCount = 0;
+  };
+  // The display texts of TextBlockRows records from record First on.
+  struct TextBlock {
+    int First = 0;
+    uint64_t Used = 0;
+    std::vector<std::vector<QString>> Rows;
+  };
 
   TField *ColumnField(int column) const;
   bool Editing() const;
   int LiveRow() const;  // the row read from the fields (edit or insert), -1
-  void ReadRow(Row &row) const;
+  int RecordCount() const { return static_cast<int>(FBookmarks.Count()); }
+  // A row's record among the bookmarks (-1: the record being inserted) and back.
+  int RecordOf(int row) const { return FInsertRow < 0 || row < FInsertRow ? row : row == FInsertRow ? -1 : row - 1; }
+  int RowOf(int record) const { return FInsertRow < 0 || record < FInsertRow ? record : record + 1; }
+  void ReadTexts(std::vector<QString> &text) const;  // of the current record
+  // The texts of a record: held, or read with its block when the cursor may move now; null
+  // when they cannot be read now.
+  const std::vector<QString> *Texts(int record) const;
+  const std::vector<QString> *ReadBlock(int record);
+  void DropTexts();
+  // Asks the views again for the rows they were shown empty while texts could not be read.
+  void ShowMissed();
   // Reads up to count rows after the last fetched one; with untilCurrent, on until the current
   // record is among them; silent inside a reset (no insertion signals). Returns the rows read.
   int Fetch(int count, bool untilCurrent, bool silent);
@@ -108,7 +150,10 @@ class TDBGridModel : public QAbstractTableModel {
 
   std::unique_ptr<Link> FLink;
   std::vector<TDBGridColumn> FColumns;
-  std::vector<Row> FRows;
+  BookmarkList FBookmarks;
+  mutable std::vector<TextBlock> FTexts;
+  mutable uint64_t FTextUse = 0;
+  mutable bool FTextMissed = false;  // a view was shown empty texts
   int FPacketRows = 50;
   int FCurrentRow = -1;
   int FInsertRow = -1;  // where the record being inserted shows, -1

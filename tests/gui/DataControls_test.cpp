@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -668,6 +669,132 @@ TEST_F(DataControlsTest, TheReadToTheEndShowsTheWaitCursorAndRepaints) {
   EXPECT_LT(grid.GridModel()->FetchedRows(), rows);
   EXPECT_EQ(CurrentId(), 1);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(prompts().Errors().empty()) << ::testing::PrintToString(prompts().Errors());
+}
+
+// Ctrl+End over a large table keeps what finds each row's record again, and the display texts
+// of the rows shown alone: the rows at the end, in the middle and back at the top show their
+// own records' values, read for the view without moving the data set.
+TEST_F(DataControlsTest, CtrlEndHoldsTheTextsOfTheRowsShownAlone) {
+  const int rows = 20000;
+  Open(rows, 100);
+  TDBGrid grid;
+  Show(grid, 600, 400);
+  TDBGridModel *model = grid.GridModel();
+  // Each row on screen shows its record: ID, NAME (Null for ID 2) and the memo marker.
+  auto expectShown = [&](const std::string &where) {
+    SCOPED_TRACE(where);
+    QApplication::processEvents();
+    const int first = grid.rowAt(0);
+    int last = grid.rowAt(grid.viewport()->height() - 1);
+    if (last < 0) last = model->rowCount() - 1;
+    ASSERT_GE(first, 0);
+    EXPECT_GT(last - first, 5);
+    for (int row = first; row <= last; ++row) {
+      const std::string id = std::to_string(row + 1);
+      EXPECT_EQ(Text(*model, row, 0), id);
+      EXPECT_EQ(Text(*model, row, 1), row == 1 ? "" : "Item " + id);
+      EXPECT_EQ(Text(*model, row, 2), "(MEMO)");
+    }
+    EXPECT_GT(model->HeldTextRows(), 0);
+    EXPECT_LE(model->HeldTextRows(), TDBGridModel::TextCacheRows);
+  };
+  expectShown("first screen");
+  grid.setFocus();
+  QTest::keyClick(&grid, Qt::Key_Right);
+  QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+  QApplication::processEvents();
+  ExpectOnTheLastRecord(grid, rows);
+  expectShown("at the end");
+  EXPECT_EQ(Text(*model, rows - 1, 1), "Item 20000");
+  EXPECT_EQ(Client->FieldByName("NAME")->AsString(), "Item 20000");
+  if (const char *folder = std::getenv("PLEXARO_SCREENSHOTS"))
+    grid.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/grid-end.png"));
+
+  // Scrolling reads the texts of the rows scrolled into view; the data set stays on its record.
+  int scrolls = 0;
+  Client->AfterScroll = [&](TDataSet *) { ++scrolls; };
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+  expectShown("in the middle");
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(CurrentId(), rows);
+  Client->AfterScroll = nullptr;
+
+  QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(grid.currentIndex(), model->index(0, 1));
+  EXPECT_EQ(CurrentId(), 1);
+  expectShown("back at the top");
+  EXPECT_EQ(Text(*model, 0, 1), "Item 1");
+  EXPECT_EQ(model->FetchedRows(), rows);
+  EXPECT_TRUE(prompts().Errors().empty()) << ::testing::PrintToString(prompts().Errors());
+}
+
+// Two grids on one data set: one grid's reads for its view are no change of the data set, so
+// neither grid reloads for the other's reads, and both show their rows.
+TEST_F(DataControlsTest, TwoGridsOnOneDataSetDoNotReloadEachOtherForTheirReads) {
+  Open(2000, 100);
+  TDBGrid left, right;
+  Show(left, 400, 300);
+  Show(right, 400, 300);
+  left.setFocus();
+  QTest::keyClick(&left, Qt::Key_End, Qt::ControlModifier);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  int resets = 0;
+  for (TDBGrid *grid : {&left, &right})
+    QObject::connect(grid->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  for (TDBGrid *grid : {&left, &right}) {
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum() / 3);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const int row = grid->rowAt(0);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Text(*grid->model(), row, 1), "Item " + std::to_string(row + 1));
+  }
+  EXPECT_EQ(resets, 0);
+  // A real change still reloads both.
+  ASSERT_TRUE(Client->Locate("ID", 5, {}));
+  Client->Edit();
+  Client->FieldByName("NAME")->SetAsString("Fifth");
+  Client->Post();
+  EXPECT_GE(resets, 2);
+  EXPECT_EQ(Text(*left.model(), 4, 1), "Fifth");
+  EXPECT_EQ(Text(*right.model(), 4, 1), "Fifth");
+}
+
+// A record being edited holds the cursor: rows scrolled into view meanwhile whose texts are not
+// held show empty, and reading them neither moves the data set nor ends the edit; once the edit
+// is posted the rows on screen show their values.
+TEST_F(DataControlsTest, RowsScrolledToDuringAnEditLeaveTheEditAlone) {
+  const int rows = 3000;
+  Open(rows, 100);
+  TDBGrid grid;
+  Show(grid, 600, 400);
+  grid.setFocus();
+  QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+  QApplication::processEvents();
+  ASSERT_EQ(CurrentId(), 1);
+  Client->Edit();
+  Client->FieldByName("NAME")->SetAsString("Edited");
+  TDBGridModel *model = grid.GridModel();
+  EXPECT_EQ(Text(*model, 0, 1), "Edited");
+  EXPECT_EQ(Text(*model, 2, 1), "Item 3");  // held: it is on screen
+  int scrolls = 0;
+  Client->AfterScroll = [&](TDataSet *) { ++scrolls; };
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+  QApplication::processEvents();
+  const int row = grid.rowAt(0);
+  ASSERT_GT(row, TDBGridModel::TextCacheRows);
+  EXPECT_EQ(Text(*model, row, 1), "");
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(Client->State(), dsEdit);
+  EXPECT_EQ(Client->FieldByName("NAME")->AsString(), "Edited");
+  Client->AfterScroll = nullptr;
+  Client->Post();
+  QApplication::processEvents();
+  EXPECT_EQ(Text(*model, 0, 1), "Edited");
+  const int top = grid.rowAt(0);
+  ASSERT_GE(top, 0);
+  EXPECT_EQ(Text(*model, top + 3, 1), "Item " + std::to_string(top + 4));
   EXPECT_TRUE(prompts().Errors().empty()) << ::testing::PrintToString(prompts().Errors());
 }
 
