@@ -210,13 +210,22 @@ void TDBGridModel::BookmarkList::Append(const TBookmark &bookmark) {
   ++FCount;
 }
 
-void TDBGridModel::BookmarkList::Append(const BookmarkList &other) {
+void TDBGridModel::BookmarkList::Append(BookmarkList &&other) {
   if (other.FCount == 0) return;
   if (FCount == 0) {
-    *this = other;
+    *this = std::move(other);
     return;
   }
-  if (FEnds.empty() && other.FEnds.empty() && FWidth == other.FWidth) {
+  const bool alike = FEnds.empty() && other.FEnds.empty() && FWidth == other.FWidth;
+  if (alike && other.FCount > FCount) {
+    // A long read after a few rows (the read to the end): the few go in front of the many, so
+    // that no second buffer as large as the read is needed.
+    other.FData.insert(other.FData.begin(), FData.begin(), FData.end());
+    other.FCount += FCount;
+    *this = std::move(other);
+    return;
+  }
+  if (alike) {
     FData.insert(FData.end(), other.FData.begin(), other.FData.end());
     FCount += other.FCount;
     return;
@@ -465,7 +474,7 @@ int TDBGridModel::Fetch(int count, bool untilCurrent, bool silent) {
     const int first = rowCount();
     BusyScope signalling(FResetting);
     if (!silent) beginInsertRows(QModelIndex(), first, first + added - 1);
-    FBookmarks.Append(read);
+    FBookmarks.Append(std::move(read));
     read.Clear();
     if (!silent) endInsertRows();
   }

@@ -107,7 +107,7 @@ class TDBGridModel : public QAbstractTableModel {
    public:
     size_t Count() const { return FCount; }
     void Append(const TBookmark &bookmark);
-    void Append(const BookmarkList &other);
+    void Append(BookmarkList &&other);  // takes the other's bookmarks after these
     void Get(size_t index, TBookmark &bookmark) const;  // reuses the bookmark's buffer
     TBookmark At(size_t index) const;
     void Clear();
