@@ -1,6 +1,7 @@
 // Ctrl+End in a grid over a client data set that reads a SQLite table in packets: the grid
-// reaches the last record, and the work per row the data set's view does on the way stays the
-// same whatever the size of the table.
+// reaches the last record and shows it, holds the texts of the rows around it alone, and the
+// work per row the data set's view does on the way stays the same whatever the size of the
+// table.
 #include <QApplication>
 #include <QTest>
 
@@ -57,6 +58,10 @@ class GridFetchToEndTest : public Testing::GuiTest {
     QApplication::processEvents();
     const uint64_t work = client->ViewWork() - before;
     EXPECT_EQ(grid.GridModel()->FetchedRows(), rows);
+    // The texts held are those of a few blocks around the rows shown, whatever the size.
+    EXPECT_GT(grid.GridModel()->HeldTextRows(), 0);
+    EXPECT_LE(grid.GridModel()->HeldTextRows(), TDBGridModel::TextCacheRows);
+    EXPECT_EQ(grid.model()->data(grid.currentIndex()).toString().toStdString(), "Item " + std::to_string(rows));
     EXPECT_EQ(grid.currentIndex().row(), rows - 1);
     EXPECT_EQ(grid.currentIndex().column(), 1);
     EXPECT_EQ(client->FieldByName("ID")->AsInteger(), rows);
