@@ -6,9 +6,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dbx/DriverRegistry.h"
+#include "src/KZQDbTables.h"
 #include "tests/dbx/ConformanceContext.h"
+#include "tests/dbx/DbxTestUtil.h"
 #include "tests/support/SuiteFixture.h"
 
 namespace Plexaro::Testing {
@@ -30,6 +33,31 @@ class DriverSuiteTest : public SuiteTest, public testing::WithParamInterface<Con
   void TearDown() override {
     FDb.reset();
     SuiteTest::TearDown();
+  }
+
+  void Exec(const std::string &sql, const std::vector<Bound> &params = {}) { ExecSql(*FDb, sql, params); }
+  std::vector<Dbx::Row> Rows(const std::string &sql) { return Query(*FDb, sql); }
+  // The suite's table and live query on the alias "Main".
+  static TComponentPtr<TKZQTable> NewTable(const std::string &name, bool cached) {
+    auto table = Make<TKZQTable>();
+    table->SetDatabaseName("Main");
+    table->SetTableName(name);
+    table->SetCachedUpdates(cached);
+    return table;
+  }
+  static TComponentPtr<TKZQQuery> NewLiveQuery(const std::string &sql, bool cached = false) {
+    auto query = Make<TKZQQuery>();
+    query->SetDatabaseName("Main");
+    query->SQL()->SetText(sql);
+    query->SetRequestLive(true);
+    query->SetCachedUpdates(cached);
+    return query;
+  }
+  // Applies and commits a data set's cached updates; immediate ones are on the server already.
+  static void Save(TKZQDBDataSet &dataSet) {
+    if (!dataSet.CachedUpdates()) return;
+    dataSet.ApplyUpdates();
+    dataSet.CommitUpdates();
   }
 
   std::unique_ptr<Dbx::Connection> FDb;

@@ -22,8 +22,6 @@ namespace {
 class GeneratedStatements : public DriverSuiteTest {
  protected:
   std::string Q(const std::string &name) const { return FDb->QuoteIdentifier(name); }
-  void Exec(const std::string &sql, const std::vector<Bound> &params = {}) { ExecSql(*FDb, sql, params); }
-  std::vector<Dbx::Row> Rows(const std::string &sql) { return Query(*FDb, sql); }
   // The rows of a table as "a|b|c" lines, ordered by the first column.
   std::vector<std::string> Lines(const std::string &table, const std::string &columns) {
     std::vector<std::string> lines;
@@ -34,27 +32,6 @@ class GeneratedStatements : public DriverSuiteTest {
     }
     return lines;
   }
-
-  static TComponentPtr<TKZQTable> NewTable(const std::string &name, bool cached) {
-    auto table = Make<TKZQTable>();
-    table->SetDatabaseName("Main");
-    table->SetTableName(name);
-    table->SetCachedUpdates(cached);
-    return table;
-  }
-  static TComponentPtr<TKZQQuery> NewLiveQuery(const std::string &sql) {
-    auto query = Make<TKZQQuery>();
-    query->SetDatabaseName("Main");
-    query->SQL()->SetText(sql);
-    query->SetRequestLive(true);
-    return query;
-  }
-  static void Save(TKZQDBDataSet &dataSet) {
-    if (!dataSet.CachedUpdates()) return;
-    dataSet.ApplyUpdates();
-    dataSet.CommitUpdates();
-  }
-
 };
 
 struct Mode {

@@ -21,28 +21,6 @@ constexpr int64_t LargestKey = INT64_C(9223372036854775807);
 
 class KeysAndRequired : public DriverSuiteTest {
  protected:
-  void Exec(const std::string &sql) { ExecSql(*FDb, sql); }
-  std::vector<Dbx::Row> Rows(const std::string &sql) { return Query(*FDb, sql); }
-  static TComponentPtr<TKZQTable> NewTable(const std::string &name, bool cached) {
-    auto table = Make<TKZQTable>();
-    table->SetDatabaseName("Main");
-    table->SetTableName(name);
-    table->SetCachedUpdates(cached);
-    return table;
-  }
-  static TComponentPtr<TKZQQuery> NewLiveQuery(const std::string &sql, bool cached) {
-    auto query = Make<TKZQQuery>();
-    query->SetDatabaseName("Main");
-    query->SQL()->SetText(sql);
-    query->SetRequestLive(true);
-    query->SetCachedUpdates(cached);
-    return query;
-  }
-  static void Save(TKZQDBDataSet &dataSet) {
-    if (!dataSet.CachedUpdates()) return;
-    dataSet.ApplyUpdates();
-    dataSet.CommitUpdates();
-  }
   // A table W (ID, NAME) whose ID the server numbers itself, holding one row with the key
   // WideKey; the server's next key lies past it.
   void CreateWideKeyTable() {
