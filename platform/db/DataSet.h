@@ -19,6 +19,8 @@
 
 namespace Plexaro {
 
+class TServerDialect;
+
 class TDataSet;
 class TDataSource;
 class TParams;
@@ -240,6 +242,12 @@ class TDataSet : public TComponent {
   virtual void PSSetParams(TParams *params) {}
   virtual void PSSetCommandText(const std::string &commandText) {}
   virtual std::string PSGetQuoteChar() { return std::string(); }
+  // The dialect of the server the statements go to (its reserved words among it); nullptr
+  // when the data set has none at hand (no server, or not connected).
+  virtual const TServerDialect *PSGetDialect() { return nullptr; }
+  // The statement text the data set reads its rows with; empty when it reads no statement
+  // (a table by name, a procedure).
+  virtual std::string PSGetCommandText() { return std::string(); }
   // True when the data set applied the change itself; the base leaves it to the provider.
   virtual bool PSUpdateRecord(TUpdateKind updateKind, TDataSet *delta) { return false; }
 

@@ -269,9 +269,9 @@ bool TParams::IsEqual(const TParams &other) const {
   return true;
 }
 
-std::string TParams::ParseSQL(const std::string &sql, bool doCreate,
-                              std::vector<std::string> *occurrenceNames) {
-  TParsedSQL parsed = ParseSQLParams(sql);
+std::string TParams::ParseSQL(const std::string &sql, bool doCreate, std::vector<std::string> *occurrenceNames,
+                              const TSqlDialect &dialect) {
+  TParsedSQL parsed = ParseSQLParams(sql, dialect);
   if (doCreate) {
     Clear();
     for (const std::string &name : parsed.ParamNames)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/db/FieldTypes.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Variant.h"
 
@@ -138,8 +139,9 @@ class TParams : public TPersistent {
   // ptUnknown parameter (bound as input) per distinct name, compared without case, first
   // spelling kept, in text order.
   // Returns the text with "?" in their places; occurrenceNames receives one name per "?".
+  // The text is read in the server's dialect (its comments and literals).
   std::string ParseSQL(const std::string &sql, bool doCreate,
-                       std::vector<std::string> *occurrenceNames = nullptr);
+                       std::vector<std::string> *occurrenceNames = nullptr, const TSqlDialect &dialect = {});
 
  private:
   friend class TParam;

@@ -3,26 +3,18 @@
 #include "platform/dbclient/Provider.h"
 
 #include "platform/db/DBConsts.h"
+#include "platform/db/ServerDialect.h"
 #include "platform/db/SqlParse.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/dbclient/DBClientConsts.h"
 #include "platform/dbclient/Delta.h"
-#include "platform/dbx/SqlDataSet.h"
 
 namespace Plexaro {
 
 namespace {
 
-// The driver behind a SQL source, which knows the dialect of the statements; nullptr for any
-// other source and while the source is not connected.
-Dbx::Connection *DialectOf(TDataSet *dataSet) {
-  auto *source = dynamic_cast<TCustomSQLDataSet *>(dataSet);
-  TSQLConnection *connection = source ? source->SQLConnection() : nullptr;
-  return connection ? connection->DriverConnection() : nullptr;
-}
-
-TIdentifierRules IdentifierRulesOf(Dbx::Connection *dialect) {
+TIdentifierRules IdentifierRulesOf(const TServerDialect *dialect) {
   return dialect ? dialect->IdentifierRules() : TIdentifierRules{};
 }
 
@@ -150,13 +142,14 @@ std::string TDataSetProvider::GetTableName() {
   if (OnGetTableName) OnGetTableName(this, FDataSet, name);
   if (name.empty()) return name;
   std::vector<TSqlToken> parts;
-  auto *source = dynamic_cast<TCustomSQLDataSet *>(FDataSet);
-  if (name == sourceName && source && source->CommandType() == ctQuery)
-    parts = GetTableNamePartsFromSQL(source->CommandText());
+  if (name == sourceName) {
+    const std::string commandText = FDataSet->PSGetCommandText();
+    if (!commandText.empty()) parts = GetTableNamePartsFromSQL(commandText);
+  }
   if (parts.empty()) parts = NameParts(name);
   std::string quote = FDataSet->PSGetQuoteChar();
   if (quote.empty()) quote = "\"";
-  const TIdentifierRules rules = IdentifierRulesOf(DialectOf(FDataSet));
+  const TIdentifierRules rules = IdentifierRulesOf(FDataSet->PSGetDialect());
   std::string result;
   for (const TSqlToken &part : parts) {
     if (!result.empty()) result += '.';
@@ -174,7 +167,7 @@ std::string TDataSetProvider::GetTableName() {
 std::string TDataSetProvider::QuoteName(const std::string &name) {
   const std::string quote = FDataSet->PSGetQuoteChar();
   if (quote.empty() ||
-      (IsPlainIdentifier(name, IdentifierRulesOf(DialectOf(FDataSet))) && !FOptions.Contains(poUseQuoteChar)))
+      (IsPlainIdentifier(name, IdentifierRulesOf(FDataSet->PSGetDialect())) && !FOptions.Contains(poUseQuoteChar)))
     return name;
   return quote + StringReplaceAll(name, quote, quote + quote) + quote;
 }
@@ -287,7 +280,7 @@ void TDataSetProvider::DoUpdateRecord(TUpdateKind kind, TDeltaDataSet *delta) {
     if (columns.empty()) {
       // Every value Null: a row of the server's defaults, said the way the dialect understands
       // (an empty column list where DEFAULT VALUES is unknown, so no column is written as NULL).
-      Dbx::Connection *dialect = DialectOf(FDataSet);
+      const TServerDialect *dialect = FDataSet->PSGetDialect();
       // Values that no column can take would be lost under a row of defaults.
       for (TField *f : delta->Fields())
         if (f->FieldKind() == fkData && !f->NewValue().IsEmptyOrNull())
@@ -322,7 +315,7 @@ void TDataSetProvider::DoUpdateRecord(TUpdateKind kind, TDeltaDataSet *delta) {
   }
 
   std::string where;
-  Dbx::Connection *dialect = DialectOf(FDataSet);
+  const TServerDialect *dialect = FDataSet->PSGetDialect();
   for (TField *f : delta->Fields()) {
     if (!UseInWhere(f, !f->NewValue().IsEmpty())) continue;
     const Variant old = f->OldValue();

@@ -10,14 +10,16 @@ DriverParams::DriverParams(std::initializer_list<std::pair<std::string, std::str
 
 DriverParams DriverParams::FromLines(const std::vector<std::string> &lines) {
   DriverParams p;
-  for (const std::string &line : lines) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos)
-      p.FItems.emplace_back(line, std::string());
-    else
-      p.FItems.emplace_back(line.substr(0, eq), line.substr(eq + 1));
-  }
+  for (const std::string &line : lines) p.AddLine(line);
   return p;
+}
+
+void DriverParams::AddLine(std::string_view line) {
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos)
+    FItems.emplace_back(std::string(line), std::string());
+  else
+    FItems.emplace_back(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
 }
 
 std::string DriverParams::Value(std::string_view name) const {
@@ -65,10 +67,6 @@ std::unique_ptr<Connection> Driver::Connect(const DriverParams &params) {
   connection->FDriverName = Name();
   connection->FMetaDataVersion = version;
   return connection;
-}
-
-TIdentifierRules Connection::IdentifierRules() const {
-  return {[this](std::string_view word) { return IsReservedWord(word); }, Dialect().UpperCaseNames};
 }
 
 std::string QuoteName(std::string_view name, char open, char close) {

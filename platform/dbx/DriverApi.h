@@ -12,6 +12,7 @@
 
 #include "platform/db/DBError.h"
 #include "platform/db/FieldTypes.h"
+#include "platform/db/ServerDialect.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/rtl/Variant.h"
 
@@ -51,6 +52,7 @@ class DriverParams {
   std::string Value(std::string_view name) const;  // "" when absent
   bool Has(std::string_view name) const;
   void Set(std::string_view name, std::string value);  // replaces the first match or appends
+  void AddLine(std::string_view line);  // appends one "Name=Value" line (no "=": an empty value)
   std::vector<std::string> Lines() const;
   const std::vector<std::pair<std::string, std::string>> &Items() const { return FItems; }
   // The isolation of "<driverName> TransIsolation": "dirtyread", "repeatableread", else (empty,
@@ -230,9 +232,9 @@ class Driver;
 
 // An open connection. Closing it (or destroying it) rolls back an open transaction; statements
 // that outlive it fail with a clear message instead of touching freed handles.
-class Connection {
+class Connection : public TServerDialect {
  public:
-  virtual ~Connection() = default;
+  ~Connection() override = default;
 
   virtual std::unique_ptr<Statement> Prepare(const std::string &sql) = 0;
   virtual std::unique_ptr<Statement> PrepareProcedure(const std::string &name,
@@ -252,21 +254,9 @@ class Connection {
   // false when the driver does not know it. Callers ignore the result.
   virtual bool SetOption(int option, const Variant &value) = 0;
 
-  // ---- The dialect's words and forms, for statements that the framework generates
-  // Whether word is reserved in the dialect, without regard to case: a name spelled like it
-  // must be quoted.
-  virtual bool IsReservedWord(std::string_view word) const = 0;
-  // How the server reads statement text: quotes, comments, literals, the letter case of bare
-  // names.
-  virtual TSqlDialect Dialect() const { return {}; }
-  // The rules by which a name needs quotes in a generated statement: IsReservedWord and the
-  // dialect's letter case. The rules refer to this connection and must not outlive it.
-  TIdentifierRules IdentifierRules() const;
-  // Whether "insert into T default values" is understood.
-  virtual bool HasInsertDefaultValues() const { return true; }
-  // The SQL that compares a value of the given type as the server means it, for a column or a
-  // "?" in a WHERE clause: the text itself unless the dialect keeps one value in several forms.
-  virtual std::string ComparableValue(const std::string &sql, TFieldType type) const { return sql; }
+  // The dialect's words and forms, for the statements that the framework generates, are those
+  // of TServerDialect: IsReservedWord (which every driver writes), Dialect, IdentifierRules,
+  // HasInsertDefaultValues and ComparableValue.
 
   virtual std::vector<TableInfo> GetTables(const SchemaFilter &filter, bool systemTables) = 0;
   virtual std::vector<ColumnInfo> GetColumns(const std::string &schema, const std::string &table,

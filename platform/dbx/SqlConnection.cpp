@@ -57,8 +57,10 @@ void TSQLConnection::SetDriverName(const std::string &value) {
   }
   Close();
   FDriverName = value;
-  std::vector<std::string> defaults;
-  if (!value.empty()) defaults = Dbx::DriverRegistry::Instance().GetDriver(value)->DefaultParams();
+  // The driver found for the defaults is the one the next connect uses, so that a connect
+  // asks the registry once.
+  FNamedDriver = value.empty() ? nullptr : Dbx::DriverRegistry::Instance().GetDriver(value);
+  const std::vector<std::string> defaults = FNamedDriver ? FNamedDriver->DefaultParams() : std::vector<std::string>();
   FParams->BeginUpdate();
   try {
     FParams->Clear();
@@ -82,17 +84,34 @@ std::string TSQLConnection::ConnectionsFileName() {
   return IncludeTrailingPathDelimiter(config) + "Plexaro/dbxconnections.ini";
 }
 
+bool TSQLConnection::ConnectionsFileExists(const std::string &file) const {
+  return !file.empty() && FileExists(file);
+}
+
+const char *TSQLConnection::UnknownConnectionMessage() const {
+  return DbxConsts::SUnknownConnectionName;
+}
+
 void TSQLConnection::LoadParamsFromIniFile(const std::string &fileName) {
   if (FParamsLoaded) return;
   if (FConnectionName.empty()) DatabaseError(DbxConsts::SConnectionNameMissing);
   const std::string file = fileName.empty() ? ConnectionsFileName() : fileName;
-  if (file.empty() || !FileExists(file)) DatabaseError(Format(DbxConsts::SMissingDriverRegFile, {file}));
+  if (!ConnectionsFileExists(file)) DatabaseError(Format(DbxConsts::SMissingDriverRegFile, {file}));
   TMemIniFile ini(file);
   TStringList section;
   ini.ReadSectionValues(FConnectionName, &section);
-  if (section.Count() == 0) DatabaseError(Format(DbxConsts::SUnknownConnectionName, {FConnectionName}));
-  SetDriverName(section.Values("DriverName"));
-  FParams->Assign(&section);
+  if (section.Count() == 0) DatabaseError(Format(UnknownConnectionMessage(), {FConnectionName}));
+  // The driver's setter may refill Params with the driver's defaults; the section's entries
+  // are put in after it, so exactly they remain.
+  FParams->BeginUpdate();
+  try {
+    SetDriverName(section.Values("DriverName"));
+    FParams->Assign(&section);
+  } catch (...) {
+    FParams->EndUpdate();
+    throw;
+  }
+  FParams->EndUpdate();
   FLibraryName = section.Values("LibraryName");
   FVendorLib = section.Values("VendorLib");
   FGetDriverFunc = section.Values("GetDriverFunc");
@@ -128,11 +147,11 @@ void TSQLConnection::Login(Dbx::DriverParams &params) {
 void TSQLConnection::DoConnect() {
   if (FLoadParamsOnConnect) LoadParamsFromIniFile();
   if (FDriverName.empty()) DatabaseError(DbxConsts::SMissingDriverName, this);
-  std::vector<std::string> lines;
-  for (int i = 0; i < FParams->Count(); ++i) lines.push_back(FParams->Strings(i));
-  Dbx::DriverParams params = Dbx::DriverParams::FromLines(lines);
+  Dbx::DriverParams params;
+  for (int i = 0; i < FParams->Count(); ++i) params.AddLine(FParams->Strings(i));
   if (LoginPrompt()) Login(params);
-  std::shared_ptr<Dbx::Driver> driver = Dbx::DriverRegistry::Instance().GetDriver(FDriverName);
+  std::shared_ptr<Dbx::Driver> driver = std::move(FNamedDriver);
+  if (!driver || !SameText(driver->Name(), FDriverName)) driver = Dbx::DriverRegistry::Instance().GetDriver(FDriverName);
   std::unique_ptr<Dbx::Connection> connection = driver->Connect(params);
   FDriver = std::move(driver);
   FDriverConnection = std::move(connection);
@@ -161,7 +180,10 @@ void TSQLConnection::DoDisconnect() {
     CloseDataSets();
     // The data sets' prepared statements belong to the driver connection that goes now.
     for (int i = DataSetCount() - 1; i >= 0; --i)
-      if (auto *dataSet = dynamic_cast<TCustomSQLDataSet *>(DataSets(i))) dataSet->FreeStatement();
+      if (auto *dataSet = dynamic_cast<TCustomSQLDataSet *>(DataSets(i))) {
+        dataSet->FreeStatement();
+        dataSet->FParamsInDialect = false;  // the next connect may reach another server
+      }
   } catch (...) {
     FDisconnecting = false;
     throw;

@@ -98,8 +98,10 @@ class TSQLConnection : public TCustomConnection {
   TSQLConnectionLoginEvent OnLogin;
 
   // The section ConnectionName of an INI file of connection definitions into DriverName,
-  // Params, LibraryName, VendorLib and GetDriverFunc; nothing when the parameters are loaded
-  // already. An empty name means ConnectionsFileName().
+  // Params (exactly the section's entries), LibraryName, VendorLib and GetDriverFunc; the file
+  // is read once, and not at all when the parameters are loaded already. An empty name means
+  // ConnectionsFileName(). Raises "Connection name missing", "Driver/Connection Registry File
+  // '%s' not found" or UnknownConnectionMessage(), leaving Params as they were.
   virtual void LoadParamsFromIniFile(const std::string &fileName = std::string());
   // PLEXARO_CONNECTIONS_FILE when set, else $XDG_CONFIG_HOME/Plexaro/dbxconnections.ini
   // (~/.config when unset).
@@ -150,6 +152,10 @@ class TSQLConnection : public TCustomConnection {
   // Runs right after the driver connected: reads the quote character and the transaction
   // capabilities. Descendants add their driver options here.
   virtual void ConnectionOptions();
+  // What LoadParamsFromIniFile takes for a file that is there (a name that is not empty and
+  // names an existing file), and its message for a section that is missing or empty.
+  virtual bool ConnectionsFileExists(const std::string &file) const;
+  virtual const char *UnknownConnectionMessage() const;
 
   bool FParamsLoaded = false;  // Params hold what LoadParamsFromIniFile would load
 
@@ -180,6 +186,7 @@ class TSQLConnection : public TCustomConnection {
   bool FMultipleTransactionsSupported = false;
   std::string FQuoteChar;
   std::shared_ptr<Dbx::Driver> FDriver;                // keeps the driver of the connection alive
+  std::shared_ptr<Dbx::Driver> FNamedDriver;           // found by SetDriverName, for the next connect
   std::unique_ptr<Dbx::Connection> FDriverConnection;  // nullptr while closed
   TDBXConnection FDBXConnection;
 #if !PLEXARO_OLDEST_BUILD

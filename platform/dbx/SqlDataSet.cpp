@@ -111,6 +111,7 @@ void TCustomSQLDataSet::SetSQLConnection(TSQLConnection *value) {
     RemoveFreeNotification(FSQLConnection);
   }
   FSQLConnection = value;
+  FParamsInDialect = false;
   if (value) value->RegisterClient(this);
 }
 
@@ -126,12 +127,7 @@ void TCustomSQLDataSet::SetCommandType(TSQLCommandType value) {
       ReadProcedureParams();
   } else {
     FProcParamsPending = false;
-    if (value == ctQuery && FParamCheck) {
-      TParams old;
-      old.Assign(&FParams);
-      FParams.ParseSQL(FCommandText, true);
-      FParams.AssignValues(old);
-    }
+    if (value == ctQuery && FParamCheck) ParseQueryParams();
   }
 }
 
@@ -146,11 +142,33 @@ void TCustomSQLDataSet::SetCommandText(const std::string &value) {
     FProcParamsPending = true;
     if (FParamCheck && connected && !value.empty()) ReadProcedureParams();
   } else if (FCommandType == ctQuery && FParamCheck) {
-    TParams old;
-    old.Assign(&FParams);
-    FParams.ParseSQL(value, true);
-    FParams.AssignValues(old);
+    ParseQueryParams();
   }
+}
+
+void TCustomSQLDataSet::ParseQueryParams() {
+  const Dbx::Connection *driver = FSQLConnection ? FSQLConnection->DriverConnection() : nullptr;
+  TParams old;
+  old.Assign(&FParams);
+  FParams.ParseSQL(FCommandText, true, nullptr, driver ? driver->Dialect() : TSqlDialect{});
+  FParams.AssignValues(old);
+  FParamsInDialect = driver != nullptr;
+}
+
+// The list is rebuilt only when the dialect finds other names, so parameters that stay the
+// same stay the same objects.
+bool TCustomSQLDataSet::ParseParamsInDialect() {
+  if (FCommandType != ctQuery || !FParamCheck || FParamsInDialect) return false;
+  const Dbx::Connection *driver = FSQLConnection ? FSQLConnection->DriverConnection() : nullptr;
+  if (!driver) return false;
+  TParams found;
+  found.ParseSQL(FCommandText, true, nullptr, driver->Dialect());
+  bool same = found.Count() == FParams.Count();
+  for (int i = 0; same && i < found.Count(); ++i) same = SameText(found[i]->Name(), FParams[i]->Name());
+  FParamsInDialect = true;
+  if (same) return false;
+  ParseQueryParams();
+  return true;
 }
 
 void TCustomSQLDataSet::ReadProcedureParams() {
@@ -225,6 +243,7 @@ Dbx::Statement &TCustomSQLDataSet::PrepareStatement() {
       DatabaseError(DbxConsts::SNoSQLStatement, this);
     std::string sql = FCommandType == ctTable ? TableSQL() : FCommandText;
     if (FCommandType == ctQuery && FParamCheck) {
+      ParseParamsInDialect();
       TParsedSQL parsed = ParseSQLParams(sql, driver.Dialect());
       sql = std::move(parsed.Text);
       FOccurrenceNames = std::move(parsed.ParamNames);
@@ -580,6 +599,14 @@ void TCustomSQLDataSet::PSSetParams(TParams *params) {
 
 void TCustomSQLDataSet::PSSetCommandText(const std::string &commandText) {
   if (!commandText.empty()) SetCommandText(commandText);
+}
+
+const TServerDialect *TCustomSQLDataSet::PSGetDialect() {
+  return FSQLConnection ? FSQLConnection->DriverConnection() : nullptr;
+}
+
+std::string TCustomSQLDataSet::PSGetCommandText() {
+  return FCommandType == ctQuery ? FCommandText : std::string();
 }
 
 const Dbx::ColumnDesc *TCustomSQLDataSet::ColumnOf(const TField *field) const {

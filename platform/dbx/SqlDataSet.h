@@ -46,6 +46,11 @@ class TCustomSQLDataSet : public TDataSet {
   void SetParams(const TParams *value) { FParams.Assign(value); }
   int ParamCount() const { return FParams.Count(); }
   TParam *ParamByName(const std::string &name) const { return FParams.ParamByName(name); }
+  // A query's Params are read from its text in the dialect of the connection's server (its
+  // comments and literals). A text that came while the connection was not connected was read
+  // in the default dialect; this reads it again once the connection is connected, keeping the
+  // values of the names that stay. True when that changed the parameter list.
+  bool ParseParamsInDialect();
   // Off: the text goes to the driver as written and Params bind by position to its "?".
   bool ParamCheck() const { return FParamCheck; }
   void SetParamCheck(bool value) { FParamCheck = value; }
@@ -84,6 +89,8 @@ class TCustomSQLDataSet : public TDataSet {
   TParams *PSGetParams() override { return &FParams; }
   void PSSetParams(TParams *params) override;
   void PSSetCommandText(const std::string &commandText) override;
+  const TServerDialect *PSGetDialect() override;
+  std::string PSGetCommandText() override;
   std::string PSGetQuoteChar() override;
   // The driver's description of the result column a field reads (its base table and column
   // among them); nullptr for a field of no column or before the statement ran.
@@ -116,6 +123,8 @@ class TCustomSQLDataSet : public TDataSet {
   void StatementDone();
   void FreeStatement();
   void ReadProcedureParams();
+  // Params from a query's text in the dialect known now, values of the names that stay kept.
+  void ParseQueryParams();
   std::string TableSQL() const;
   void MarkKeyFields();
   void Execute();  // runs the open's statement or schema list
@@ -128,6 +137,7 @@ class TCustomSQLDataSet : public TDataSet {
   bool FGetMetadata = true;
   bool FPrepared = false;
   bool FProcParamsPending = false;  // a procedure name came while disconnected
+  bool FParamsInDialect = false;    // Params were read in the connected server's dialect
   int FRowsAffected = 0;
   TSchemaType FSchemaType = stNoSchema;
   std::string FSchemaObjectName, FSchemaPattern, FSchemaName;

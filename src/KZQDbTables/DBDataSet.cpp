@@ -218,6 +218,14 @@ void TKZQDBDataSet::OpenCursor(bool infoQuery) {
   database->ShowSQLWait();
   try {
     if (!database->Connected()) database->Open();
+    // A text given before the connection was connected is read again in its server's
+    // dialect; where that finds other names the list follows, with the values set so far.
+    if (FInternalDataSet->ParseParamsInDialect()) {
+      TParams kept;
+      kept.Assign(&Params());
+      Params().Assign(&FInternalDataSet->Params());
+      Params().AssignValues(kept);
+    }
     FInternalDataSet->Params().AssignValues(Params());
     TCustomClientDataSet::OpenCursor(infoQuery);
   } catch (...) {

@@ -59,45 +59,65 @@ void TKZQSQLConnection::TryClose(TKZQDatabase *database) {
   Close();
 }
 
+// A connect right after the alias was set finds the section loaded then still in place (the
+// same file, unchanged on disk, and the connection's parameters as that load left them) and
+// does not read the file a second time; any other connect reads it afresh.
 void TKZQSQLConnection::UpdateDriverParams() {
   if (ConnectionName().empty()) return;
   if (Connected()) Close();
+  const std::string fileName = GetConfigFileName(false, std::string());
+  if (FLoadedAlias && *FLoadedAlias == LoadedAliasState(fileName)) return;
+  FLoadedAlias.reset();
   FParamsLoaded = false;
   try {
-    LoadParamsFromIniFile(GetConfigFileName(false, std::string()));
+    LoadParamsFromIniFile(fileName);
   } catch (...) {
     FParamsLoaded = true;
     throw;
   }
   FParamsLoaded = true;
+  FLoadedAlias = LoadedAliasState(fileName);
 }
 
+// The alias file has no default of the class library's own: an empty name is a missing file.
 void TKZQSQLConnection::LoadParamsFromIniFile(const std::string &fileName) {
-  if (FParamsLoaded) return;
-  if (ConnectionName().empty()) DatabaseError(DbxConsts::SConnectionNameMissing);
-  if (!AliasFileExists(fileName)) DatabaseError(Format(DbxConsts::SMissingDriverRegFile, {fileName}));
-  TMemIniFile ini(fileName);
-  TStringList section;
-  ini.ReadSectionValues(ConnectionName(), &section);
-  if (section.Count() == 0) DatabaseError(Format(SKZQUnknownAliasName, {ConnectionName()}));
-  // The driver's setter may refill Params with the driver's defaults; the alias's entries
-  // are put back after it, so exactly they remain.
-  TStrings *params = Params();
-  params->BeginUpdate();
-  try {
-    params->Assign(&section);
-    SetDriverName(params->Values("DriverName"));
-    params->Assign(&section);
-  } catch (...) {
-    params->EndUpdate();
-    throw;
+  if (!FParamsLoaded && !ConnectionName().empty() && fileName.empty())
+    DatabaseError(Format(DbxConsts::SMissingDriverRegFile, {fileName}));
+  TSQLConnection::LoadParamsFromIniFile(fileName);
+}
+
+bool TKZQSQLConnection::ConnectionsFileExists(const std::string &file) const {
+  return AliasFileExists(file);
+}
+
+const char *TKZQSQLConnection::UnknownConnectionMessage() const {
+  return SKZQUnknownAliasName;
+}
+
+TKZQSQLConnection::TLoadedAlias TKZQSQLConnection::LoadedAliasState(const std::string &fileName) const {
+  TLoadedAlias state;
+  state.FileName = fileName;
+  struct stat st;
+  if (::stat(fileName.c_str(), &st) == 0) {
+    state.Device = st.st_dev;
+    state.Inode = st.st_ino;
+    state.Size = st.st_size;
+    state.ModifiedSeconds = st.st_mtim.tv_sec;
+    state.ModifiedNanoseconds = st.st_mtim.tv_nsec;
   }
-  params->EndUpdate();
-  // Kept and shown only: the driver is chosen by DriverName, no library named here is loaded.
-  SetVendorLib(section.Values("VendorLib"));
-  SetLibraryName(section.Values("LibraryName"));
-  SetGetDriverFunc(section.Values("GetDriverFunc"));
-  FParamsLoaded = true;
+  state.ConnectionName = ConnectionName();
+  state.DriverName = DriverName();
+  state.LibraryName = LibraryName();
+  state.VendorLib = VendorLib();
+  state.GetDriverFunc = GetDriverFunc();
+  state.Params = Params()->Text();
+  return state;
+}
+
+void TKZQSQLConnection::DoConnect() {
+  // The section loaded before this connect serves this connect only.
+  FLoadedAlias.reset();
+  TSQLConnection::DoConnect();
 }
 
 bool TKZQSQLConnection::IsMetadataVersion40() const {

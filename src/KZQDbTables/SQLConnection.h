@@ -3,6 +3,8 @@
 // and closes only when none of its databases is connected.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,14 +45,15 @@ class TKZQSQLConnection : public TSQLConnection {
   void CheckDatabaseNameUnique(TKZQDatabase *database);
   // Closes the connection unless another of its databases is connected.
   void TryClose(TKZQDatabase *database);
-  // With an alias name: closes the connection and loads the alias section afresh from the
-  // file GetConfigFileName names now. Afterwards the parameters count as loaded even when
-  // the load failed, so the class library never loads any of its own.
+  // With an alias name: closes the connection and loads the alias section from the file
+  // GetConfigFileName names now, unless the section loaded by the last call is still what
+  // that file and the connection hold and no connect came since (the alias set just before a
+  // connect is read once). Afterwards the parameters count as loaded even when the load
+  // failed, so the class library never loads any of its own.
   void UpdateDriverParams();
-  // The alias section ConnectionName of fileName into Params (exactly its entries),
-  // DriverName, VendorLib, LibraryName and GetDriverFunc; nothing when already loaded.
-  // Raises "Connection name missing", "Driver/Connection Registry File '%s' not found" or
-  // "Unknown alias name %s", leaving Params as they were.
+  // The class library's loader, for the alias file: an empty name is a missing file, the
+  // oldest build takes a symbolic link without following it, and a missing section raises
+  // "Unknown alias name %s".
   void LoadParamsFromIniFile(const std::string &fileName = std::string()) override;
   // True while open on a driver that reports the metadata version "4.0"; always False in the
   // oldest build.
@@ -66,10 +69,25 @@ class TKZQSQLConnection : public TSQLConnection {
  protected:
   // The oldest build also hands the alias's driver options to the driver here.
   void ConnectionOptions() override;
+  void DoConnect() override;
+  bool ConnectionsFileExists(const std::string &file) const override;
+  const char *UnknownConnectionMessage() const override;
 
  private:
   friend class TKZQSession;
+  // What a load of the alias section left: the file as it was on disk and the connection's
+  // parameters right after it.
+  struct TLoadedAlias {
+    std::string FileName;
+    uint64_t Device = 0, Inode = 0;
+    int64_t Size = -1, ModifiedSeconds = 0, ModifiedNanoseconds = 0;
+    std::string ConnectionName, DriverName, LibraryName, VendorLib, GetDriverFunc, Params;
+    bool operator==(const TLoadedAlias &) const = default;
+  };
+  TLoadedAlias LoadedAliasState(const std::string &fileName) const;
+
   std::vector<TKZQDatabase *> FReferences;  // not owned
+  std::optional<TLoadedAlias> FLoadedAlias;  // the last load, until the next connect
 };
 
 }  // namespace Plexaro

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dbclient/ClientDataSet.h"
+#include "platform/db/ServerDialect.h"
 #include "platform/dbclient/Delta.h"
 #include "tests/support/MemDataSet.h"
 
@@ -224,6 +225,51 @@ TEST(ClientDataSetTest, ChangeLogCollapsesEditsAndForgetsCancelledInserts) {
   EXPECT_EQ(t.Client->RecordCount(), 0);
   EXPECT_EQ(t.Client->ChangeCount(), 0);
   EXPECT_TRUE(t.Client->Eof());
+}
+
+// A server that reserves NAME, reads bare names in upper case, knows no DEFAULT VALUES and
+// compares floats in a form of its own.
+class TStrictDialect : public TServerDialect {
+ public:
+  bool IsReservedWord(std::string_view word) const override { return SameText(word, "NAME"); }
+  TSqlDialect Dialect() const override { return TSqlDialect::Firebird(); }
+  bool HasInsertDefaultValues() const override { return false; }
+  std::string ComparableValue(const std::string &sql, TFieldType type) const override {
+    return type == ftFloat ? "cmp(" + sql + ")" : sql;
+  }
+};
+
+// Any source that answers the provider interface's dialect and command text is written for
+// as its server reads statements: the table as its statement writes it, reserved names quoted.
+TEST(ClientDataSetTest, ResolverWritesInTheDialectTheSourceReports) {
+  class TDialectSource : public TLoggingSource {
+   public:
+    using TLoggingSource::TLoggingSource;
+    TStrictDialect Rules;
+    std::string PSGetTableName() override { return "Items"; }
+    std::string PSGetQuoteChar() override { return "\""; }
+    const TServerDialect *PSGetDialect() override { return &Rules; }
+    std::string PSGetCommandText() override { return "select * from \"Items\" where 1 = 1"; }
+  };
+  Items t(3);
+  auto source = Make<TDialectSource>();
+  source->FieldDefs().Add("ID", ftInteger);
+  source->FieldDefs().Add("NAME", ftString, 20);
+  source->FieldDefs().Add("PRICE", ftFloat);
+  for (int i = 1; i <= 3; ++i) source->AddRecord({i, "Item " + std::to_string(i), i * 1.5});
+  source->AfterOpen = t.Source->AfterOpen;
+  t.Provider->SetDataSet(source.get());
+  t.Provider->SetUpdateMode(upWhereAll);
+  t.Client->Open();
+  t.EditName(2, "Two");
+  t.Client->Append();
+  t.Client->Post();
+  EXPECT_EQ(t.Client->ApplyUpdates(0), 0);
+  EXPECT_EQ(source->Log, (std::vector<std::string>{
+                             "start",
+                             "update \"Items\" set \"NAME\" = ? where ID = ? and \"NAME\" = ? and cmp(PRICE) = cmp(?) "
+                             "[Two] [2] [Item 2] [3]",
+                             "insert into \"Items\" () values ()", "commit"}));
 }
 
 struct ResolveCase {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
+
 #include "platform/dbx/drivers/fake/Driver.h"
 #include "tests/support/SuiteFixture.h"
 
@@ -141,6 +144,81 @@ TEST_F(SQLConnectionTest, EachConnectReadsTheFileRegisteredAtThatMoment) {
   SetCustomConfigFileName(AliasFile());
   database->Open();
   EXPECT_EQ(database->SQLConnection()->Params()->Values("Database"), Dir().File("main.db"));
+}
+
+// The bytes the process has passed through read() so far, whatever file they came from.
+int64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+// Counts how often the alias file is read, by the bytes read while a step runs: the file is
+// padded to far more than the other files a connect reads (the registry file, the SQLite
+// header and schema) can come to, so the count is the bytes read divided by its size.
+class AliasFileReads : public SQLConnectionTest {
+ protected:
+  void WritePaddedAliases(const std::string &sections) {
+    const std::string padding = "[Padding]\nFill=" + std::string(PaddingBytes, 'x') + "\n";
+    WriteAliases(sections + padding);
+    FFileSize = static_cast<int64_t>((sections + padding).size());
+  }
+  template <class F>
+  int64_t ReadsDuring(F &&step) {
+    const int64_t before = BytesReadByProcess();
+    step();
+    return (BytesReadByProcess() - before) / FFileSize;
+  }
+  static constexpr size_t PaddingBytes = 4 << 20;
+  int64_t FFileSize = 1;
+};
+
+TEST_F(AliasFileReads, EachRouteFromTheAliasToTheDriverReadsTheFileOnce) {
+  WritePaddedAliases(SqliteAlias("Main", "main.db") + SqliteAlias("Other", "other.db"));
+  auto database = NewDatabase("Main", "Main");
+  EXPECT_EQ(ReadsDuring([&] { database->Open(); }), 1) << "first open";
+  EXPECT_EQ(database->SQLConnection()->Params()->Values("Database"), Dir().File("main.db"));
+  database->Close();
+  EXPECT_EQ(ReadsDuring([&] { database->Open(); }), 1) << "open again";
+  database->Close();
+  // The administrator's route: close, name another alias, open.
+  EXPECT_EQ(ReadsDuring([&] {
+              database->SetAliasName("Other");
+              database->Open();
+            }),
+            1)
+      << "another alias";
+  EXPECT_EQ(database->SQLConnection()->Params()->Values("Database"), Dir().File("other.db"));
+  database->Close();
+  // A query on a database name the session does not know yet.
+  auto query = Make<TKZQQuery>();
+  query->SetDatabaseName("Main");
+  query->SQL()->SetText("select 1 as X");
+  EXPECT_EQ(ReadsDuring([&] { query->Open(); }), 1) << "query on the fly";
+  EXPECT_EQ(query->FieldByName("X")->AsInteger(), 1);
+}
+
+TEST_F(AliasFileReads, AChangeAfterTheAliasWasSetIsReadAgainAtTheConnect) {
+  WritePaddedAliases(SqliteAlias("Main", "main.db") + SqliteAlias("Other", "other.db"));
+  auto database = NewDatabase("Main", "Main");
+  database->Open();
+  database->Close();
+  TKZQSQLConnection *connection = database->SQLConnection();
+  // A value set on the connection only does not outlive the next connect.
+  database->SetAliasName("Other");
+  connection->Params()->SetValues("Database", Dir().File("elsewhere.db"));
+  EXPECT_EQ(ReadsDuring([&] { database->Open(); }), 1);
+  EXPECT_EQ(connection->Params()->Values("Database"), Dir().File("other.db"));
+  database->Close();
+  // Nor does a file rewritten in between.
+  database->SetAliasName("Main");
+  WritePaddedAliases(SqliteAlias("Main", "third.db"));
+  EXPECT_EQ(ReadsDuring([&] { database->Open(); }), 1);
+  EXPECT_EQ(connection->Params()->Values("Database"), Dir().File("third.db"));
 }
 
 TEST_F(SQLConnectionTest, TryCloseLeavesTheConnectionOpenForAnotherConnectedUser) {
