@@ -7,7 +7,6 @@
 
 #include "platform/db/DBConsts.h"
 #include "platform/dbx/DbxConsts.h"
-#include "platform/rtl/IniFiles.h"
 #include "plexaro_build.h"
 #include "src/KZQConsts.h"
 #include "src/KZQDbTables/ConfigFile.h"
