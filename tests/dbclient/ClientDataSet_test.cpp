@@ -700,7 +700,9 @@ TEST(ClientDataSetTest, TypedReadersFromTheStoreMatchTheVariant) {
           case varInt64:
             EXPECT_EQ(f->AsLargeInt(), v.AsInt64());
             EXPECT_EQ(f->AsFloat(), v.AsDouble());
-            if (v.AsInt64() >= INT32_MIN && v.AsInt64() <= INT32_MAX) EXPECT_EQ(f->AsInteger(), v.AsInteger());
+            if (v.AsInt64() >= INT32_MIN && v.AsInt64() <= INT32_MAX) {
+              EXPECT_EQ(f->AsInteger(), v.AsInteger());
+            }
             break;
           case varDouble: EXPECT_EQ(f->AsFloat(), v.AsDouble()); break;
           case varBoolean: EXPECT_EQ(f->AsBoolean(), v.AsBoolean()); break;

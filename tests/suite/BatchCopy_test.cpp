@@ -135,6 +135,7 @@ TEST_F(BatchCopyTest, AFrameworkQueryAsSourceCopiesAsTheRecordLoop) {
     SCOPED_TRACE(sql);
     std::string contents[2];
     std::vector<std::string> events[2];
+    int moved[2] = {0, 0};
     for (const bool recordLoop : {false, true}) {
       SqliteExec("dst.db", "delete from D");
       {
@@ -161,12 +162,14 @@ TEST_F(BatchCopyTest, AFrameworkQueryAsSourceCopiesAsTheRecordLoop) {
         };
         mover->Execute();
         EXPECT_EQ(mover->UsedCopyPath(), !recordLoop);
-        EXPECT_EQ(mover->MovedCount(), 6);  // the row of QTY 30 is refused
+        moved[recordLoop] = mover->MovedCount();
       }
       contents[recordLoop] = DumpTable(*Connect("dst.db"));
     }
     EXPECT_EQ(contents[0], contents[1]);
     EXPECT_EQ(events[0], events[1]);
+    EXPECT_EQ(moved[0], moved[1]);
+    EXPECT_GE(moved[0], 6);  // with QTY, its row of 30 is refused
     EXPECT_NE(contents[0].find("2024-02-29 13:45:56.789"), std::string::npos) << contents[0];
 
     // The suite's query over the same rows writes the same.

@@ -126,17 +126,19 @@ TEST_P(FieldValues, EveryValueReadsTheSameFromTheStoreAsThroughItsVariant) {
   for (int copy = 0; copy < 3; ++copy)
     for (const Row &r : rows) {
       const int id = copy * 10 + r.Id;
-      const auto value = [](const std::string &text, const Variant &v) { return text.empty() ? Variant::Null() : v; };
+      const auto moment = [](const std::string &text, const std::string &prefix, const std::string &suffix) {
+        return text.empty() ? Variant::Null() : Variant(StrToDateTime(prefix + text + suffix));
+      };
       ExecSql(*FDb, "insert into RV (ID, DA, TI, TS, BIG, F, S, M, BL) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
               {{Variant(id), ftInteger},
-               {value(r.Date, Variant(StrToDateTime(r.Date + " 00:00:00"))), ftDate},
-               {value(r.Time, Variant(StrToDateTime("1899-12-30 " + r.Time))), ftTime},
-               {value(r.Stamp, Variant(StrToDateTime(r.Stamp))), ftDateTime},
-               {value(r.Big, Variant(static_cast<long long>(r.Big.empty() ? 0 : std::stoll(r.Big)))), ftLargeint},
-               {value(r.Float, Variant(r.Float.empty() ? 0.0 : std::stod(r.Float))), ftFloat},
-               {value(r.Text, Variant(r.Text)), ftString},
+               {moment(r.Date, "", " 00:00:00"), ftDate},
+               {moment(r.Time, "1899-12-30 ", ""), ftTime},
+               {moment(r.Stamp, "", ""), ftDateTime},
+               {r.Big.empty() ? Variant::Null() : Variant(static_cast<long long>(std::stoll(r.Big))), ftLargeint},
+               {r.Float.empty() ? Variant::Null() : Variant(std::stod(r.Float)), ftFloat},
+               {r.Text.empty() ? Variant::Null() : Variant(r.Text), ftString},
                {r.Id == 2 ? Variant::Null() : Variant(r.Memo), ftMemo},
-               {value(r.Blob, Variant(TBytes(r.Blob.begin(), r.Blob.end()))), ftBlob}});
+               {r.Blob.empty() ? Variant::Null() : Variant(TBytes(r.Blob.begin(), r.Blob.end())), ftBlob}});
     }
   // The Variant's own text, with a date field's date and a time field's time.
   const auto variantText = [](TField *f) {
@@ -190,7 +192,9 @@ TEST_P(FieldValues, EveryValueReadsTheSameFromTheStoreAsThroughItsVariant) {
             EXPECT_EQ(f->AsDateTime().Value(), v.AsDateTime().Value());
           if (v.VarType() == varInteger || v.VarType() == varInt64 || v.VarType() == varDouble) {
             EXPECT_EQ(f->AsFloat(), v.AsDouble());
-            if (v.VarType() != varDouble) EXPECT_EQ(f->AsLargeInt(), v.AsInt64());
+            if (v.VarType() != varDouble) {
+              EXPECT_EQ(f->AsLargeInt(), v.AsInt64());
+            }
           }
         }
       }
