@@ -225,10 +225,10 @@ int64_t SqliteWalk(const std::string &source) {
 }
 
 // A suite query or table over the source opened and walked forward once with every field
-// read, as a grid would read it all; the rows it walked.
+// read as text, as a grid would read it all; the rows it walked.
 int64_t SuiteWalk(const std::string &aliasFile, bool table) {
   SetCustomConfigFileName(aliasFile);
-  int64_t walked = 0, nonNull = 0;
+  int64_t walked = 0, length = 0;
   {
     TComponentPtr<TKZQDBDataSet> dataSet;
     if (table) {
@@ -246,13 +246,12 @@ int64_t SuiteWalk(const std::string &aliasFile, bool table) {
     std::vector<TField *> fields;
     for (TField *f : dataSet->Fields()) fields.push_back(f);
     for (; !dataSet->Eof(); dataSet->Next()) {
-      for (TField *f : fields)
-        if (!f->Value().IsNull()) ++nonNull;
+      for (TField *f : fields) length += static_cast<int64_t>(f->AsString().size());
       ++walked;
     }
   }
   FinalizeKZQSession();
-  if (nonNull == 42) std::fputc(' ', stderr);
+  if (length == 42) std::fputc(' ', stderr);
   return walked;
 }
 
@@ -354,7 +353,7 @@ int BatchMoveCopy(const std::string &aliasFile, int commitCount, const Server *s
   return problems;
 }
 
-enum class Way { HandLoop, Attach, Qt, Mover, SqliteWalk, QueryWalk, TableWalk, QueryLast, GridEnd };
+enum class Way { HandLoop, Attach, Qt, Mover, SqliteWalk, QtWalk, QueryWalk, TableWalk, QueryLast, GridEnd };
 
 struct CopyKind {
   std::string Name;
@@ -407,6 +406,9 @@ Outcome RunChild(const CopyKind &kind, const std::string &dir, const Checksum &e
           break;
         case Way::SqliteWalk:
           walked = SqliteWalk(source);
+          break;
+        case Way::QtWalk:
+          walked = BenchQt::QtSqlWalk(source);
           break;
         case Way::QueryWalk:
         case Way::TableWalk:
@@ -478,8 +480,9 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
                                  {"sqlite3 loop, commit every 1000", Way::HandLoop, 1000, nullptr, true},
                                  {"TKZQBatchMove, CommitCount 1000", Way::Mover, 1000},
                                  {"sqlite3 loop, walk reading every column", Way::SqliteWalk, 0, nullptr, true},
-                                 {"TKZQQuery open and walk, every field read", Way::QueryWalk},
-                                 {"TKZQTable open and walk, every field read", Way::TableWalk},
+                                 {"Qt SQL walk, every field as text", Way::QtWalk},
+                                 {"TKZQQuery open and walk, every field as text", Way::QueryWalk},
+                                 {"TKZQTable open and walk, every field as text", Way::TableWalk},
                                  {"TKZQQuery open and Last", Way::QueryLast}};
 #ifdef PLEXARO_BENCH_GRID
   kinds.push_back({"TKZQQuery open and Ctrl+End in a TDBGrid", Way::GridEnd});
@@ -494,7 +497,7 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
   std::printf("\n%d rows\n", rows);
   std::printf("  %-44s %12s %8s %9s %12s %8s %-6s %s\n", "copy", "rows/s", "seconds", "ratio", "peak RSS",
               "problems", "check", "way");
-  double handRate = 0;
+  double handRate = 0, qtWalkSeconds = 0, queryWalkSeconds = 0;
   int failures = 0;
   // PLEXARO_BENCH_ONLY limits the run to the lines whose name holds that text (and the
   // references above them).
@@ -517,8 +520,13 @@ int Bench(int rows, const std::string &dir, const std::vector<Server> &servers) 
                 handRate > 0 ? rate / handRate : 0.0, outcome.PeakKiB / 1024.0, outcome.Problems,
                 outcome.Correct ? "ok" : "WRONG", way);
     std::fflush(stdout);
+    if (kind.How == Way::QtWalk && outcome.Correct) qtWalkSeconds = outcome.Seconds;
+    if (kind.How == Way::QueryWalk && outcome.Correct) queryWalkSeconds = outcome.Seconds;
     if (!outcome.Correct || outcome.Problems != 0) ++failures;
   }
+  if (qtWalkSeconds > 0 && queryWalkSeconds > 0)
+    std::printf("  %-44s %12s %8s %8.3fx (above 1: slower than Qt SQL)\n", "TKZQQuery walk against Qt SQL's walk", "",
+                "", queryWalkSeconds / qtWalkSeconds);
   return failures;
 }
 
@@ -547,7 +555,15 @@ int CallgrindChild(int rows, const std::string &dir) {
   CALLGRIND_TOGGLE_COLLECT;
   CALLGRIND_DUMP_STATS_AT("mover");
   std::printf("way %s\n", copyPath ? "copy path" : "record loop");
-  return problems == 0 && Sums(target) == Sums(source) ? 0 : 1;
+  CALLGRIND_TOGGLE_COLLECT;
+  const int64_t handWalked = SqliteWalk(source);
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS_AT("hand walk");
+  CALLGRIND_TOGGLE_COLLECT;
+  const int64_t walked = SuiteWalk(dir + "/aliases.ini", false);
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS_AT("query walk");
+  return problems == 0 && Sums(target) == Sums(source) && walked == rows && handWalked == rows ? 0 : 1;
 #else
   (void)rows;
   (void)dir;
@@ -615,6 +631,13 @@ void CallgrindCounts(const char *self, int rows, const std::string &dir) {
   std::printf("  %-44s %14.0f %12.2f %8.3fx %s\n", "TKZQBatchMove, CommitCount 0", mover.Instructions / rows,
               mover.Allocations / rows, mover.Instructions > 0 ? hand.Instructions / mover.Instructions : 0.0,
               way.c_str() + (way.rfind("way ", 0) == 0 ? 4 : 0));
+  const Counted handWalk = ReadCallgrindPart(cgDir + "/cg.out.3"), queryWalk = ReadCallgrindPart(cgDir + "/cg.out.4");
+  std::printf("\nSQLite walk, every field as text, under callgrind (%d rows)\n", rows);
+  std::printf("  %-44s %14.0f %12.2f %8.3fx\n", "sqlite3 loop, walk reading every column", handWalk.Instructions / rows,
+              handWalk.Allocations / rows, 1.0);
+  std::printf("  %-44s %14.0f %12.2f %8.3fx\n", "TKZQQuery open and walk, every field as text",
+              queryWalk.Instructions / rows, queryWalk.Allocations / rows,
+              queryWalk.Instructions > 0 ? handWalk.Instructions / queryWalk.Instructions : 0.0);
   std::fflush(stdout);
 }
 

@@ -554,6 +554,27 @@ Variant TDataSet::ReadFieldValue(TField *field) {
   return value;
 }
 
+bool TDataSet::ReadStoredValue(TField *field, TStoredValue &value) {
+  if (FState == dsInactive || IsCalcKind(field)) return false;
+  return GetStoredValue(field, value);
+}
+
+Variant TStoredValue::ToVariant() const {
+  switch (Kind) {
+    case Null: break;
+    case Boolean: return Variant(AsBoolean);
+    case Integer: return Variant(static_cast<int>(AsInteger));
+    case LargeInt: return Variant(static_cast<long long>(AsInteger));
+    case Float: return Variant(AsFloat);
+    case DateTime: return Variant(TDateTime(AsFloat));
+    case TimeStamp: return Variant(AsTimeStamp);
+    case Text: return Variant(std::string(AsText));
+    case Bytes: return Variant(TBytes(AsText.begin(), AsText.end()));
+    case Boxed: return AsBoxed ? *AsBoxed : Variant::Null();
+  }
+  return Variant::Null();
+}
+
 void TDataSet::WriteFieldValue(TField *field, const Variant &value) {
   if (!dsWriteModes.Contains(FState)) DatabaseError(DBConsts::SNotEditing, this);
   const bool calc = IsCalcKind(field);

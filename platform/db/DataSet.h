@@ -46,6 +46,28 @@ inline constexpr TDataSetStates dsEditModes{dsEdit, dsInsert, dsSetKey};
 inline constexpr TDataSetStates dsWriteModes{dsEdit,   dsInsert,   dsSetKey,      dsCalcFields,
                                              dsFilter, dsNewValue, dsInternalCalc};
 
+// A value of a field as its data set stores it, read without building a Variant. Text and Bytes
+// view the data set's own bytes, Boxed points to a value it holds: both stay valid until the
+// data set moves, changes or closes.
+struct TStoredValue {
+  enum TKind : uint8_t {
+    Null, Boolean, Integer, LargeInt, Float, DateTime, TimeStamp, Text, Bytes,
+    Boxed,  // any value, held by the data set as a Variant
+  };
+  TKind Kind = Null;
+  union {
+    bool AsBoolean;
+    int64_t AsInteger;  // Integer (32 bits) and LargeInt
+    double AsFloat;     // Float, and DateTime as a TDateTime's days
+  };
+  TSQLTimeStamp AsTimeStamp{};
+  std::string_view AsText;  // Text and Bytes
+  const Variant *AsBoxed = nullptr;
+  TStoredValue() : AsInteger(0) {}
+  // The value as GetFieldData gives it (Null for Null).
+  Variant ToVariant() const;
+};
+
 // What a data set tells its data sources. The info of deFieldChange and deRecordChange is the
 // TField concerned (or none), of deDataSetScroll the distance moved, of deConnectChange
 // whether the connection is connecting.
@@ -219,6 +241,16 @@ class TDataSet : public TComponent {
   // state the data set is in (dsOldValue, dsCurValue and dsNewValue among them). False: no
   // value (Null).
   virtual bool GetFieldData(TField *field, Variant &value) = 0;
+  // The same value as the data set stores it, for readers that need no Variant (a field's
+  // typed readers, a copy): true when the data set answers for this field now. The answer is
+  // the value GetFieldData gives, except that a data set may answer a time stamp it holds for
+  // a date-time field it shows converted (the reader converts it when it needs the other
+  // form). False (the base): read through GetFieldData.
+  virtual bool GetStoredValue(TField *field, TStoredValue &value) {
+    (void)field;
+    (void)value;
+    return false;
+  }
   // Stores a value already converted by the field; the base refuses (read-only data set).
   virtual void SetFieldData(TField *field, const Variant &value);
   // The state values of a field: the base reads or writes the field in that temporary state,
@@ -354,6 +386,9 @@ class TDataSet : public TComponent {
   void CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent &errorEvent);
   void ReadCurrentRecord(TGetMode first);
   Variant ReadFieldValue(TField *field);
+  // GetStoredValue where the data set reads its data fields (not while inactive, nor for a
+  // calculated field).
+  bool ReadStoredValue(TField *field, TStoredValue &value);
   void WriteFieldValue(TField *field, const Variant &value);
   void AddDataSource(TDataSource *dataSource);
   void RemoveDataSource(TDataSource *dataSource);

@@ -298,11 +298,56 @@ Variant TField::GetAsVariant() const {
   return FDataSet->ReadFieldValue(const_cast<TField *>(this));
 }
 
+// The typed readers take the value as the data set stores it where that form answers them
+// exactly as the Variant would; any other form reads the Variant, as Value gives it.
+bool TField::ReadStored(TStoredValue &value) const {
+  return FDataSet && FDataSet->ReadStoredValue(const_cast<TField *>(this), value);
+}
+
+bool TField::IsNull() const {
+  TStoredValue stored;
+  if (ReadStored(stored)) return stored.Kind == TStoredValue::Null;
+  return Value().IsEmptyOrNull();
+}
+
+namespace {
+// A time stamp held for a field of another type (a date-time shown converted) reads as that
+// field's value, not as the stamp.
+bool IsStampType(TFieldType t) { return t == ftTimeStamp || t == ftOraTimeStamp || t == ftTimeStampOffset; }
+}  // namespace
+
 std::string TField::GetAsString() const {
+  TStoredValue stored;
+  if (ReadStored(stored)) {
+    switch (stored.Kind) {
+      case TStoredValue::Null: return std::string();
+      case TStoredValue::Boolean: return stored.AsBoolean ? "True" : "False";
+      case TStoredValue::Integer:
+      case TStoredValue::LargeInt: return IntToStr(stored.AsInteger);
+      case TStoredValue::Float: return FloatToStr(stored.AsFloat);
+      case TStoredValue::DateTime: return DateTimeToStr(TDateTime(stored.AsFloat));
+      case TStoredValue::TimeStamp:
+        if (IsStampType(DataType())) return SQLTimeStampToStr(stored.AsTimeStamp);
+        break;
+      case TStoredValue::Text:
+      case TStoredValue::Bytes: return std::string(stored.AsText);
+      case TStoredValue::Boxed:
+        if (stored.AsBoxed && (stored.AsBoxed->VarType() != varSQLTimeStamp || IsStampType(DataType())))
+          return TextOf(*stored.AsBoxed);
+        break;
+    }
+  }
   return TextOf(Value());
 }
 
 int32_t TField::GetAsInteger() const {
+  TStoredValue stored;
+  if (ReadStored(stored)) {
+    if (stored.Kind == TStoredValue::Null) return 0;
+    if ((stored.Kind == TStoredValue::Integer || stored.Kind == TStoredValue::LargeInt) &&
+        stored.AsInteger >= INT32_MIN && stored.AsInteger <= INT32_MAX)
+      return static_cast<int32_t>(stored.AsInteger);
+  }
   const Variant v = Value();
   if (v.IsEmptyOrNull()) return 0;
   if (v.VarType() == varString) {
@@ -315,6 +360,11 @@ int32_t TField::GetAsInteger() const {
 }
 
 int64_t TField::GetAsLargeInt() const {
+  TStoredValue stored;
+  if (ReadStored(stored)) {
+    if (stored.Kind == TStoredValue::Null) return 0;
+    if (stored.Kind == TStoredValue::Integer || stored.Kind == TStoredValue::LargeInt) return stored.AsInteger;
+  }
   const Variant v = Value();
   if (v.IsEmptyOrNull()) return 0;
   if (v.VarType() == varString) {
@@ -326,6 +376,16 @@ int64_t TField::GetAsLargeInt() const {
 }
 
 double TField::GetAsFloat() const {
+  TStoredValue stored;
+  if (ReadStored(stored)) {
+    switch (stored.Kind) {
+      case TStoredValue::Null: return 0.0;
+      case TStoredValue::Float: return stored.AsFloat;
+      case TStoredValue::Integer:
+      case TStoredValue::LargeInt: return static_cast<double>(stored.AsInteger);
+      default: break;
+    }
+  }
   const Variant v = Value();
   if (v.IsEmptyOrNull()) return 0.0;
   if (v.VarType() == varString) {
@@ -337,12 +397,22 @@ double TField::GetAsFloat() const {
 }
 
 TDateTime TField::GetAsDateTime() const {
+  TStoredValue stored;
+  if (ReadStored(stored)) {
+    if (stored.Kind == TStoredValue::Null) return TDateTime(0.0);
+    if (stored.Kind == TStoredValue::DateTime) return TDateTime(stored.AsFloat);
+  }
   const Variant v = Value();
   if (v.IsEmptyOrNull()) return TDateTime(0.0);
   return DateTimeOf(v);
 }
 
 bool TField::GetAsBoolean() const {
+  TStoredValue stored;
+  if (ReadStored(stored)) {
+    if (stored.Kind == TStoredValue::Null) return false;
+    if (stored.Kind == TStoredValue::Boolean) return stored.AsBoolean;
+  }
   const Variant v = Value();
   if (v.IsEmptyOrNull()) return false;
   return v.AsBoolean();

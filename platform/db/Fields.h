@@ -16,6 +16,7 @@ namespace Plexaro {
 
 class TDataSet;
 class TField;
+struct TStoredValue;
 class TStrings;
 
 // How a control shows a field's text in its cell or box.
@@ -100,7 +101,7 @@ class TField : public TComponent {
   virtual bool IsBlob() const { return false; }
 
   // Reading: a field of a closed data set or of a missing record is Null.
-  bool IsNull() const { return Value().IsEmptyOrNull(); }
+  bool IsNull() const;
   Variant Value() const { return GetAsVariant(); }
   void SetValue(const Variant &value) { SetAsVariant(value); }
   Variant AsVariant() const { return GetAsVariant(); }
@@ -166,6 +167,8 @@ class TField : public TComponent {
   virtual void SetFieldType(TFieldType value) {}
   virtual int GetDefaultWidth() const { return 10; }
   void CheckInactive() const;
+  // The value as the data set stores it (see TDataSet::GetStoredValue); false: read Value.
+  bool ReadStored(TStoredValue &value) const;
 
  private:
   friend class TDataSet;

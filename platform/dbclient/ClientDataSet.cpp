@@ -1025,6 +1025,25 @@ bool TCustomClientDataSet::GetFieldData(TField *field, Variant &value) {
   return !value.IsEmptyOrNull();
 }
 
+// Browsing a record of the store: its value in place. The other states, an edit under way and a
+// blob not fetched yet read through GetFieldData.
+bool TCustomClientDataSet::GetStoredValue(TField *field, TStoredValue &value) {
+  if (!FStore || FEditing || State() != dsBrowse) return false;
+  const int col = field->FieldNo() - 1;
+  if (col < 0 || col >= static_cast<int>(FStore->Columns.size())) return false;
+  EnsureView();
+  const TClientRecordPtr r = CurrentRecord();
+  if (!r) return false;
+  const size_t c = static_cast<size_t>(col);
+  if (!r->Values.Peek(c, value)) return false;
+  if (value.Kind == TStoredValue::Text && !FDisableStringTrim) {
+    const TFieldType type = FStore->Columns[c].DataType;
+    if (type == ftFixedChar || type == ftFixedWideChar)
+      while (!value.AsText.empty() && value.AsText.back() == ' ') value.AsText.remove_suffix(1);
+  }
+  return true;
+}
+
 Variant TCustomClientDataSet::GetStateFieldValue(TDataSetState state, TField *field) {
   if (state != dsNewValue || !Active() || !FStore || field->FieldKind() != fkData)
     return TDataSet::GetStateFieldValue(state, field);

@@ -185,6 +185,7 @@ class TCustomClientDataSet : public TDataSet {
 
   // ---- TDataSet
   bool GetFieldData(TField *field, Variant &value) override;
+  bool GetStoredValue(TField *field, TStoredValue &value) override;
   void SetFieldData(TField *field, const Variant &value) override;
   // Old: the original (Null for an inserted record); new: the current value when it differs
   // from the old, else Unassigned; cur: the stored value.

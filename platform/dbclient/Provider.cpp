@@ -79,15 +79,26 @@ std::vector<TPacketField> Describe(TDataSet *dataSet, bool readOnly) {
   return result;
 }
 
-// A data field's value read from the open data set itself, as the field's Value reads it.
+// The data fields' values read from the open data set itself, as the field's Value reads
+// them, into row (whose values keep their memory: a text goes into the text it replaces).
+void ReadCurrentRow(TDataSet *dataSet, bool blobsOnDemand, std::vector<Variant> &row) {
+  size_t k = 0;
+  for (TField *f : dataSet->Fields()) {
+    if (f->FieldKind() != fkData) continue;
+    if (k == row.size()) row.emplace_back();
+    Variant &value = row[k++];
+    if (blobsOnDemand && f->IsBlob())
+      value = Variant();  // a blob left out is fetched when the client reads it
+    else if (!dataSet->GetFieldData(f, value))
+      value = Variant::Null();
+  }
+  row.resize(k);
+}
+
 std::vector<Variant> CurrentRow(TDataSet *dataSet, bool blobsOnDemand) {
   std::vector<Variant> row;
   row.reserve(static_cast<size_t>(dataSet->Fields().Count()));
-  for (TField *f : dataSet->Fields()) {
-    if (f->FieldKind() != fkData) continue;
-    Variant &value = row.emplace_back();  // a blob left out is fetched when the client reads it
-    if (!(blobsOnDemand && f->IsBlob()) && !dataSet->GetFieldData(f, value)) value = Variant::Null();
-  }
+  ReadCurrentRow(dataSet, blobsOnDemand, row);
   return row;
 }
 
@@ -200,15 +211,31 @@ TDataPacketPtr TDataSetProvider::GetRecords(int count, int &recsOut, TGetRecordO
     FSourceOpened = true;
   }
 
-  auto packet = std::make_shared<TDataPacket>();
+  // The spare packet is used again only when no one else holds it.
+  TDataPacketPtr packet;
+  if (FSparePacket && FSparePacket.use_count() == 1) {
+    packet = FSparePacket;
+    packet->Fields.clear();
+    packet->Properties.clear();
+    packet->ChangeLog.clear();
+  } else {
+    packet = std::make_shared<TDataPacket>();
+  }
+  FSparePacket.reset();
   if (options.Contains(grMetaData)) packet->Fields = FieldDescriptions();
   const bool blobsOnDemand = FOptions.Contains(poFetchBlobsOnDemand);
   if (count > 0 && count <= 100000) packet->Rows.reserve(static_cast<size_t>(count));
+  size_t rows = 0;
   while ((count < 0 || recsOut < count) && !FDataSet->Eof()) {
-    packet->Rows.push_back({rowUnmodified, CurrentRow(FDataSet, blobsOnDemand), 0});
+    if (rows == packet->Rows.size()) packet->Rows.emplace_back();
+    TPacketRow &row = packet->Rows[rows++];
+    row.RowState = rowUnmodified;
+    row.RecordId = 0;
+    ReadCurrentRow(FDataSet, blobsOnDemand, row.Values);
     ++recsOut;
     FDataSet->Next();
   }
+  packet->Rows.resize(rows);
   packet->MoreRecords = !FDataSet->Eof();
   // Everything read: a source the provider opened is closed again, so it holds no cursor.
   if (!packet->MoreRecords && FSourceOpened) {
@@ -216,6 +243,8 @@ TDataPacketPtr TDataSetProvider::GetRecords(int count, int &recsOut, TGetRecordO
     FSourceOpened = false;
   }
   if (AfterGetRecords) AfterGetRecords(this, ownerData);
+  // Kept for the next request while rows are left to send.
+  if (packet->MoreRecords) FSparePacket = packet;
   return packet;
 }
 

@@ -137,6 +137,9 @@ class TDataSetProvider : public TComponent {
   TProviderOptions FOptions;
   TUpdateMode FUpdateMode = upWhereAll;
   bool FSourceOpened = false;  // the provider opened the source and closes it after the last row
+  // The last packet sent; once its receiver let it go, the next packet is written into it, so
+  // its rows and their values keep their memory from packet to packet.
+  TDataPacketPtr FSparePacket;
 };
 
 }  // namespace Plexaro

@@ -160,6 +160,51 @@ Variant TRecordValues::Get(size_t column) const {
   return Variant::Null();
 }
 
+bool TRecordValues::Peek(size_t column, TStoredValue &value) const {
+  if (!FData || column >= size()) return false;
+  const uint64_t slot = Slot(FData, column);
+  switch (Tags(FData)[column]) {
+    case tagEmpty: return false;
+    case tagNull: value.Kind = TStoredValue::Null; return true;
+    case tagFalse:
+    case tagTrue:
+      value.Kind = TStoredValue::Boolean;
+      value.AsBoolean = Tags(FData)[column] == tagTrue;
+      return true;
+    case tagInt32:
+      value.Kind = TStoredValue::Integer;
+      value.AsInteger = static_cast<int32_t>(slot);
+      return true;
+    case tagInt64:
+      value.Kind = TStoredValue::LargeInt;
+      value.AsInteger = static_cast<int64_t>(slot);
+      return true;
+    case tagDouble:
+    case tagDate:
+      value.Kind = Tags(FData)[column] == tagDate ? TStoredValue::DateTime : TStoredValue::Float;
+      value.AsFloat = std::bit_cast<double>(slot);
+      return true;
+    case tagStamp:
+      value.Kind = TStoredValue::TimeStamp;
+      value.AsTimeStamp = UnpackStamp(slot);
+      return true;
+    case tagWideStamp:
+      value.Kind = TStoredValue::TimeStamp;
+      std::memcpy(&value.AsTimeStamp, FData + (slot & 0xFFFFFFFF), sizeof value.AsTimeStamp);
+      return true;
+    case tagString:
+    case tagBytes:
+      value.Kind = Tags(FData)[column] == tagString ? TStoredValue::Text : TStoredValue::Bytes;
+      value.AsText = std::string_view(reinterpret_cast<const char *>(FData) + (slot & 0xFFFFFFFF), slot >> 32);
+      return true;
+    case tagBoxed:
+      value.Kind = TStoredValue::Boxed;
+      value.AsBoxed = reinterpret_cast<const Variant *>(static_cast<uintptr_t>(slot));
+      return true;
+  }
+  return false;
+}
+
 std::vector<Variant> TRecordValues::ToVector() const {
   std::vector<Variant> values;
   values.reserve(size());

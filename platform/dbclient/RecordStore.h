@@ -38,6 +38,9 @@ class TRecordValues {
   bool IsNull(size_t column) const;
   // A string value without a copy (empty view for Null); false when the column holds no string.
   bool PeekString(size_t column, std::string_view &value) const;
+  // The value of a column in place (strings and bytes as views of the block); false for an
+  // Unassigned column.
+  bool Peek(size_t column, TStoredValue &value) const;
   std::vector<Variant> ToVector() const;
   operator std::vector<Variant>() const { return ToVector(); }
   friend bool operator==(const TRecordValues &a, const TRecordValues &b) { return a.FData == b.FData; }

@@ -483,6 +483,20 @@ bool TCustomSQLDataSet::GetFieldData(TField *field, Variant &value) {
   return !value.IsEmptyOrNull();
 }
 
+bool TCustomSQLDataSet::GetStoredValue(TField *field, TStoredValue &value) {
+  if (!FOnRow || !field) return false;
+  const int column = field->FieldNo() - 1;
+  if (column < 0 || column >= static_cast<int>(FRow.size())) return false;
+  const Variant &held = FRow[static_cast<size_t>(column)];
+  if (held.IsEmptyOrNull()) {
+    value.Kind = TStoredValue::Null;
+  } else {
+    value.Kind = TStoredValue::Boxed;
+    value.AsBoxed = &held;
+  }
+  return true;
+}
+
 void TCustomSQLDataSet::MarkKeyFields() {
   if (!FGetMetadata || FSchemaType != stNoSchema || FCommandType == ctStoredProc) return;
   const std::string table = PSGetTableName();

@@ -79,6 +79,8 @@ class TCustomSQLDataSet : public TDataSet {
 
   // ---- Values and provider support
   bool GetFieldData(TField *field, Variant &value) override;
+  // The value of the current row as the driver gave it, in place.
+  bool GetStoredValue(TField *field, TStoredValue &value) override;
   std::string PSGetTableName() override;
   int PSExecuteStatement(const std::string &sql, TParams *params,
                          TComponentPtr<TDataSet> *resultSet = nullptr) override;

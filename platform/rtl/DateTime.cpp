@@ -213,13 +213,49 @@ bool IsSQLTimeStampValid(const TSQLTimeStamp &ts) {
                          ts.Second < 60 && ts.Fractions < 1000);
 }
 
-// "YYYY-MM-DD HH:MM:SS", followed by ".mmm" only when the milliseconds are not zero.
+namespace {
+
+// value in decimal, zero-padded to width characters (a minus sign counts among them), as
+// printf's "%0*d" writes it; returns the end of the text.
+char *PutPadded(char *at, int64_t value, int width) {
+  uint64_t magnitude = value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  if (value < 0) {
+    *at++ = '-';
+    --width;
+  }
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  for (int i = count; i < width; ++i) *at++ = '0';
+  while (count > 0) *at++ = digits[--count];
+  return at;
+}
+
+}  // namespace
+
+// "YYYY-MM-DD HH:MM:SS", followed by ".mmm" only when the milliseconds are not zero. Written
+// digit by digit: a grid reads a time stamp's text for every cell it shows.
 std::string SQLTimeStampToStr(const TSQLTimeStamp &ts) {
   char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u", int{ts.Year}, unsigned{ts.Month},
-                        unsigned{ts.Day}, unsigned{ts.Hour}, unsigned{ts.Minute}, unsigned{ts.Second});
-  if (ts.Fractions != 0) std::snprintf(buf + n, sizeof buf - n, ".%03u", unsigned{ts.Fractions});
-  return buf;
+  char *at = PutPadded(buf, ts.Year, 4);
+  *at++ = '-';
+  at = PutPadded(at, ts.Month, 2);
+  *at++ = '-';
+  at = PutPadded(at, ts.Day, 2);
+  *at++ = ' ';
+  at = PutPadded(at, ts.Hour, 2);
+  *at++ = ':';
+  at = PutPadded(at, ts.Minute, 2);
+  *at++ = ':';
+  at = PutPadded(at, ts.Second, 2);
+  if (ts.Fractions != 0) {
+    *at++ = '.';
+    at = PutPadded(at, ts.Fractions, 3);
+  }
+  return std::string(buf, at);
 }
 
 // Accepts "YYYY-MM-DD", optionally followed by " " or "T" and "HH:MM", "HH:MM:SS" or

@@ -10,14 +10,12 @@
 #include "src/KZQDbTables/BatchCopy.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 #include "platform/db/DBConsts.h"
 #include "platform/db/DBError.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "src/KZQDbTables/DBDataSet.h"
 #include "src/KZQDbTables/Database.h"
-#include "src/KZQDbTables/InternalSQLDataSet.h"
 
 namespace Plexaro {
 
@@ -218,35 +216,35 @@ void TKZQBatchMove::CopyRecords(TCopyPlan &plan) {
   TDataSet *walked = plan.Walked;
   const size_t columns = plan.Columns.size();
   std::string pattern(columns, '0');
-  // A moment read from an SQL data set goes to a date-time or time-stamp destination as the
-  // driver's own time stamp, without the date-time the field shows in between: every driver
-  // binds a time stamp as it binds the date-time of the same moment.
-  auto *sqlSource = dynamic_cast<TCustomSQLDataSet *>(walked);
+  // A moment the walked data set holds as the driver's time stamp goes to a date-time or
+  // time-stamp destination as that stamp, without the date-time the field shows in between:
+  // every driver binds a time stamp as it binds the date-time of the same moment.
   const auto moment = [](TFieldType t) { return t == ftDateTime || t == ftTimeStamp; };
-  std::vector<char> stampAsRead(columns, 0), asStored(columns, 0);
-  // The suite's internal data set converts only its date-time columns: the others read as the
-  // SQL data set holds them.
-  const bool internal = walked && typeid(*walked) == typeid(TKZQInternalSQLDataSet);
+  const auto stampType = [](TFieldType t) { return t == ftTimeStamp || t == ftOraTimeStamp || t == ftTimeStampOffset; };
+  std::vector<char> stampAsRead(columns, 0);
   for (size_t k = 0; k < columns; ++k) {
     const TCopyPlan::TColumn &column = plan.Columns[k];
-    if (!sqlSource || !column.Source || column.Source->FieldKind() != fkData) continue;
-    stampAsRead[k] = moment(column.Source->DataType()) && moment(column.Destination->DataType());
-    asStored[k] = internal && column.Source->DataType() != ftDateTime;
+    if (column.Source && column.Source->FieldKind() == fkData)
+      stampAsRead[k] = moment(column.Source->DataType()) && moment(column.Destination->DataType());
   }
-  // The value of a walked data field, read from its data set as the field's Value reads it.
-  Variant read;
+  // The value of a walked data field as its data set stores it, where the data set answers
+  // for it (a time stamp held for a field of another type reads as the field shows it);
+  // otherwise as the field's Value reads it.
+  TStoredValue stored;
   const auto sourceValue = [&](const TCopyPlan::TColumn &column, size_t k) -> Variant {
     if (!column.Source) return Variant::Null();
-    if (!sqlSource) return column.Destination->ConvertValue(column.Source->Value());
-    if (stampAsRead[k]) {
-      if (!sqlSource->TCustomSQLDataSet::GetFieldData(column.Source, read)) return Variant::Null();
-      if (read.VarType() == varSQLTimeStamp) return std::move(read);
+    if (walked->GetStoredValue(column.Source, stored)) {
+      if (stored.Kind == TStoredValue::Null) return Variant::Null();
+      Variant value = stored.Kind == TStoredValue::Boxed ? *stored.AsBoxed : stored.ToVariant();
+      const bool stamp = value.VarType() == varSQLTimeStamp;
+      if (stamp && stampAsRead[k]) return value;
+      if (!stamp || stampType(column.Source->DataType())) {
+        if (value.IsEmpty()) return Variant::Null();
+        if (column.Destination->StoresAsIs(value)) return value;
+        return column.Destination->ConvertValue(value);
+      }
     }
-    const bool present = asStored[k] ? sqlSource->TCustomSQLDataSet::GetFieldData(column.Source, read)
-                                     : sqlSource->GetFieldData(column.Source, read);
-    if (!present) return Variant::Null();
-    if (column.Destination->StoresAsIs(read)) return std::move(read);
-    return column.Destination->ConvertValue(read);
+    return column.Destination->ConvertValue(column.Source->Value());
   };
   for (;;) {
     if (FRecordCount > 0 && static_cast<size_t>(run.Handled) + plan.Queue.size() >= static_cast<size_t>(FRecordCount)) {

@@ -667,3 +667,103 @@ TEST(ClientDataSetTest, ClonedCursorSharesTheRecords) {
 
 }  // namespace
 }  // namespace Plexaro
+
+namespace Plexaro {
+namespace {
+
+// The typed readers of a record held in the store give what they give through the field's
+// Variant: one column per type, a record of values and one of NULLs, read while browsing (in
+// place) and while editing (through the record buffer).
+TEST(ClientDataSetTest, TypedReadersFromTheStoreMatchTheVariant) {
+  struct Column {
+    const char *Name;
+    TFieldType Type;
+    int Size;
+    Variant Value;
+  };
+  TSQLTimeStamp blank{};
+  const std::vector<Column> columns = {
+      {"S", ftString, 40, Variant(std::string("a text longer than sixteen bytes"))},
+      {"E", ftString, 10, Variant(std::string())},
+      {"FC", ftFixedChar, 6, Variant(std::string("ab    "))},
+      {"I", ftInteger, 0, Variant(INT32_MIN)},
+      {"SI", ftSmallint, 0, Variant(-7)},
+      {"L", ftLargeint, 0, Variant(9007199254740993LL)},
+      {"F", ftFloat, 0, Variant(0.1)},
+      {"B", ftBoolean, 0, Variant(true)},
+      {"D", ftDate, 0, Variant(TDateTime(EncodeDate(2024, 2, 29)))},
+      {"T", ftTime, 0, Variant(TDateTime(EncodeTime(13, 45, 7, 89)))},
+      {"DT", ftDateTime, 0, Variant(EncodeDateTime(1899, 12, 29, 6, 0, 0, 1))},
+      {"TS", ftTimeStamp, 0, Variant(DateTimeToSQLTimeStamp(EncodeDateTime(2100, 3, 1, 0, 0, 0, 999)))},
+      {"TZ", ftTimeStamp, 0, Variant(blank)},
+      {"BCD", ftFMTBcd, 2, Variant(TBcd::FromString("-12.50"))},
+      {"BL", ftBlob, 0, Variant(TBytes{0, 255, 'A'})},
+      {"M", ftMemo, 0, Variant(std::string("memo\nlines"))},
+  };
+  auto cds = Make<TClientDataSet>();
+  for (const Column &c : columns) cds->FieldDefs().Add(c.Name, c.Type, c.Size);
+  cds->CreateDataSet();
+  for (const bool nulls : {false, true}) {
+    cds->Append();
+    if (!nulls)
+      for (const Column &c : columns) cds->FieldByName(c.Name)->SetValue(c.Value);
+    cds->Post();
+  }
+  // What each reader made of the Variant before the store answered in place.
+  const auto text = [](TField *f) {
+    const Variant v = f->Value();
+    if (v.IsEmptyOrNull()) return std::string();
+    if (v.VarType() == varBytes) {
+      const TBytes b = v.AsBytes();
+      return std::string(b.begin(), b.end());
+    }
+    if (f->DataType() == ftDate || f->DataType() == ftTime) {
+      const std::string all = DateTimeToStr(v.AsDateTime());
+      const size_t space = all.find(' ');
+      return f->DataType() == ftDate ? all.substr(0, space) : all.substr(space + 1);
+    }
+    return v.AsString();
+  };
+  for (const bool editing : {false, true})
+    for (const int record : {1, 2}) {
+      cds->SetRecNo(record);
+      if (editing) cds->Edit();
+      for (const Column &c : columns) {
+        TField *f = cds->FieldByName(c.Name);
+        SCOPED_TRACE(std::string(c.Name) + (editing ? " editing" : " browsing") + " record " + std::to_string(record));
+        const Variant v = f->Value();
+        EXPECT_EQ(f->IsNull(), v.IsEmptyOrNull());
+        EXPECT_EQ(f->AsString(), text(f));
+        if (v.IsEmptyOrNull()) {
+          EXPECT_EQ(f->AsLargeInt(), 0);
+          EXPECT_EQ(f->AsFloat(), 0.0);
+          EXPECT_EQ(f->AsDateTime().Value(), 0.0);
+          EXPECT_FALSE(f->AsBoolean());
+          continue;
+        }
+        switch (v.VarType()) {
+          case varInteger:
+          case varInt64:
+            EXPECT_EQ(f->AsLargeInt(), v.AsInt64());
+            EXPECT_EQ(f->AsFloat(), v.AsDouble());
+            if (v.AsInt64() >= INT32_MIN && v.AsInt64() <= INT32_MAX) {
+              EXPECT_EQ(f->AsInteger(), v.AsInteger());
+            }
+            break;
+          case varDouble: EXPECT_EQ(f->AsFloat(), v.AsDouble()); break;
+          case varBoolean: EXPECT_EQ(f->AsBoolean(), v.AsBoolean()); break;
+          case varDate: EXPECT_EQ(f->AsDateTime().Value(), v.AsDateTime().Value()); break;
+          default: break;
+        }
+      }
+      if (editing) cds->Cancel();
+    }
+  // The store keeps a fixed-length text with its blanks: reading the stored values shows them.
+  cds->SetRecNo(1);
+  EXPECT_EQ(cds->FieldByName("FC")->AsString(), "ab");
+  cds->SetDisableStringTrim(true);
+  EXPECT_EQ(cds->FieldByName("FC")->AsString(), "ab    ");
+}
+
+}  // namespace
+}  // namespace Plexaro

@@ -209,6 +209,37 @@ TEST(DateTime, WritesIsoText) {
   }
 }
 
+// The text is written digit by digit: every part, out of range too, reads as printf's
+// zero-padded decimal would write it (the year with its sign).
+TEST(DateTime, WritesEveryPartAsZeroPaddedDecimal) {
+  struct Case {
+    TSQLTimeStamp Stamp;
+    const char *Text;
+  };
+  const auto stamp = [](int y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s, unsigned f) {
+    TSQLTimeStamp ts;
+    ts.Year = static_cast<int16_t>(y);
+    ts.Month = static_cast<uint16_t>(mo);
+    ts.Day = static_cast<uint16_t>(d);
+    ts.Hour = static_cast<uint16_t>(h);
+    ts.Minute = static_cast<uint16_t>(mi);
+    ts.Second = static_cast<uint16_t>(s);
+    ts.Fractions = f;
+    return ts;
+  };
+  const Case cases[] = {
+      {stamp(0, 0, 0, 0, 0, 0, 0), "0000-00-00 00:00:00"},
+      {stamp(9, 1, 2, 3, 4, 5, 6), "0009-01-02 03:04:05.006"},
+      {stamp(2024, 12, 31, 23, 59, 59, 999), "2024-12-31 23:59:59.999"},
+      {stamp(2024, 6, 1, 10, 20, 30, 50), "2024-06-01 10:20:30.050"},
+      {stamp(-1, 1, 1, 0, 0, 0, 0), "-001-01-01 00:00:00"},
+      {stamp(-32768, 1, 1, 0, 0, 0, 0), "-32768-01-01 00:00:00"},
+      {stamp(32767, 65535, 100, 255, 60, 61, 4294967295u), "32767-65535-100 255:60:61.4294967295"},
+      {stamp(12345, 1, 1, 0, 0, 0, 1000), "12345-01-01 00:00:00.1000"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(SQLTimeStampToStr(c.Stamp), c.Text);
+}
+
 TEST(DateTime, NowIsTodayPlusTime) {
   const double today = Date();
   const double now = Now();

@@ -126,4 +126,61 @@ TEST_F(BatchCopyTest, ABulkExecuteReportsItsFailingRow) {
   EXPECT_EQ(clean.FailedRow, -1);
 }
 
+// A source of the driver framework itself (a TSQLQuery on the database's connection, which
+// converts no column) takes the copy path and writes what the record loop writes from it,
+// and what the suite's own query writes: keys, NULLs, blobs, time stamps into a time-stamp
+// column and into a text column.
+TEST_F(BatchCopyTest, AFrameworkQueryAsSourceCopiesAsTheRecordLoop) {
+  for (const char *sql : {"select * from S order by ID", "select ID, NAME, STAMP as NOTE, DATA from S order by ID"}) {
+    SCOPED_TRACE(sql);
+    std::string contents[2];
+    std::vector<std::string> events[2];
+    int moved[2] = {0, 0};
+    for (const bool recordLoop : {false, true}) {
+      SqliteExec("dst.db", "delete from D");
+      {
+        auto sourceDb = Make<TKZQDatabase>();
+        sourceDb->SetAliasName("CopySrc");
+        sourceDb->SetDatabaseName("FrameworkSource");
+        sourceDb->SetLoginPrompt(false);
+        sourceDb->Open();
+        auto source = Make<TSQLQuery>();
+        source->SetSQLConnection(sourceDb->SQLConnection());
+        source->SQL()->SetText(sql);
+        auto table = Make<TKZQTable>();
+        table->SetDatabaseName("CopyDst");
+        table->SetTableName("D");
+        table->SetUpdateMode(upWhereKeyOnly);
+        if (recordLoop) table->BeforePost = [](TDataSet *) {};
+        auto mover = Make<TKZQBatchMove>();
+        mover->SetSource(source.get());
+        mover->SetDestination(table.get());
+        mover->OnAppendError = mover->OnUnespectedError = [&](TKZQBatchMove *sender, const std::string &message) {
+          std::string lines;
+          for (const std::string &line : Lines(*sender->RecordValueList())) lines += line + "; ";
+          events[recordLoop].push_back(message + " | " + lines);
+        };
+        mover->Execute();
+        EXPECT_EQ(mover->UsedCopyPath(), !recordLoop);
+        moved[recordLoop] = mover->MovedCount();
+      }
+      contents[recordLoop] = DumpTable(*Connect("dst.db"));
+    }
+    EXPECT_EQ(contents[0], contents[1]);
+    EXPECT_EQ(events[0], events[1]);
+    EXPECT_EQ(moved[0], moved[1]);
+    EXPECT_GE(moved[0], 6);  // with QTY, its row of 30 is refused
+    EXPECT_NE(contents[0].find("2024-02-29 13:45:56.789"), std::string::npos) << contents[0];
+
+    // The suite's query over the same rows writes the same.
+    CopyTarget target;
+    target.Alias = "CopyDst";
+    target.Empty = [this] { SqliteExec("dst.db", "delete from D"); };
+    target.Dump = [this] { return DumpTable(*Connect("dst.db")); };
+    const MoveOutcome suite = RunCopyCase({"suite query", sql, 0}, target, false);
+    EXPECT_TRUE(suite.CopyPath);
+    EXPECT_EQ(suite.Content, contents[0]);
+  }
+}
+
 }  // namespace

@@ -101,5 +101,106 @@ TEST_P(FieldValues, NumbersStartRightAlignedAndTheRestLeft) {
   EXPECT_EQ(b->Alignment(), b->DataType() == ftBoolean ? taLeftJustify : taRightJustify) << FieldTypeName(b->DataType());
 }
 
+
+// Every value reads the same from the store as through its Variant: the text of dates (the
+// date alone), times (the time alone) and time stamps, 64-bit integers beyond a double's
+// digits, NULLs, memos and blobs, through a query and a table, a packet of one row, of ten
+// and the default. A row of each kind crosses packets, so each packet's rows are checked.
+TEST_P(FieldValues, EveryValueReadsTheSameFromTheStoreAsThroughItsVariant) {
+  ExecSql(*FDb, "create table RV (ID integer not null primary key, DA date, TI " + GetParam().TimeType + ", TS " +
+                    GetParam().TimeStampType + ", BIG bigint, F double precision, S varchar(30), M " +
+                    GetParam().TextType + ", BL " + GetParam().BlobType + ")");
+  struct Row {
+    int Id;
+    std::string Date, Time, Stamp, Big, Float, Text, Memo, Blob;
+  };
+  const std::vector<Row> rows = {
+      {1, "2024-02-29", "13:45:07", "2024-02-29 13:45:07.123", "9007199254740993", "2.5", "a text longer than sixteen",
+       "memo text", std::string("\x01\xFF" "A", 3)},
+      {2, "", "", "", "", "", "", "", ""},
+      {3, "1970-01-01", "00:00:00", "1999-12-31 23:59:59", "-9223372036854775807", "-0.125", "short", "",
+       std::string("\0z", 2)},
+      {4, "2038-01-19", "23:59:59", "2100-03-01 00:00:00.001", "4294967296", "1024.75", "", "x", "b"},
+  };
+  // Twelve rows: each kind three times, so packets of ten end inside the table.
+  for (int copy = 0; copy < 3; ++copy)
+    for (const Row &r : rows) {
+      const int id = copy * 10 + r.Id;
+      const auto moment = [](const std::string &text, const std::string &prefix, const std::string &suffix) {
+        return text.empty() ? Variant::Null() : Variant(StrToDateTime(prefix + text + suffix));
+      };
+      ExecSql(*FDb, "insert into RV (ID, DA, TI, TS, BIG, F, S, M, BL) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              {{Variant(id), ftInteger},
+               {moment(r.Date, "", " 00:00:00"), ftDate},
+               {moment(r.Time, "1899-12-30 ", ""), ftTime},
+               {moment(r.Stamp, "", ""), ftDateTime},
+               {r.Big.empty() ? Variant::Null() : Variant(static_cast<long long>(std::stoll(r.Big))), ftLargeint},
+               {r.Float.empty() ? Variant::Null() : Variant(std::stod(r.Float)), ftFloat},
+               {r.Text.empty() ? Variant::Null() : Variant(r.Text), ftString},
+               {r.Id == 2 ? Variant::Null() : Variant(r.Memo), ftMemo},
+               {r.Blob.empty() ? Variant::Null() : Variant(TBytes(r.Blob.begin(), r.Blob.end())), ftBlob}});
+    }
+  // The Variant's own text, with a date field's date and a time field's time.
+  const auto variantText = [](TField *f) {
+    const Variant v = f->Value();
+    if (v.IsEmptyOrNull()) return std::string();
+    if (v.VarType() == varBytes) {
+      const TBytes b = v.AsBytes();
+      return std::string(b.begin(), b.end());
+    }
+    const std::string text = v.AsString();
+    if (f->DataType() == ftDate) return text.substr(0, text.find(' '));
+    if (f->DataType() == ftTime) return text.substr(text.find(' ') + 1);
+    return text;
+  };
+  for (const bool table : {false, true})
+    for (const int packet : {1, 10, 0}) {
+      SCOPED_TRACE(std::string(table ? "table" : "query") + ", packet " + std::to_string(packet));
+      TComponentPtr<TKZQDBDataSet> dataSet;
+      if (table) {
+        auto t = NewTable("RV", false);
+        t->SetIndexFieldNames("ID");
+        if (packet > 0) t->SetPacketRecords(packet);
+        dataSet = std::move(t);
+      } else {
+        auto q = NewQuery("select ID, DA, TI, TS, BIG, F, S, M, BL from RV order by ID");
+        if (packet > 0) q->SetPacketRecords(packet);
+        dataSet = std::move(q);
+      }
+      dataSet->Open();
+      int seen = 0;
+      for (; !dataSet->Eof(); dataSet->Next(), ++seen) {
+        const int id = dataSet->FieldByName("ID")->AsInteger();
+        const Row &r = rows[static_cast<size_t>(id % 10 - 1)];
+        SCOPED_TRACE("ID " + std::to_string(id));
+        EXPECT_EQ(dataSet->FieldByName("DA")->AsString(), r.Date);
+        EXPECT_EQ(dataSet->FieldByName("TI")->AsString(), r.Time);
+        EXPECT_EQ(dataSet->FieldByName("TS")->AsString(), r.Stamp);
+        EXPECT_EQ(dataSet->FieldByName("BIG")->AsString(), r.Big);
+        EXPECT_EQ(dataSet->FieldByName("BIG")->AsLargeInt(), r.Big.empty() ? 0 : std::stoll(r.Big));
+        EXPECT_EQ(dataSet->FieldByName("F")->AsString(), r.Float);
+        EXPECT_EQ(dataSet->FieldByName("S")->AsString(), r.Text);
+        EXPECT_EQ(dataSet->FieldByName("M")->AsString(), r.Memo);
+        EXPECT_EQ(dataSet->FieldByName("BL")->AsString(), r.Blob);
+        for (TField *f : dataSet->Fields()) {
+          SCOPED_TRACE(f->FieldName());
+          const Variant v = f->Value();
+          EXPECT_EQ(f->IsNull(), v.IsEmptyOrNull());
+          EXPECT_EQ(f->AsString(), variantText(f));
+          if (v.IsEmptyOrNull() || v.VarType() == varBytes || v.VarType() == varString) continue;
+          if (f->DataType() == ftDate || f->DataType() == ftTime || f->DataType() == ftDateTime)
+            EXPECT_EQ(f->AsDateTime().Value(), v.AsDateTime().Value());
+          if (v.VarType() == varInteger || v.VarType() == varInt64 || v.VarType() == varDouble) {
+            EXPECT_EQ(f->AsFloat(), v.AsDouble());
+            if (v.VarType() != varDouble) {
+              EXPECT_EQ(f->AsLargeInt(), v.AsInt64());
+            }
+          }
+        }
+      }
+      EXPECT_EQ(seen, 12);
+    }
+}
+
 }  // namespace
 }  // namespace Plexaro::Testing
