@@ -118,15 +118,7 @@ MYSQL *MySqlConnection::Db() const {
 }
 
 std::unique_ptr<MySqlStatement> MySqlConnection::PrepareText(const std::string &sql) {
-  MYSQL *db = Db();
-  MYSQL_STMT *stmt = mysql_stmt_init(db);
-  if (!stmt) MySqlFail(db);
-  if (mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-    const std::string why = mysql_stmt_error(stmt);
-    const int code = static_cast<int>(mysql_stmt_errno(stmt));
-    mysql_stmt_close(stmt);
-    throw EDriverError(std::string(MySqlDriverName) + ": " + why, code);
-  }
+  MYSQL_STMT *stmt = MySqlPrepare(*FSession, sql);
   return std::make_unique<MySqlStatement>(FSession, stmt, sql, CountsRows(sql));
 }
 
@@ -157,6 +149,7 @@ void MySqlConnection::BeginTransaction(TTransIsolationLevel isolation) {
   // Code 0, which a begin without arguments sends, takes the connection's own level.
   const TTransIsolationLevel level =
       isolation == xilDIRTYREAD || isolation == xilREPEATABLEREAD ? isolation : FSession->DefaultIsolation;
+  MySqlSettle(*FSession);
   MySqlRun(db, std::string("SET TRANSACTION ISOLATION LEVEL ") + IsolationSql(level));
   MySqlRun(db, "START TRANSACTION");
 }
@@ -164,12 +157,14 @@ void MySqlConnection::BeginTransaction(TTransIsolationLevel isolation) {
 void MySqlConnection::Commit() {
   MYSQL *db = Db();
   if (TransactionDepth() == 0) throw EDriverError(Format(DbxConsts::SNoTransaction, {MySqlDriverName}));
+  MySqlSettle(*FSession);
   MySqlRun(db, "COMMIT");
 }
 
 void MySqlConnection::Rollback() {
   MYSQL *db = Db();
   if (TransactionDepth() == 0) throw EDriverError(Format(DbxConsts::SNoTransaction, {MySqlDriverName}));
+  MySqlSettle(*FSession);
   MySqlRun(db, "ROLLBACK");
 }
 
@@ -237,7 +232,19 @@ DriverCapabilities MySqlConnection::Capabilities() const {
 void MySqlConnection::Close() {
   MYSQL *db = FSession->Db;
   if (!db) return;
-  if (TransactionDepth() > 0) mysql_real_query(db, "ROLLBACK", 8);
+  if (FSession->Pending || FSession->PendingHandle) {
+    // Rows are still coming: they go with the connection instead of being read to the end
+    // first. Nothing waits for the server any more, and the server rolls back an open
+    // transaction of a connection that goes.
+    mariadb_cancel(db);
+    FSession->Pending = nullptr;
+  } else if (TransactionDepth() > 0) {
+    mysql_real_query(db, "ROLLBACK", 8);
+  }
+  if (MYSQL_STMT *handle = FSession->PendingHandle) {
+    FSession->PendingHandle = nullptr;
+    mysql_stmt_close(handle);
+  }
   while (!FSession->Statements.empty()) (*FSession->Statements.begin())->Detach();
   mysql_close(db);
   FSession->Db = nullptr;
