@@ -116,29 +116,41 @@ TEST_P(ServerStreaming, AFailureHalfWayComesAfterTheRowsBeforeIt) {
 }
 
 // A reader dropped half way, closed or freed, holds the connection up for nothing: the next
-// statement, transaction or reader runs, and closing the connection with rows still coming works.
+// statement, transaction or reader runs, the transaction it was read in goes on, and closing
+// the connection with rows still coming works. A short rest is read and dropped; a long one
+// (a cross join of T with itself) is stopped on the server.
 TEST_P(ServerStreaming, AReaderDroppedHalfWayLeavesTheConnectionUsable) {
   const std::vector<std::pair<const char *, std::function<void(std::unique_ptr<Dbx::Statement> &)>>> drops = {
       {"closed", [](std::unique_ptr<Dbx::Statement> &s) { s->Close(); }},
       {"freed", [](std::unique_ptr<Dbx::Statement> &s) { s.reset(); }},
       {"closed, then freed", [](std::unique_ptr<Dbx::Statement> &s) { s->Close(); s.reset(); }},
       {"run again", [](std::unique_ptr<Dbx::Statement> &s) { s->Execute(); }}};
-  for (const auto &[name, drop] : drops) {
-    SCOPED_TRACE(name);
-    auto reader = Stream("select ID, NAME from T order by ID");
-    EXPECT_EQ(NextIds(*reader, 10), Range(1, 10));
-    drop(reader);
-    if (reader && std::string(name) == "run again") {
-      EXPECT_EQ(NextIds(*reader, 2), Range(1, 2));
-    } else if (reader) {
-      EXPECT_FALSE(reader->Next());
+  auto stops = [&] { return Query(*FDb, "show global status like 'Com_kill'").at(0).at(1).AsInt64(); };
+  for (const bool large : {false, true}) {
+    const std::string sql = large ? "select a.ID, b.NAME from T a cross join T b" : "select ID, NAME from T order by ID";
+    for (const auto &[name, drop] : drops) {
+      SCOPED_TRACE(sql + ", " + name);
+      const int64_t stopsBefore = stops();
+      FDb->BeginTransaction(xilREADCOMMITTED);
+      ExecSql(*FDb, "update T set NAME = 'kept' where ID = 2");
+      auto reader = Stream(sql);
+      EXPECT_EQ(NextIds(*reader, 10).size(), 10u);
+      drop(reader);
+      if (reader && std::string(name) == "run again") {
+        EXPECT_EQ(NextIds(*reader, 1).size(), 1u);
+      } else if (reader) {
+        EXPECT_FALSE(reader->Next());
+      }
+      EXPECT_EQ(Query(*FDb, "select NAME from T where ID = 2").at(0).at(0).AsString(), "kept");
+      EXPECT_EQ(stops() - stopsBefore, large ? 1 : 0);
+      ASSERT_TRUE(FDb->InTransaction());
+      FDb->Commit();
+      reader.reset();
+      EXPECT_EQ(Query(*FDb, "select count(*) from T where NAME = 'kept'").at(0).at(0).AsInt64(), 1);
+      ExecSql(*FDb, "update T set NAME = 'n2' where ID = 2");
+      auto next = Stream("select ID from T order by ID desc");
+      EXPECT_EQ(NextIds(*next, 2), Range(StreamRows, StreamRows - 1));
     }
-    EXPECT_EQ(Query(*FDb, "select count(*) from T").at(0).at(0).AsInt64(), StreamRows);
-    FDb->BeginTransaction(xilREADCOMMITTED);
-    ExecSql(*FDb, "update T set QTY = QTY + 1 where ID = 1");
-    FDb->Rollback();
-    auto next = Stream("select ID from T order by ID desc");
-    EXPECT_EQ(NextIds(*next, 2), Range(StreamRows, StreamRows - 1));
   }
   // The connection closed while rows still come, then a statement that outlived it.
   auto reader = Stream("select ID from T order by ID");

@@ -66,9 +66,13 @@ std::string MySqlRoutineName(const std::string &name) {
   return text;
 }
 
-MySqlConnection::MySqlConnection(const DriverParams &params) : FSession(std::make_shared<MySqlSession>()) {
+MYSQL *MySqlConnect(const DriverParams &params, std::string &why, int &code) {
   MYSQL *db = mysql_init(nullptr);
-  if (!db) throw EDriverError(std::string(MySqlDriverName) + ": the client library cannot start a connection");
+  if (!db) {
+    why = "the client library cannot start a connection";
+    code = 0;
+    return nullptr;
+  }
   const unsigned connectTimeout = static_cast<unsigned>(Seconds(params, "ConnectTimeout", 10));
   const unsigned noLocalFiles = 0;
   mysql_optionsv(db, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
@@ -86,14 +90,23 @@ MySqlConnection::MySqlConnection(const DriverParams &params) : FSession(std::mak
   if (!mysql_real_connect(db, host.empty() ? nullptr : host.c_str(), user.c_str(), password.c_str(),
                           database.empty() ? nullptr : database.c_str(), static_cast<unsigned>(std::max(port, 0)),
                           socket.empty() ? nullptr : socket.c_str(), CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS)) {
-    const std::string why = mysql_error(db);
-    const int code = static_cast<int>(mysql_errno(db));
-    mysql_close(db);
     const std::string where = !socket.empty() ? "the socket " + socket
                               : host.empty()  ? std::string("the local server")
                                               : host + (port > 0 ? ":" + IntToStr(port) : std::string());
-    throw EDriverError(std::string(MySqlDriverName) + ": cannot connect to " + where + ": " + why, code);
+    why = "cannot connect to " + where + ": " + mysql_error(db);
+    code = static_cast<int>(mysql_errno(db));
+    mysql_close(db);
+    return nullptr;
   }
+  return db;
+}
+
+MySqlConnection::MySqlConnection(const DriverParams &params) : FSession(std::make_shared<MySqlSession>()) {
+  std::string why;
+  int code = 0;
+  MYSQL *db = MySqlConnect(params, why, code);
+  if (!db) throw EDriverError(std::string(MySqlDriverName) + ": " + why, code);
+  FSession->Params = params;
   FSession->Db = db;
   FSession->DefaultIsolation = params.TransIsolation(MySqlDriverName);
   try {

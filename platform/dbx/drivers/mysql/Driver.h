@@ -18,6 +18,18 @@ inline constexpr const char *MySqlDriverName = "MySQL";
 
 class MySqlStatement;
 
+// The storage behind one MYSQL_BIND, for parameters and for fetched columns.
+struct MySqlBuffer {
+  int64_t Integer = 0;
+  double Double = 0;
+  float Single = 0;
+  signed char Tiny = 0;
+  MYSQL_TIME Time{};
+  std::string Bytes;
+  unsigned long Length = 0;
+  my_bool IsNull = 0;
+  my_bool Error = 0;
+};
 // The open connection, shared by a connection and its statements so that a statement outliving
 // its connection finds the handle gone instead of freed.
 struct MySqlSession {
@@ -30,7 +42,22 @@ struct MySqlSession {
   // was closed half read), or the handle of a statement freed half read.
   MySqlStatement *Pending = nullptr;
   MYSQL_STMT *PendingHandle = nullptr;
+  std::vector<MYSQL_BIND> PendingBinds;     // the handle's result binds, and what they point at
+  std::vector<MySqlBuffer> PendingBuffers;
+  // How the connection was made: a result dropped half read is stopped over a second
+  // connection of the same user (see MySqlDropRows).
+  DriverParams Params;
 };
+
+// Opens a connection with the driver's options; nullptr, with the reason in why and the client
+// library's code, when it cannot.
+MYSQL *MySqlConnect(const DriverParams &params, std::string &why, int &code);
+// Ends a result whose rows the server is still sending and that no one reads any longer, so
+// the connection takes the next command: a short rest is read and dropped; a longer one is
+// stopped on the server (KILL QUERY ID, over a second connection), which takes a few
+// milliseconds where reading it to its end takes a second per million rows.
+void MySqlDropRows(MySqlSession &session, MYSQL_STMT *stmt);
+
 
 // Before a command goes to the server: the rows another statement is still being sent are read
 // into its memory, so its reader goes on from the same row; a result no one reads any longer is
@@ -77,18 +104,6 @@ struct MySqlParam {
   TFieldType Type = ftUnknown;
 };
 
-// The storage behind one MYSQL_BIND, for parameters and for fetched columns.
-struct MySqlBuffer {
-  int64_t Integer = 0;
-  double Double = 0;
-  float Single = 0;
-  signed char Tiny = 0;
-  MYSQL_TIME Time{};
-  std::string Bytes;
-  unsigned long Length = 0;
-  my_bool IsNull = 0;
-  my_bool Error = 0;
-};
 void BindParam(MYSQL_BIND &bind, MySqlBuffer &buffer, const MySqlParam &param, int index);
 // Whether the server runs array executes (MariaDB's bulk operations, with DEFAULT indicators).
 bool MySqlBulkSupported(MYSQL *db);

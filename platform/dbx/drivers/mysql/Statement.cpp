@@ -55,6 +55,8 @@ void MySqlStatement::Detach() {
     // something else to do (closing it drops them with it).
     FRowsComing = false;
     FSession->PendingHandle = stmt;
+    FSession->PendingBinds = std::move(FCursorBinds);
+    FSession->PendingBuffers = std::move(FCursorBuffers);
     return;
   }
   FRowsComing = false;
@@ -65,8 +67,10 @@ void MySqlStatement::Detach() {
 void MySqlSettle(MySqlSession &session, const MySqlStatement *self) {
   if (MYSQL_STMT *handle = session.PendingHandle) {
     session.PendingHandle = nullptr;
-    mysql_stmt_reset(handle);  // reads what is left of its rows and drops them
+    MySqlDropRows(session, handle);
     mysql_stmt_close(handle);
+    session.PendingBinds.clear();
+    session.PendingBuffers.clear();
   }
   if (session.Pending && session.Pending != self) session.Pending->Settle();
 }
@@ -355,6 +359,50 @@ Row MySqlStatement::FetchedRow(std::vector<MYSQL_BIND> &binds, std::vector<MySql
 
 // ---- Rows read as asked for
 
+namespace {
+
+// Rows read and dropped before a dropped result is stopped on the server: about as long as
+// stopping it takes.
+constexpr int DropReadRows = 2000;
+
+// Asks the server, over a connection of its own, to stop the query the connection runs; a
+// query that has ended meanwhile is not found, and nothing else is touched.
+void StopRunningQuery(MySqlSession &session) {
+  std::string why;
+  int code = 0;
+  MYSQL *side = MySqlConnect(session.Params, why, code);
+  if (!side) return;
+  const std::string find = "select QUERY_ID from information_schema.PROCESSLIST where ID = " +
+                           IntToStr(static_cast<int64_t>(mysql_thread_id(session.Db)));
+  std::string queryId;
+  if (mysql_real_query(side, find.data(), static_cast<unsigned long>(find.size())) == 0)
+    if (MYSQL_RES *res = mysql_store_result(side)) {
+      if (MYSQL_ROW row = mysql_fetch_row(res); row && row[0]) queryId = row[0];
+      mysql_free_result(res);
+    }
+  if (!queryId.empty() && queryId.find_first_not_of("0123456789") == std::string::npos) {
+    const std::string kill = "kill query id " + queryId;
+    mysql_real_query(side, kill.data(), static_cast<unsigned long>(kill.size()));
+  }
+  mysql_close(side);
+}
+
+}  // namespace
+
+void MySqlDropRows(MySqlSession &session, MYSQL_STMT *stmt) {
+  for (int i = 0; i < DropReadRows; ++i) {
+    const int rc = mysql_stmt_fetch(stmt);
+    if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) {
+      mysql_stmt_reset(stmt);  // the end, or a failure that ended the rows
+      return;
+    }
+  }
+  StopRunningQuery(session);
+  // Resetting reads what the server still sends (the rows on their way, then the end the stop
+  // gives) and drops it; the bound parameters stay.
+  mysql_stmt_reset(stmt);
+}
+
 void MySqlStatement::OpenStream() {
   MYSQL_STMT *stmt = FStmt;
   FRowsComing = FReading = FStreamed = true;
@@ -415,8 +463,7 @@ bool MySqlStatement::FetchStreamRow(Row &row) {
 
 void MySqlStatement::EndStream() {
   if (FSession->Pending == this) FSession->Pending = nullptr;
-  // Resetting reads what the server still sends and drops it; the bound parameters stay.
-  if (FRowsComing && FStmt && FSession->Db) mysql_stmt_reset(FStmt);
+  if (FRowsComing && FStmt && FSession->Db) MySqlDropRows(*FSession, FStmt);
   FRowsComing = FReading = false;
   if (FCursorMeta) mysql_free_result(FCursorMeta);
   FCursorMeta = nullptr;
