@@ -257,6 +257,8 @@ void MySqlConnection::Close() {
   if (MYSQL_STMT *handle = FSession->PendingHandle) {
     FSession->PendingHandle = nullptr;
     mysql_stmt_close(handle);
+    FSession->PendingBinds.clear();
+    FSession->PendingBuffers.clear();
   }
   while (!FSession->Statements.empty()) (*FSession->Statements.begin())->Detach();
   mysql_close(db);
