@@ -77,7 +77,15 @@ void TKZQDBDataSet::CreateInternalDataSet() {
   FInternalDataSet = GetInternalDataSetClass()->Create(this);
   FInternalDataSet->SetName(Name() + "_InternalDataSet");
   FreeNotification(FInternalDataSet);
-  FInternalDataSet->BeforeOpen = [this](TDataSet *) { ReadKeyFieldNames(); };
+  FInternalDataSet->BeforeOpen = [this](TDataSet *) {
+    FKeyFieldNamesRead = false;
+    try {
+      ReadKeyFieldNames();
+    } catch (const std::exception &) {
+      // Asked again once the statement has run, whose own failure comes first.
+      FKeyFieldNames->Clear();
+    }
+  };
   FInternalDataSet->AfterOpen = [this](TDataSet *dataSet) { AfterInternalDataSetOpen(dataSet); };
   FProvider->SetDataSet(FInternalDataSet);
 }
