@@ -5,7 +5,8 @@
 //   1000) against the client loop committing every 1000 rows (on MariaDB, 500-row arrays);
 // - opening and walking the server's table, every field read, with the driver's statement alone
 //   and with TKZQQuery and TKZQTable, against mysql_use_result / an isc_dsql_fetch loop;
-// - opening the table as the schema browser does (a table of 100 records a packet);
+// - opening the table as the schema browser does (the connection made, a table of 100 records
+//   a packet, its first 40 records), and moving from it to another table;
 // - copying the server's table into a SQLite file with the batch mover (its memory is the figure).
 // Each copy says which way the mover took and is checked by its row count and key sum.
 #include <sqlite3.h>
@@ -142,7 +143,8 @@ void Line(const char *what, const Outcome &o, const Outcome *reference, const ch
 }
 
 // only: "" for every line, "copies" for the two copies into the server, "loop" or "mover" for
-// one of them (so that an outside timer can set them side by side, process against process).
+// one of them (so that an outside timer can set them side by side, process against process),
+// "reads" for the reading lines alone, over the table the client loop fills.
 int BenchServer(const Server &server, int rows, const std::string &dir, int64_t expectedKeys, const std::string &only) {
   const std::string source = dir + "/source.db";
   std::printf("\n%s, %d rows (speed ratio: reference time / time; memory ratio: peak / reference peak)\n",
@@ -186,6 +188,7 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
              : "copy SQLite -> server: client loop, commit every 1000",
        loop, &loop);
   if (only == "loop") return failures;
+  if (only != "reads") {
   Outcome copy = RunChild([&](Outcome &o) {
     CreateServerTable(server);
     SetCustomConfigFileName(dir + "/aliases.ini");
@@ -200,7 +203,8 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
   check(copy);
   Line("copy SQLite -> server: TKZQBatchMove, CommitCount 1000", copy, &loop,
        copy.CopyPath ? "copy path" : "record loop");
-  if (!only.empty()) return failures;
+  }
+  if (!only.empty() && only != "reads") return failures;
 
   // The table the mover filled is read back.
   Outcome walk = RunChild([&](Outcome &o) { o.Rows = mysql ? BenchServers::MySqlWalk(my) : BenchServers::FirebirdWalk(fb); });
@@ -249,25 +253,61 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
     Line(query ? "walk 1 table: TKZQQuery opened, every field read" : "walk 1 table: TKZQTable opened, every field read",
          o, &walk);
   }
-  Outcome browse = RunChild([&](Outcome &o) {
+  // The schema browser: the alias opened, then the table's first screen (a table of 100 records
+  // a packet, 40 records shown); then the move to another table of the connection, which the
+  // browser makes by closing the table and opening it on the other name.
+  // The other table: T's first thousand rows, the same columns and key.
+  auto dropOther = [&] {
+    auto db = ConnectServer(server);
+    try {
+      db->Prepare("drop table T2")->Execute();
+    } catch (const std::exception &) {
+      // none left from an earlier run
+    }
+    return db;
+  };
+  {
+    std::string create = server.CreateSql;
+    create.replace(create.find(" T "), 3, " T2 ");
+    auto db = dropOther();
+    db->Prepare(create)->Execute();
+    db->Prepare("insert into T2 select * from T where ID < 3000")->Execute();
+  }
+  Outcome browse, move;
+  browse = RunChild([&](Outcome &o) {
     SetCustomConfigFileName(dir + "/aliases.ini");
     {
-      auto database = OpenDatabase(server);
       const auto start = std::chrono::steady_clock::now();
+      auto database = OpenDatabase(server);
       auto table = Make<TKZQTable>();
       table->SetDatabaseName(server.Alias);
       table->SetTableName("T");
       table->SetPacketRecords(100);
       table->Open();
       int shown = 0;
-      for (; !table->Eof() && shown < 100; table->Next()) ++shown;
-      o.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      o.Rows = shown == 100 ? rows : shown;
+      for (; !table->Eof() && shown < 40; table->Next()) ++shown;
+      const auto screen = std::chrono::steady_clock::now();
+      o.Seconds = std::chrono::duration<double>(screen - start).count();
+      o.Rows = shown == 40 ? rows : shown;
+      table->Close();
+      table->SetTableName("T2");
+      table->Open();
+      int next = 0;
+      for (; !table->Eof() && next < 40; table->Next()) ++next;
+      // The second figure travels in the key sum's place.
+      o.Keys = static_cast<int64_t>(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - screen).count());
+      if (next != 40) o.Rows = next;
     }
     FinalizeKZQSession();
   });
-  check(browse);  // the open is timed alone: the connection is made before it
-  Line("open as the schema browser does (100 records a packet)", browse, nullptr);
+  move = browse;
+  move.Seconds = static_cast<double>(browse.Keys) / 1e6;
+  browse.Keys = move.Keys = 0;
+  check(browse);
+  Line("schema browser: connect, open (100 records a packet), 40 shown", browse, nullptr);
+  Line("schema browser: from that table to another, 40 shown", move, nullptr);
+  dropOther();
+  if (only == "reads") return failures;
   Outcome back = RunChild([&](Outcome &o) {
     SetCustomConfigFileName(dir + "/aliases.ini");
     {
@@ -291,8 +331,8 @@ int BenchServer(const Server &server, int rows, const std::string &dir, int64_t 
 int main(int argc, char **argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
   const std::string only = argc > 2 ? argv[2] : "";
-  if (rows <= 0 || !(only.empty() || only == "copies" || only == "loop" || only == "mover")) {
-    std::fprintf(stderr, "usage: %s [rows [copies|loop|mover]]   (default: 1000000 rows, every line)\n", argv[0]);
+  if (rows <= 0 || !(only.empty() || only == "copies" || only == "loop" || only == "mover" || only == "reads")) {
+    std::fprintf(stderr, "usage: %s [rows [copies|loop|mover|reads]]   (default: 1000000 rows, every line)\n", argv[0]);
     return 2;
   }
   std::string dir = (std::filesystem::temp_directory_path() / "plexaro-server-bench-XXXXXX").string();

@@ -77,6 +77,15 @@ void TKZQDBDataSet::CreateInternalDataSet() {
   FInternalDataSet = GetInternalDataSetClass()->Create(this);
   FInternalDataSet->SetName(Name() + "_InternalDataSet");
   FreeNotification(FInternalDataSet);
+  FInternalDataSet->BeforeOpen = [this](TDataSet *) {
+    FKeyFieldNamesRead = false;
+    try {
+      ReadKeyFieldNames();
+    } catch (const std::exception &) {
+      // Asked again once the statement has run, whose own failure comes first.
+      FKeyFieldNames->Clear();
+    }
+  };
   FInternalDataSet->AfterOpen = [this](TDataSet *dataSet) { AfterInternalDataSetOpen(dataSet); };
   FProvider->SetDataSet(FInternalDataSet);
 }
@@ -293,6 +302,7 @@ void TKZQDBDataSet::QueryChanged(TObject *) {
     Close();
   }
   FKeyFieldNames->Clear();
+  FKeyFieldNamesRead = false;
   if (GetParamCheck() || ComponentState().Contains(csDesigning)) {
     FInternalDataSet->Params().AssignValues(Params());
     TParams kept;
@@ -346,14 +356,24 @@ void TKZQDBDataSet::CopyParamsPreservingParamType(const TParams &source, TParams
 
 // ---- Key fields
 
-void TKZQDBDataSet::AfterInternalDataSetOpen(TDataSet *) { SetProviderFlags(); }
+void TKZQDBDataSet::AfterInternalDataSetOpen(TDataSet *) {
+  SetProviderFlags();
+  FKeyFieldNamesRead = false;  // the next open asks again
+}
+
+// The key is read before the internal data set runs its statement: a result read as it comes
+// may hold the connection until its last row, and a question asked after it would have the
+// whole result read first.
+void TKZQDBDataSet::ReadKeyFieldNames() {
+  if (ReadOnly() || FKeyFieldNamesRead || FKeyFieldNames->Count() != 0) return;
+  const std::string table = GetTableName();
+  if (!table.empty()) GetKeyFieldNames(GetDatabase(), table, FKeyFieldNames.get());
+  FKeyFieldNamesRead = true;
+}
 
 void TKZQDBDataSet::SetProviderFlags() {
   if (ReadOnly()) return;
-  if (FKeyFieldNames->Count() == 0) {
-    const std::string table = GetTableName();
-    if (!table.empty()) GetKeyFieldNames(GetDatabase(), table, FKeyFieldNames.get());
-  }
+  ReadKeyFieldNames();
   for (int i = 0; i < FKeyFieldNames->Count(); ++i) {
     TField *field = FInternalDataSet->FieldByName(FKeyFieldNames->Strings(i));
     field->SetProviderFlags(field->ProviderFlags() + TProviderFlags{pfInKey});

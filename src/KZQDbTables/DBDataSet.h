@@ -191,6 +191,7 @@ class TKZQDBDataSet : public TCustomClientDataSet {
   void UpdateInternalCommandText(const std::string &text);
   void CloseOpen();
   void AfterInternalDataSetOpen(TDataSet *dataSet);
+  void ReadKeyFieldNames();  // once an open
   // Marks the key columns of the table pfInKey on the internal data set (writable data sets).
   void SetProviderFlags();
   void ExcludeForeignColumns();
@@ -271,6 +272,7 @@ class TKZQDBDataSet : public TCustomClientDataSet {
   std::unique_ptr<TStringList> FErrorList;
   bool FAutoRefresh = false;
   std::unique_ptr<TStringList> FKeyFieldNames;
+  bool FKeyFieldNamesRead = false;  // asked for in this open already (BeforeOpen of the internal set)
   bool FExpIndex = false;
   TLiveQuery FLiveDelete, FLiveInsert, FLiveModify;
   std::vector<Variant> FStoredFieldValues;

@@ -66,9 +66,13 @@ std::string MySqlRoutineName(const std::string &name) {
   return text;
 }
 
-MySqlConnection::MySqlConnection(const DriverParams &params) : FSession(std::make_shared<MySqlSession>()) {
+MYSQL *MySqlConnect(const DriverParams &params, std::string &why, int &code) {
   MYSQL *db = mysql_init(nullptr);
-  if (!db) throw EDriverError(std::string(MySqlDriverName) + ": the client library cannot start a connection");
+  if (!db) {
+    why = "the client library cannot start a connection";
+    code = 0;
+    return nullptr;
+  }
   const unsigned connectTimeout = static_cast<unsigned>(Seconds(params, "ConnectTimeout", 10));
   const unsigned noLocalFiles = 0;
   mysql_optionsv(db, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
@@ -86,14 +90,23 @@ MySqlConnection::MySqlConnection(const DriverParams &params) : FSession(std::mak
   if (!mysql_real_connect(db, host.empty() ? nullptr : host.c_str(), user.c_str(), password.c_str(),
                           database.empty() ? nullptr : database.c_str(), static_cast<unsigned>(std::max(port, 0)),
                           socket.empty() ? nullptr : socket.c_str(), CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS)) {
-    const std::string why = mysql_error(db);
-    const int code = static_cast<int>(mysql_errno(db));
-    mysql_close(db);
     const std::string where = !socket.empty() ? "the socket " + socket
                               : host.empty()  ? std::string("the local server")
                                               : host + (port > 0 ? ":" + IntToStr(port) : std::string());
-    throw EDriverError(std::string(MySqlDriverName) + ": cannot connect to " + where + ": " + why, code);
+    why = "cannot connect to " + where + ": " + mysql_error(db);
+    code = static_cast<int>(mysql_errno(db));
+    mysql_close(db);
+    return nullptr;
   }
+  return db;
+}
+
+MySqlConnection::MySqlConnection(const DriverParams &params) : FSession(std::make_shared<MySqlSession>()) {
+  std::string why;
+  int code = 0;
+  MYSQL *db = MySqlConnect(params, why, code);
+  if (!db) throw EDriverError(std::string(MySqlDriverName) + ": " + why, code);
+  FSession->Params = params;
   FSession->Db = db;
   FSession->DefaultIsolation = params.TransIsolation(MySqlDriverName);
   try {
@@ -118,15 +131,7 @@ MYSQL *MySqlConnection::Db() const {
 }
 
 std::unique_ptr<MySqlStatement> MySqlConnection::PrepareText(const std::string &sql) {
-  MYSQL *db = Db();
-  MYSQL_STMT *stmt = mysql_stmt_init(db);
-  if (!stmt) MySqlFail(db);
-  if (mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-    const std::string why = mysql_stmt_error(stmt);
-    const int code = static_cast<int>(mysql_stmt_errno(stmt));
-    mysql_stmt_close(stmt);
-    throw EDriverError(std::string(MySqlDriverName) + ": " + why, code);
-  }
+  MYSQL_STMT *stmt = MySqlPrepare(*FSession, sql);
   return std::make_unique<MySqlStatement>(FSession, stmt, sql, CountsRows(sql));
 }
 
@@ -157,6 +162,7 @@ void MySqlConnection::BeginTransaction(TTransIsolationLevel isolation) {
   // Code 0, which a begin without arguments sends, takes the connection's own level.
   const TTransIsolationLevel level =
       isolation == xilDIRTYREAD || isolation == xilREPEATABLEREAD ? isolation : FSession->DefaultIsolation;
+  MySqlSettle(*FSession);
   MySqlRun(db, std::string("SET TRANSACTION ISOLATION LEVEL ") + IsolationSql(level));
   MySqlRun(db, "START TRANSACTION");
 }
@@ -164,12 +170,14 @@ void MySqlConnection::BeginTransaction(TTransIsolationLevel isolation) {
 void MySqlConnection::Commit() {
   MYSQL *db = Db();
   if (TransactionDepth() == 0) throw EDriverError(Format(DbxConsts::SNoTransaction, {MySqlDriverName}));
+  MySqlSettle(*FSession);
   MySqlRun(db, "COMMIT");
 }
 
 void MySqlConnection::Rollback() {
   MYSQL *db = Db();
   if (TransactionDepth() == 0) throw EDriverError(Format(DbxConsts::SNoTransaction, {MySqlDriverName}));
+  MySqlSettle(*FSession);
   MySqlRun(db, "ROLLBACK");
 }
 
@@ -237,7 +245,21 @@ DriverCapabilities MySqlConnection::Capabilities() const {
 void MySqlConnection::Close() {
   MYSQL *db = FSession->Db;
   if (!db) return;
-  if (TransactionDepth() > 0) mysql_real_query(db, "ROLLBACK", 8);
+  if (FSession->Pending || FSession->PendingHandle) {
+    // Rows are still coming: they go with the connection instead of being read to the end
+    // first. Nothing waits for the server any more, and the server rolls back an open
+    // transaction of a connection that goes.
+    mariadb_cancel(db);
+    FSession->Pending = nullptr;
+  } else if (TransactionDepth() > 0) {
+    mysql_real_query(db, "ROLLBACK", 8);
+  }
+  if (MYSQL_STMT *handle = FSession->PendingHandle) {
+    FSession->PendingHandle = nullptr;
+    mysql_stmt_close(handle);
+    FSession->PendingBinds.clear();
+    FSession->PendingBuffers.clear();
+  }
   while (!FSession->Statements.empty()) (*FSession->Statements.begin())->Detach();
   mysql_close(db);
   FSession->Db = nullptr;

@@ -18,6 +18,18 @@ inline constexpr const char *MySqlDriverName = "MySQL";
 
 class MySqlStatement;
 
+// The storage behind one MYSQL_BIND, for parameters and for fetched columns.
+struct MySqlBuffer {
+  int64_t Integer = 0;
+  double Double = 0;
+  float Single = 0;
+  signed char Tiny = 0;
+  MYSQL_TIME Time{};
+  std::string Bytes;
+  unsigned long Length = 0;
+  my_bool IsNull = 0;
+  my_bool Error = 0;
+};
 // The open connection, shared by a connection and its statements so that a statement outliving
 // its connection finds the handle gone instead of freed.
 struct MySqlSession {
@@ -25,12 +37,39 @@ struct MySqlSession {
   std::set<MySqlStatement *> Statements;  // live statements, closed before the connection
   int64_t LastIdentity = 0;               // of the last statement that generated one
   TTransIsolationLevel DefaultIsolation = xilREADCOMMITTED;  // "MySQL TransIsolation"
+  // The one result whose rows the server is still sending: until they are all read the
+  // connection takes no other command. Either a statement's (which reads them as asked for, or
+  // was closed half read), or the handle of a statement freed half read.
+  MySqlStatement *Pending = nullptr;
+  MYSQL_STMT *PendingHandle = nullptr;
+  std::vector<MYSQL_BIND> PendingBinds;     // the handle's result binds, and what they point at
+  std::vector<MySqlBuffer> PendingBuffers;
+  // How the connection was made: a result dropped half read is stopped over a second
+  // connection of the same user (see MySqlDropRows).
+  DriverParams Params;
 };
+
+// Opens a connection with the driver's options; nullptr, with the reason in why and the client
+// library's code, when it cannot.
+MYSQL *MySqlConnect(const DriverParams &params, std::string &why, int &code);
+// Ends a result whose rows the server is still sending and that no one reads any longer, so
+// the connection takes the next command: a short rest is read and dropped; a longer one is
+// stopped on the server (KILL QUERY ID, over a second connection), which takes a few
+// milliseconds where reading it to its end takes a second per million rows.
+void MySqlDropRows(MySqlSession &session, MYSQL_STMT *stmt);
+
+
+// Before a command goes to the server: the rows another statement is still being sent are read
+// into its memory, so its reader goes on from the same row; a result no one reads any longer is
+// dropped (the rest read and thrown away). self, when given, is the statement about to run.
+void MySqlSettle(MySqlSession &session, const MySqlStatement *self = nullptr);
 
 [[noreturn]] void MySqlFail(MYSQL *db);
 [[noreturn]] void MySqlStmtFail(MYSQL_STMT *stmt);
 // Runs a fixed statement of the driver's own (session settings, transaction control).
 void MySqlRun(MYSQL *db, const std::string &sql);
+// Prepares sql on the session's connection; raises with the server's message when it refuses.
+MYSQL_STMT *MySqlPrepare(MySqlSession &session, const std::string &sql);
 // The driver's statement for a catalog query (RunCatalogQuery runs it): it looks nothing up
 // about its own result columns.
 std::unique_ptr<Statement> MySqlCatalogStatement(const std::shared_ptr<MySqlSession> &session, const std::string &sql);
@@ -65,18 +104,6 @@ struct MySqlParam {
   TFieldType Type = ftUnknown;
 };
 
-// The storage behind one MYSQL_BIND, for parameters and for fetched columns.
-struct MySqlBuffer {
-  int64_t Integer = 0;
-  double Double = 0;
-  float Single = 0;
-  signed char Tiny = 0;
-  MYSQL_TIME Time{};
-  std::string Bytes;
-  unsigned long Length = 0;
-  my_bool IsNull = 0;
-  my_bool Error = 0;
-};
 void BindParam(MYSQL_BIND &bind, MySqlBuffer &buffer, const MySqlParam &param, int index);
 // Whether the server runs array executes (MariaDB's bulk operations, with DEFAULT indicators).
 bool MySqlBulkSupported(MYSQL *db);
@@ -166,8 +193,12 @@ class MySqlStatement : public BufferedStatement {
   const std::vector<ColumnDesc> &Columns() const override { return FColumns; }
   Variant OutputValue(int index) const override;
   void Close() override;
-  // Forward-only queries read through a server cursor (a SELECT; other statements buffer).
-  // The server keeps the cursor's rows apart, so a commit, rollback or DDL leaves it readable.
+  // A forward-only SELECT (or WITH) reads its rows as Next asks for them, straight off the
+  // connection: no cursor, so the server builds no temporary table and the first row comes at
+  // once. Other statements, and procedure calls, buffer. While such rows are coming the
+  // connection runs nothing else, so any other command on it (another statement, a commit, a
+  // rollback, DDL) first has the rest read into memory (see MySqlSettle): the reader sees no
+  // difference, and a failure met on that read is raised by the Next past the rows read.
   void SetForwardOnly(bool value) override { FForwardOnly = value; }
   bool Streaming() const override { return FStreamed; }
   // Array binding: a few hundred rows per execute; a chunk the server refuses (undone by the
@@ -179,11 +210,14 @@ class MySqlStatement : public BufferedStatement {
   // function whose value comes back as the one column of its row.
   void SetProcedure(std::vector<ProcedureParamDesc> params, bool function);
   void Detach();  // the connection closes: release the handle now
+  // The session's pending result is this statement's: its rows into memory, or, when it was
+  // closed half read, dropped.
+  void Settle();
   void SetCatalogQuery() { FGeneratedChecked = true; }  // the driver's own query: no metadata look-ups
 
  protected:
-  bool Streams() const override { return FCursorOpen; }
-  bool FetchRow(Row &row) override { return FetchCursorRow(row); }
+  bool Streams() const override { return FReading; }
+  bool FetchRow(Row &row) override { return FetchStreamRow(row); }
   Variant ReadStored(const Variant &stored, const ColumnDesc &column) const override { return ReadValue(stored, column); }
 
  private:
@@ -193,13 +227,15 @@ class MySqlStatement : public BufferedStatement {
   // The values of the row just fetched into buffers.
   Row FetchedRow(std::vector<MYSQL_BIND> &binds, std::vector<MySqlBuffer> &buffers, const MYSQL_FIELD *fields,
                  const std::vector<ColumnDesc> &columns);
-  void OpenCursor();                // after an execute that opened a server cursor
-  bool FetchCursorRow(Row &row);    // false at the end, which closes the cursor
-  void EndCursor();                 // closes the server's cursor, if open
+  void OpenStream();                // after an execute whose rows are read as asked for
+  bool FetchStreamRow(Row &row);    // false at the end, which ends the stream
+  void EndStream();                 // drops what the server still sends, if anything
+  void ReadRestIntoMemory();        // the current row stays current; the rest into FRows
+  void LookUpGeneratedColumns();    // by the prepared description, before anything executes
   void ReadResults();  // every result set of the execute, to the end
   void Discard();      // drops what is left of an execute that failed
   [[noreturn]] void FailExecute();  // raises the execute's error once the statement is clean
-  void MarkGeneratedColumns();
+  void MarkGeneratedColumns();  // looked up, then set read-only
   void MapCallOutputs();
   int PlaceholderOf(int index) const;  // the placeholder a parameter binds to, -1 for none
   // Runs rows [from, from + count) as one array execute; false, with the message in error,
@@ -232,18 +268,16 @@ class MySqlStatement : public BufferedStatement {
   std::vector<MySqlArrayColumn> FArray;
   std::vector<MYSQL_BIND> FArrayBinds;
   MySqlBuffer FScratch;
-  // Server cursors.
+  // Rows read as asked for.
   bool FForwardOnly = false;
-  bool FStreamed = false;     // the last execute opened a cursor
-  bool FCursorOpen = false;   // rows are still on the server
+  bool FStreamed = false;     // the last execute's rows were read as asked for
+  bool FRowsComing = false;   // the server is still sending them
+  bool FReading = false;      // and Next fetches them (false once closed half read)
+  std::vector<MySqlOrigin> FPreparedOrigins;  // the result columns' origins as prepared
   MYSQL_RES *FCursorMeta = nullptr;
-  std::vector<unsigned int> FPreparedFlags;  // the result columns' flags as prepared
   const MYSQL_FIELD *FCursorFields = nullptr;
   std::vector<MYSQL_BIND> FCursorBinds;
   std::vector<MySqlBuffer> FCursorBuffers;
 };
-
-// Rows a cursor fetch brings: one packet of the data sets (their PacketRecords default).
-inline constexpr unsigned long CursorPrefetchRows = 100;
 
 }  // namespace Plexaro::Dbx

@@ -36,14 +36,7 @@ ParamDirection DirectionOf(const std::string &mode) {
 }  // namespace
 
 std::unique_ptr<Statement> MySqlCatalogStatement(const std::shared_ptr<MySqlSession> &session, const std::string &sql) {
-  if (!session->Db) throw EDriverError(Format(DbxConsts::SConnectionClosed, {MySqlDriverName}));
-  MYSQL_STMT *stmt = mysql_stmt_init(session->Db);
-  if (!stmt) MySqlFail(session->Db);
-  if (mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
-    const std::string why = mysql_stmt_error(stmt);
-    mysql_stmt_close(stmt);
-    throw EDriverError(std::string(MySqlDriverName) + ": " + why);
-  }
+  MYSQL_STMT *stmt = MySqlPrepare(*session, sql);
   auto st = std::make_unique<MySqlStatement>(session, stmt, sql, false);
   st->SetCatalogQuery();
   return st;

@@ -1,6 +1,8 @@
 // One prepared MySQL statement. Execute reads every result set to its end at once and keeps
-// the rows, so no result is left pending on the connection: a procedure's OUT values arrive
-// as a result set of their own, flagged by the server, and are kept apart from its rows.
+// the rows: a procedure's OUT values arrive as a result set of their own, flagged by the
+// server, and are kept apart from its rows. A forward-only SELECT instead leaves its rows on
+// the connection and reads them as they are asked for; the session's one pending result is
+// read into memory (or dropped, when no one reads it) before anything else runs there.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -24,11 +26,14 @@ MySqlStatement::MySqlStatement(std::shared_ptr<MySqlSession> session, MYSQL_STMT
   }();
   FSession->Statements.insert(this);
   FParams.resize(mysql_stmt_param_count(stmt));
-  // The column flags as prepared, for a cursor's description (see OpenCursor).
+  // Where the result columns come from, as prepared: a result read as asked for has its
+  // generated columns looked up before it executes (see LookUpGeneratedColumns).
   if (mysql_stmt_field_count(stmt) > 0)
     if (MYSQL_RES *meta = mysql_stmt_result_metadata(stmt)) {
-      const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
-      for (unsigned i = 0; i < mysql_num_fields(meta); ++i) FPreparedFlags.push_back(fields[i].flags);
+      const MYSQL_FIELD *f = mysql_fetch_fields(meta);
+      for (unsigned i = 0; i < mysql_num_fields(meta); ++i)
+        FPreparedOrigins.push_back(
+            {f[i].db ? f[i].db : "", f[i].org_table ? f[i].org_table : "", f[i].org_name ? f[i].org_name : ""});
       mysql_free_result(meta);
     }
 }
@@ -37,10 +42,57 @@ MySqlStatement::~MySqlStatement() { Detach(); }
 
 void MySqlStatement::Detach() {
   if (!FStmt) return;
-  EndCursor();
-  mysql_stmt_close(FStmt);
-  FStmt = nullptr;
   FSession->Statements.erase(this);
+  MYSQL_STMT *stmt = FStmt;
+  FStmt = nullptr;
+  if (FCursorMeta) mysql_free_result(FCursorMeta);
+  FCursorMeta = nullptr;
+  FCursorFields = nullptr;
+  FReading = false;
+  if (FRowsComing && FSession->Db && FSession->Pending == this) {
+    FSession->Pending = nullptr;
+    // Freed half read: the rest is dropped, and the handle closed, only when the connection has
+    // something else to do (closing it drops them with it).
+    FRowsComing = false;
+    FSession->PendingHandle = stmt;
+    FSession->PendingBinds = std::move(FCursorBinds);
+    FSession->PendingBuffers = std::move(FCursorBuffers);
+    return;
+  }
+  FRowsComing = false;
+  if (FSession->Db) MySqlSettle(*FSession);
+  mysql_stmt_close(stmt);
+}
+
+void MySqlSettle(MySqlSession &session, const MySqlStatement *self) {
+  if (MYSQL_STMT *handle = session.PendingHandle) {
+    session.PendingHandle = nullptr;
+    MySqlDropRows(session, handle);
+    mysql_stmt_close(handle);
+    session.PendingBinds.clear();
+    session.PendingBuffers.clear();
+  }
+  if (session.Pending && session.Pending != self) session.Pending->Settle();
+}
+
+MYSQL_STMT *MySqlPrepare(MySqlSession &session, const std::string &sql) {
+  MYSQL *db = session.Db;
+  if (!db) throw EDriverError(Format(DbxConsts::SConnectionClosed, {MySqlDriverName}));
+  MySqlSettle(session);
+  MYSQL_STMT *stmt = mysql_stmt_init(db);
+  if (!stmt) MySqlFail(db);
+  if (mysql_stmt_prepare(stmt, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+    const std::string why = mysql_stmt_error(stmt);
+    const int code = static_cast<int>(mysql_stmt_errno(stmt));
+    mysql_stmt_close(stmt);
+    throw EDriverError(std::string(MySqlDriverName) + ": " + why, code);
+  }
+  return stmt;
+}
+
+void MySqlStatement::Settle() {
+  if (FReading) ReadRestIntoMemory();
+  else EndStream();
 }
 
 MYSQL_STMT *MySqlStatement::Stmt() const {
@@ -83,8 +135,10 @@ void MySqlStatement::ClearBindings() {
 
 void MySqlStatement::Execute() {
   MYSQL_STMT *stmt = Stmt();
-  EndCursor();
+  EndStream();
+  MySqlSettle(*FSession, this);
   FRows.clear();
+  FPendingError.clear();
   FColumns.clear();
   FOutColumns.clear();
   FOutRow.clear();
@@ -97,27 +151,18 @@ void MySqlStatement::Execute() {
   std::vector<MySqlBuffer> buffers(FParams.size());
   for (size_t i = 0; i < FParams.size(); ++i) BindParam(binds[i], buffers[i], FParams[i], static_cast<int>(i));
   if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data())) MySqlStmtFail(stmt);
-  // A forward-only query reads through a read-only server cursor, a packet of rows a fetch, so
-  // the result stays on the server and other statements can still run on the connection. The
-  // server keeps cursors for SELECT only; other statements with rows (CHECK TABLE, EXPLAIN,
-  // SHOW ...) are not asked for one, which the protocol would fall out of step with.
-  const bool cursor = FForwardOnly && !FProcedure && mysql_stmt_field_count(stmt) > 0 && FSelect;
-  unsigned long cursorType = cursor ? CURSOR_TYPE_READ_ONLY : CURSOR_TYPE_NO_CURSOR;
-  mysql_stmt_attr_set(stmt, STMT_ATTR_CURSOR_TYPE, &cursorType);
-  if (cursor) {
-    unsigned long prefetch = CursorPrefetchRows;
-    mysql_stmt_attr_set(stmt, STMT_ATTR_PREFETCH_ROWS, &prefetch);
-  }
+  // A forward-only SELECT leaves its rows on the connection, read as Next asks for them: no
+  // server cursor, which would have the server copy the whole result into a temporary table
+  // before the first row. Other statements with rows (CHECK TABLE, EXPLAIN, SHOW ...) and
+  // procedure calls, which may send several results, are read whole.
+  const bool stream = FForwardOnly && !FProcedure && mysql_stmt_field_count(stmt) > 0 && FSelect;
+  // Nothing else can run once the rows come: the catalog is asked first.
+  if (stream) LookUpGeneratedColumns();
   if (mysql_stmt_execute(stmt) != 0) FailExecute();
-  if (cursor) {
-    unsigned int status = 0;
-    mariadb_get_infov(FSession->Db, MARIADB_CONNECTION_SERVER_STATUS, &status);
-    // The server opens cursors for SELECT only; other statements send their rows at once.
-    if (status & SERVER_STATUS_CURSOR_EXISTS) {
-      OpenCursor();
-      MarkGeneratedColumns();
-      return;
-    }
+  if (stream && mysql_stmt_field_count(stmt) > 0) {
+    OpenStream();
+    MarkGeneratedColumns();
+    return;
   }
 
   try {
@@ -181,10 +226,16 @@ void MySqlStatement::ReadResults() {
   }
 }
 
+void MySqlStatement::LookUpGeneratedColumns() {
+  if (FGeneratedChecked || FProcedure || FPreparedOrigins.empty()) return;
+  if (FOrigins.empty()) FOrigins = FPreparedOrigins;
+  MarkGeneratedColumns();
+}
+
 // Generated columns cannot be written, and the result metadata does not tell them: they are
 // looked up once per statement, after every result has been read.
 void MySqlStatement::MarkGeneratedColumns() {
-  if (!FGeneratedChecked && !FProcedure && !FColumns.empty()) {
+  if (!FGeneratedChecked && !FProcedure && (!FColumns.empty() || !FOrigins.empty())) {
     FGeneratedChecked = true;
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> generated;
     for (const MySqlOrigin &origin : FOrigins) {
@@ -306,23 +357,70 @@ Row MySqlStatement::FetchedRow(std::vector<MYSQL_BIND> &binds, std::vector<MySql
   return row;
 }
 
-// ---- Server cursors
+// ---- Rows read as asked for
 
-void MySqlStatement::OpenCursor() {
+namespace {
+
+// Rows read and dropped before a dropped result is stopped on the server: about as long as
+// stopping it takes.
+constexpr int DropReadRows = 2000;
+
+// Asks the server, over a connection of its own, to stop the query the connection runs; a
+// query that has ended meanwhile is not found, and nothing else is touched.
+void StopRunningQuery(MySqlSession &session) {
+  std::string why;
+  int code = 0;
+  MYSQL *side = MySqlConnect(session.Params, why, code);
+  if (!side) return;
+  const std::string find = "select QUERY_ID from information_schema.PROCESSLIST where ID = " +
+                           IntToStr(static_cast<int64_t>(mysql_thread_id(session.Db)));
+  std::string queryId;
+  if (mysql_real_query(side, find.data(), static_cast<unsigned long>(find.size())) == 0)
+    if (MYSQL_RES *res = mysql_store_result(side)) {
+      if (MYSQL_ROW row = mysql_fetch_row(res); row && row[0]) queryId = row[0];
+      mysql_free_result(res);
+    }
+  if (!queryId.empty() && queryId.find_first_not_of("0123456789") == std::string::npos) {
+    const std::string kill = "kill query id " + queryId;
+    mysql_real_query(side, kill.data(), static_cast<unsigned long>(kill.size()));
+  }
+  mysql_close(side);
+}
+
+}  // namespace
+
+void MySqlDropRows(MySqlSession &session, MYSQL_STMT *stmt) {
+  for (int i = 0; i < DropReadRows; ++i) {
+    const int rc = mysql_stmt_fetch(stmt);
+    if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) {
+      mysql_stmt_reset(stmt);  // the end, or a failure that ended the rows
+      return;
+    }
+  }
+  StopRunningQuery(session);
+  // Resetting reads what the server still sends (the rows on their way, then the end the stop
+  // gives) and drops it; the bound parameters stay.
+  mysql_stmt_reset(stmt);
+}
+
+void MySqlStatement::OpenStream() {
   MYSQL_STMT *stmt = FStmt;
+  FRowsComing = FReading = FStreamed = true;
+  FSession->Pending = this;
   FCursorMeta = mysql_stmt_result_metadata(stmt);
   if (!FCursorMeta) {
-    mysql_stmt_reset(stmt);
-    MySqlStmtFail(stmt);
+    try {
+      MySqlStmtFail(stmt);
+    } catch (...) {
+      EndStream();
+      throw;
+    }
   }
   const unsigned count = mysql_num_fields(FCursorMeta);
   FCursorFields = mysql_fetch_fields(FCursorMeta);
-  // The cursor's own description comes from the server's copy of the result, which has lost
-  // the column flags (auto-increment, key): those are taken as prepared.
   std::vector<MySqlOrigin> origins;
   for (unsigned i = 0; i < count; ++i) {
-    MYSQL_FIELD f = FCursorFields[i];
-    if (FPreparedFlags.size() == count) f.flags = FPreparedFlags[i];
+    const MYSQL_FIELD &f = FCursorFields[i];
     FColumns.push_back(MySqlColumnOf(f));
     origins.push_back({f.db ? f.db : "", f.org_table ? f.org_table : "", f.org_name ? f.org_name : ""});
   }
@@ -330,25 +428,32 @@ void MySqlStatement::OpenCursor() {
   FCursorBinds.assign(count, MYSQL_BIND{});
   FCursorBuffers.assign(count, MySqlBuffer{});
   for (unsigned i = 0; i < count; ++i) BindResult(FCursorBinds[i], FCursorBuffers[i], FCursorFields[i]);
-  FCursorOpen = true;
-  FStreamed = true;
   if (count > 0 && mysql_stmt_bind_result(stmt, FCursorBinds.data()) != 0) {
-    EndCursor();
-    MySqlStmtFail(stmt);
+    try {
+      MySqlStmtFail(stmt);
+    } catch (...) {
+      EndStream();
+      throw;
+    }
   }
 }
 
-bool MySqlStatement::FetchCursorRow(Row &row) {
+bool MySqlStatement::FetchStreamRow(Row &row) {
   const int rc = mysql_stmt_fetch(FStmt);
   if (rc == MYSQL_NO_DATA) {
-    EndCursor();
+    FRowsComing = false;  // the server has sent the end: the connection is free again
+    EndStream();
     return false;
   }
   if (rc != 0 && rc != MYSQL_DATA_TRUNCATED) {
+    // The server's failure half way through the rows ends them; the client library leaves its
+    // message on the connection rather than on the statement.
+    FRowsComing = false;
     try {
+      if (mysql_stmt_errno(FStmt) == 0 && FSession->Db && mysql_errno(FSession->Db) != 0) MySqlFail(FSession->Db);
       MySqlStmtFail(FStmt);
     } catch (const EDriverError &) {
-      EndCursor();
+      EndStream();
       throw;
     }
   }
@@ -356,14 +461,27 @@ bool MySqlStatement::FetchCursorRow(Row &row) {
   return true;
 }
 
-void MySqlStatement::EndCursor() {
-  if (!FCursorOpen) return;
-  FCursorOpen = false;
-  // Resetting closes the server's cursor; the bound parameters stay.
-  if (FStmt && FSession->Db) mysql_stmt_reset(FStmt);
+void MySqlStatement::EndStream() {
+  if (FSession->Pending == this) FSession->Pending = nullptr;
+  if (FRowsComing && FStmt && FSession->Db) MySqlDropRows(*FSession, FStmt);
+  FRowsComing = FReading = false;
   if (FCursorMeta) mysql_free_result(FCursorMeta);
   FCursorMeta = nullptr;
   FCursorFields = nullptr;
+}
+
+// Another command needs the connection: the reader goes on from the same row, over the rest in
+// memory. A failure met on the way is raised by the Next that passes the rows read.
+void MySqlStatement::ReadRestIntoMemory() {
+  std::vector<Row> rows;
+  if (FCurrent == 0 && !FRows.empty()) rows.push_back(std::move(FRows.front()));
+  try {
+    Row row;
+    while (FetchStreamRow(row)) rows.push_back(std::move(row));
+  } catch (const std::exception &e) {
+    FPendingError = e.what();
+  }
+  FRows = std::move(rows);
 }
 
 Variant MySqlStatement::OutputValue(int index) const {
@@ -390,8 +508,16 @@ Variant MySqlStatement::OutputValue(int index) const {
   return ReadValue(FOutRow[slot], FOutColumns[slot]);
 }
 
+// Closed half read, the rows still coming are left on the connection until it has something
+// else to do: reading and dropping them costs as much as reading them, and a connection that
+// closes next drops them with it.
 void MySqlStatement::Close() {
-  EndCursor();
+  FReading = false;
+  if (FCursorMeta) mysql_free_result(FCursorMeta);
+  FCursorMeta = nullptr;
+  FCursorFields = nullptr;
+  if (!FRowsComing) EndStream();
+  FPendingError.clear();
   ClearRows();
 }
 
@@ -541,7 +667,8 @@ bool MySqlStatement::ExecuteArray(const std::vector<std::vector<Variant>> &rows,
 Statement::BulkResult MySqlStatement::ExecuteBulk(const std::vector<std::vector<Variant>> &rows,
                                                   const std::vector<TFieldType> &types) {
   Stmt();
-  EndCursor();
+  EndStream();
+  MySqlSettle(*FSession, this);
   if (FProcedure || FParams.empty() || !MySqlBulkSupported(FSession->Db)) return Statement::ExecuteBulk(rows, types);
   BulkResult result;
   FRows.clear();
