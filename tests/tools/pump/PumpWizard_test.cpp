@@ -2,7 +2,7 @@
 // the pages by keys and actions, the table choice and the mappings, the copy checked in the
 // target database, failing rows in the report, the update modes by primary key, Stop and
 // closing during a run, the saved report read back, and the actions by page and run state.
-#include "tools/src/FWizardPump.h"
+#include "tools/pump/FWizardPump.h"
 
 #include <QAction>
 #include <QApplication>

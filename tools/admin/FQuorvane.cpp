@@ -2,7 +2,7 @@
 // moment, the header texts, the alias and driver editing over two in-memory INI files, and the
 // schema browser over the window's data module. Every handler runs guarded: an exception ends it
 // where it arises and the default handler shows it.
-#include "tools/src/FQuorvane.h"
+#include "tools/admin/FQuorvane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,8 +34,8 @@
 #include "plexaro_build.h"
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
-#include "tools/src/DMetaData.h"
-#include "tools/src/FAboutQJW.h"
+#include "tools/common/DMetaData.h"
+#include "tools/admin/FAboutQJW.h"
 
 namespace Plexaro {
 

@@ -22,7 +22,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/DataControls.h"
 #include "platform/gui/ValueListEditor.h"
-#include "tools/src/FQuorvane.h"
+#include "tools/admin/FQuorvane.h"
 
 namespace Plexaro {
 

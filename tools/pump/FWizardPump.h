@@ -13,7 +13,7 @@
 #include "platform/gui/DataControls.h"
 #include "platform/gui/MainForm.h"
 #include "platform/gui/ValueListEditor.h"
-#include "tools/src/PumpRun.h"
+#include "tools/pump/PumpRun.h"
 
 class QAction;
 class QBoxLayout;

@@ -24,7 +24,7 @@
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/gui/Application.h"
 #include "src/KZQDbTables/BatchMove.h"
-#include "tools/src/FWizardPump.h"
+#include "tools/pump/FWizardPump.h"
 
 namespace Plexaro {
 

@@ -1,6 +1,6 @@
 // The wizard's handlers: the page flow and the run lock, the choice of source, target and
 // tables, the mappings, the copy run and the report.
-#include "tools/src/FWizardPump.h"
+#include "tools/pump/FWizardPump.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,8 +33,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
-#include "tools/src/DMetaData.h"
-#include "tools/src/FAboutDataPump.h"
+#include "tools/common/DMetaData.h"
+#include "tools/pump/FAboutDataPump.h"
 
 namespace Plexaro {
 
