@@ -1002,7 +1002,7 @@ TEST_F(AdminTest, TheWindowIsCentredOnTheScreenWhenShown) {
 TEST_F(AdminTest, AValueTypedBeforeAClickOnAnotherItemIsKept) {
   struct Case {
     const char *name;
-    QListWidget *TfmQuorvane::*list;
+    TListBox *TfmQuorvane::*list;
     TValueListEditor *TfmQuorvane::*editor;
     QWidget *TfmQuorvane::*page;
     const char *first, *second;
