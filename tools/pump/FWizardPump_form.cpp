@@ -24,7 +24,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/SortedList.h"
-#include "src/KZQDbTables/BatchMove.h"
+#include "src/KZQDbTables.h"
 #include "tools/pump/FWizardPump.h"
 
 namespace Plexaro {
