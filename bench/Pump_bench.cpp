@@ -27,7 +27,7 @@
 #include "platform/rtl/Registry.h"
 #include "plexaro_build.h"
 #include "src/KZQDbTables.h"
-#include "tools/src/FWizardPump.h"
+#include "tools/pump/FWizardPump.h"
 
 using namespace Plexaro;
 namespace fs = std::filesystem;

@@ -99,6 +99,14 @@ long TActionList::UpdateCount() {
   return gUpdateCount;
 }
 
+TActionRule EnabledWhen(std::function<bool()> when) {
+  return [when = std::move(when)](QAction &action) { SetEnabled(action, when()); };
+}
+
+TActionHandler Runs(std::function<void()> body) {
+  return [body = std::move(body)](QAction &) { body(); };
+}
+
 void SetEnabled(QAction &action, bool value) {
   if (action.isEnabled() != value) action.setEnabled(value);
 }

@@ -53,6 +53,11 @@ class TActionList : public QObject {
   bool FUpdating = false;
 };
 
+// The two usual adaptors: a rule that enables the action exactly while when() holds, and a
+// handler that runs body.
+TActionRule EnabledWhen(std::function<bool()> when);
+TActionHandler Runs(std::function<void()> body);
+
 // Setters that change only what differs.
 void SetEnabled(QAction &action, bool value);
 void SetChecked(QAction &action, bool value);

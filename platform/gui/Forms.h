@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <QDialog>
 #include <QFrame>
@@ -22,6 +23,15 @@ void CenterOnScreen(QWidget *window);
 // Makes the window no larger than the available area of its screen, frame included (not below
 // its minimum size).
 void FitOnScreen(QWidget *window);
+
+// A new component of a form built in code: W made of args, with its component name (the name
+// tests find it by), e.g. Named<QLabel>("Label1", "Schema Name:", parent).
+template <typename W, typename... Args>
+W *Named(const char *name, Args &&...args) {
+  auto *component = new W(std::forward<Args>(args)...);
+  component->setObjectName(name);
+  return component;
+}
 
 enum TFormBorderStyle { bsSizeable, bsDialog };
 enum TPosition { poDesigned, poScreenCenter };

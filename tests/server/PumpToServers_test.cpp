@@ -26,7 +26,7 @@
 #include "platform/gui/Help.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/SuiteFixture.h"
-#include "tools/src/FWizardPump.h"
+#include "tools/pump/FWizardPump.h"
 
 namespace Plexaro::Testing {
 namespace {

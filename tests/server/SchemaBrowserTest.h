@@ -26,8 +26,8 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/SuiteState.h"
 #include "tests/support/TestSupport.h"
-#include "tools/src/DMetaData.h"
-#include "tools/src/FQuorvane.h"
+#include "tools/common/DMetaData.h"
+#include "tools/admin/FQuorvane.h"
 
 namespace Plexaro::Testing {
 

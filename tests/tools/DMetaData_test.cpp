@@ -1,7 +1,7 @@
 // The schema metadata data module over SQLite aliases: its components, the schema-name rule,
 // opening and reopening a side, the table list and the details that follow its current row,
 // system tables, both metadata versions side by side, and freeing the module while connected.
-#include "tools/src/DMetaData.h"
+#include "tools/common/DMetaData.h"
 
 #include <gtest/gtest.h>
 

@@ -46,8 +46,8 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/SuiteState.h"
 #include "tests/support/TestSupport.h"
-#include "tools/src/DMetaData.h"
-#include "tools/src/FQuorvane.h"
+#include "tools/common/DMetaData.h"
+#include "tools/admin/FQuorvane.h"
 
 using namespace Plexaro;
 
@@ -1002,7 +1002,7 @@ TEST_F(AdminTest, TheWindowIsCentredOnTheScreenWhenShown) {
 TEST_F(AdminTest, AValueTypedBeforeAClickOnAnotherItemIsKept) {
   struct Case {
     const char *name;
-    QListWidget *TfmQuorvane::*list;
+    TListBox *TfmQuorvane::*list;
     TValueListEditor *TfmQuorvane::*editor;
     QWidget *TfmQuorvane::*page;
     const char *first, *second;

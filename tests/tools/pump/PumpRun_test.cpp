@@ -2,7 +2,7 @@
 // statement, the delete mode by primary key, a batch mover that outlives the run, a target
 // table that fails to open, the update modes' batches as transactions (a killed process leaves
 // whole batches), a target that stops accepting writes, and every row written or reported.
-#include "tools/src/PumpRun.h"
+#include "tools/pump/PumpRun.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

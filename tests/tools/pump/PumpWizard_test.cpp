@@ -2,7 +2,7 @@
 // the pages by keys and actions, the table choice and the mappings, the copy checked in the
 // target database, failing rows in the report, the update modes by primary key, Stop and
 // closing during a run, the saved report read back, and the actions by page and run state.
-#include "tools/src/FWizardPump.h"
+#include "tools/pump/FWizardPump.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +38,7 @@
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/dbclient/DataPacket.h"
 #include "platform/dbx/DriverRegistry.h"
+#include "platform/dbx/drivers/fake/Driver.h"
 #include "src/KZQDbTables.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataControls.h"
@@ -729,6 +730,47 @@ TEST_F(PumpWizardTest, ListsSortWithoutRegardToLetterCase) {
   Trigger(W->RemoveTableAction);
   EXPECT_EQ(Items(W->lbSourceTables), (std::vector<std::string>{"alpha", "Order Lines"}));
   EXPECT_EQ(Items(W->lbTargetTables), (std::vector<std::string>{"beta", "CUSTOMERS", "ZCOLS", "_x"}));
+}
+
+// Tables whose names are equal but for letter case (a server that keeps them apart) stand in
+// ordinal order, capitals first, in both lists and however they got there: the administrator's
+// rule with its ties broken one way.
+TEST_F(PumpWizardTest, NamesEqualButForCaseStandInOneOrder) {
+  Dbx::RegisterFakeDriver();
+  Dbx::FakeScript &script = Dbx::TheFakeScript();
+  script.Reset();
+  for (const char *name : {"abc", "Zed", "ABC", "abd", "Abc"}) script.Tables.push_back({"", "", name});
+  WriteAliases("[Fake]\nDriverName=Fake\nDatabase=x\n" + SqliteAlias("Target", "tgt.db"));
+  const char *shots = std::getenv("PLEXARO_SCREENSHOTS");
+  auto shot = [&](const char *name) {
+    if (shots) W->grab().save(QString(shots) + "/" + name);
+  };
+  Trigger(W->LoadConnAction);
+  Select(W->lbAlias, "Fake");
+  shot("pump-source-page.png");
+  Trigger(W->NextAction);
+  Select(W->lbDest, "Target");
+  shot("pump-target-page.png");
+  Trigger(W->NextAction);
+  ASSERT_EQ(Page(), 2) << ::testing::PrintToString(Prompts.Shown);
+  EXPECT_EQ(Items(W->lbSourceTables), (std::vector<std::string>{"ABC", "Abc", "abc", "abd", "Zed"}));
+  // A double click moves one table; its twin of other case goes to its place beside it.
+  auto moveByDoubleClick = [](QListWidget *list, const char *name) {
+    auto found = list->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name;
+    const QPoint at = list->visualItemRect(found[0]).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+  };
+  for (const char *name : {"abc", "Zed", "ABC", "Abc"}) moveByDoubleClick(W->lbSourceTables, name);
+  EXPECT_EQ(Items(W->lbTargetTables), (std::vector<std::string>{"ABC", "Abc", "abc", "Zed"}));
+  moveByDoubleClick(W->lbTargetTables, "Abc");
+  EXPECT_EQ(Items(W->lbSourceTables), (std::vector<std::string>{"Abc", "abd"}));
+  EXPECT_EQ(Items(W->lbTargetTables), (std::vector<std::string>{"ABC", "abc", "Zed"}));
+  shot("pump-tables-page.png");
+  W.reset();
+  script.Reset();
 }
 
 // The mappings grid edits the table name in place, Insert adds a record and Ctrl+Delete

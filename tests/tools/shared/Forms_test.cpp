@@ -11,9 +11,9 @@
 #include "platform/rtl/DateTime.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "tools/src/FAboutDataPump.h"
-#include "tools/src/FAboutQJW.h"
-#include "tools/src/FSelectOption.h"
+#include "tools/pump/FAboutDataPump.h"
+#include "tools/admin/FAboutQJW.h"
+#include "tools/admin/FSelectOption.h"
 
 using namespace Plexaro;
 using Testing::WhenModal;

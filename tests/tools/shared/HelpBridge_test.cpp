@@ -9,8 +9,8 @@
 
 #include "platform/gui/Application.h"
 #include "platform/gui/HtmlHelp.h"
-#include "tools/src/D6OnHelpFix.h"
-#include "tools/src/conHTMLHelp.h"
+#include "tools/common/D6OnHelpFix.h"
+#include "tools/common/conHTMLHelp.h"
 #include "tests/support/GuiTestSupport.h"
 
 using namespace Plexaro;

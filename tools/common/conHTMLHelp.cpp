@@ -1,6 +1,6 @@
 // Help data travels as a typed value (a number or a text), so a keyword reaches HTML Help as
 // text and never as an address squeezed into 32 bits.
-#include "tools/src/conHTMLHelp.h"
+#include "tools/common/conHTMLHelp.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // moment, the header texts, the alias and driver editing over two in-memory INI files, and the
 // schema browser over the window's data module. Every handler runs guarded: an exception ends it
 // where it arises and the default handler shows it.
-#include "tools/src/FQuorvane.h"
+#include "tools/admin/FQuorvane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +27,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/MainForm.h"
 #include "platform/gui/QtText.h"
+#include "platform/gui/SortedList.h"
 #include "platform/gui/ValueListEditor.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
@@ -34,8 +35,8 @@
 #include "plexaro_build.h"
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
-#include "tools/src/DMetaData.h"
-#include "tools/src/FAboutQJW.h"
+#include "tools/common/DMetaData.h"
+#include "tools/admin/FAboutQJW.h"
 
 namespace Plexaro {
 
@@ -92,42 +93,45 @@ TfmQuorvane::~TfmQuorvane() {
 }
 
 void TfmQuorvane::BindHandlers() {
-  auto rule = [this](bool (TfmQuorvane::*predicate)() const) {
-    return [this, predicate](QAction &a) { SetEnabled(a, (this->*predicate)()); };
-  };
-  auto run = [this](void (TfmQuorvane::*handler)()) { return [this, handler](QAction &) { (this->*handler)(); }; };
   ActionList->OnUpdate = [this] { ActionListUpdate(); };
-  ActionList->Add(acOpenDB, rule(&TfmQuorvane::CanEditAlias), run(&TfmQuorvane::acOpenDBExecute));
-  ActionList->Add(acWindowClose, [this](QAction &a) { SetEnabled(a, !HasChanges()); },
-                  run(&TfmQuorvane::acWindowCloseExecute));
-  ActionList->Add(acDBConnections, [this](QAction &a) { SetEnabled(a, !IsConnected()); },
-                  run(&TfmQuorvane::acDBConnectionsExecute));
-  ActionList->Add(acCloseDB, [this](QAction &a) { acCloseDBUpdate(a); }, run(&TfmQuorvane::acCloseDBExecute));
+  ActionList->Add(acOpenDB, EnabledWhen([this] { return CanEditAlias(); }),
+                  Runs([this] { acOpenDBExecute(); }));
+  ActionList->Add(acWindowClose, EnabledWhen([this] { return !HasChanges(); }),
+                  Runs([this] { acWindowCloseExecute(); }));
+  ActionList->Add(acDBConnections, EnabledWhen([this] { return !IsConnected(); }),
+                  Runs([this] { acDBConnectionsExecute(); }));
+  ActionList->Add(acCloseDB, [this](QAction &a) { acCloseDBUpdate(a); },
+                  Runs([this] { acCloseDBExecute(); }));
   ActionList->Add(acEditCut, EditActionRule(eaCut), EditActionHandler(eaCut));
   ActionList->Add(acEditCopy, EditActionRule(eaCopy), EditActionHandler(eaCopy));
   ActionList->Add(acEditPaste, EditActionRule(eaPaste), EditActionHandler(eaPaste));
   ActionList->Add(acEditSelectAll, EditActionRule(eaSelectAll), EditActionHandler(eaSelectAll));
   ActionList->Add(acEditUndo, EditActionRule(eaUndo), EditActionHandler(eaUndo));
-  ActionList->Add(acApply, rule(&TfmQuorvane::HasChanges), run(&TfmQuorvane::acApplyExecute));
-  ActionList->Add(acCancel, rule(&TfmQuorvane::HasChanges), run(&TfmQuorvane::acCancelExecute));
+  ActionList->Add(acApply, EnabledWhen([this] { return HasChanges(); }), Runs([this] { acApplyExecute(); }));
+  ActionList->Add(acCancel, EnabledWhen([this] { return HasChanges(); }),
+                  Runs([this] { acCancelExecute(); }));
   // Switching files while changes are pending would drop them without a word.
-  ActionList->Add(actnOpen, [this](QAction &a) { SetEnabled(a, !HasChanges()); }, [this](QAction &) {
+  ActionList->Add(actnOpen, EnabledWhen([this] { return !HasChanges(); }), [this](QAction &) {
     std::string fileName;
     if (Application().GetPrompts().OpenFileName("Open Configuration file", SConfigurationFilter, fileName))
       actnOpenAccept(fileName);
   });
   ActionList->Add(actnSaveAs, nullptr, [this](QAction &) {
     std::string fileName = actnSaveAsBeforeExecute();
-    if (Application().GetPrompts().SaveFileName("Save Configuration File", SConfigurationFilter, "ini", fileName))
+    if (Application().GetPrompts().SaveFileName("Save Configuration File", SConfigurationFilter, "ini",
+                                                fileName))
       actnSaveAsAccept(fileName);
   });
-  ActionList->Add(actnNew, [this](QAction &a) { SetEnabled(a, !HasChanges() && !IsConnected()); },
-                  run(&TfmQuorvane::actnNewExecute));
-  ActionList->Add(actnDelete, rule(&TfmQuorvane::CanEditAlias), run(&TfmQuorvane::actnDeleteExecute));
-  ActionList->Add(actnRename, rule(&TfmQuorvane::CanEditAlias), run(&TfmQuorvane::actnRenameExecute));
-  ActionList->Add(acClone, rule(&TfmQuorvane::CanEditAlias), run(&TfmQuorvane::acCloneExecute));
-  ActionList->Add(actnAbout, nullptr, run(&TfmQuorvane::actnAboutExecute));
-  ActionList->Add(actnContents, nullptr, run(&TfmQuorvane::actnContentsExecute));
+  ActionList->Add(actnNew, EnabledWhen([this] { return !HasChanges() && !IsConnected(); }),
+                  Runs([this] { actnNewExecute(); }));
+  ActionList->Add(actnDelete, EnabledWhen([this] { return CanEditAlias(); }),
+                  Runs([this] { actnDeleteExecute(); }));
+  ActionList->Add(actnRename, EnabledWhen([this] { return CanEditAlias(); }),
+                  Runs([this] { actnRenameExecute(); }));
+  ActionList->Add(acClone, EnabledWhen([this] { return CanEditAlias(); }),
+                  Runs([this] { acCloneExecute(); }));
+  ActionList->Add(actnAbout, nullptr, Runs([this] { actnAboutExecute(); }));
+  ActionList->Add(actnContents, nullptr, Runs([this] { actnContentsExecute(); }));
 
   // The selection, not the current row: a mouse press makes the row current before it selects
   // it, the arrow keys select before they move the current row. The window's own selections
@@ -399,14 +403,12 @@ void TfmQuorvane::SelectListItem(QListWidget *list, const std::string &text) {
   list->clearSelection();
 }
 
-// The lists are sorted as the user reads them, without regard to letter case.
-void TfmQuorvane::FillSorted(QListWidget *list, const TStrings &items) {
-  std::vector<std::string> sorted;
-  for (int i = 0; i < items.Count(); ++i) sorted.push_back(items[i]);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const std::string &a, const std::string &b) { return CompareText(a, b) < 0; });
+// The lists sort themselves, as the user reads them, without regard to letter case.
+void TfmQuorvane::FillSorted(TListBox *list, const TStrings &items) {
+  std::vector<std::string> names;
+  for (int i = 0; i < items.Count(); ++i) names.push_back(items[i]);
   const QSignalBlocker blocker(list);
-  for (const std::string &item : sorted) list->addItem(ToQString(item));
+  list->SetItems(names);
   list->setCurrentRow(-1);
 }
 

@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -23,19 +22,14 @@
 #include "platform/db/Fields.h"
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/gui/Application.h"
-#include "src/KZQDbTables/BatchMove.h"
-#include "tools/src/FWizardPump.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/SortedList.h"
+#include "src/KZQDbTables.h"
+#include "tools/pump/FWizardPump.h"
 
 namespace Plexaro {
 
 namespace {
-
-template <typename W, typename... Args>
-W *Named(const char *name, Args &&...args) {
-  auto *w = new W(std::forward<Args>(args)...);
-  w->setObjectName(name);
-  return w;
-}
 
 QPlainTextEdit *HeaderMemo(const char *name, const QStringList &lines) {
   auto *memo = Named<QPlainTextEdit>(name);
@@ -75,9 +69,9 @@ TValueListEditor *AliasGrid(const char *name) {
   return grid;
 }
 
-QListWidget *List(const char *name, bool multi, const char *hint = nullptr) {
-  auto *list = Named<QListWidget>(name);
-  list->setSortingEnabled(true);
+TListBox *List(const char *name, bool multi, const char *hint = nullptr) {
+  auto *list = Named<TListBox>(name);
+  list->SetSorted(true);
   list->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
   if (hint) list->setToolTip(hint);
   return list;
@@ -94,7 +88,7 @@ struct TPart {
 // An alias page: its header panel, then a group box with the sorted alias list (hint: the
 // box's caption) beside the list's parameters, split at 200 pixels, the list at least 50 wide.
 QWidget *AliasPage(const char *name, QWidget *header, TPart<QGroupBox> box, TPart<QSplitter> splitter,
-                   TPart<QListWidget> list, TPart<TValueListEditor> grid) {
+                   TPart<TListBox> list, TPart<TValueListEditor> grid) {
   auto *page = Named<QWidget>(name);
   auto *layout = new QVBoxLayout(page);
   layout->addWidget(header);
@@ -174,8 +168,7 @@ void TfmWizardPump::CreateActions() {
   action(StopAction, "StopAction", "Stop", "Stop Upsize", QStyle::SP_BrowserStop);
   action(LoadConnAction, "LoadConnAction", "Load Connection File", "Load Connection File",
          QStyle::SP_DialogOpenButton);
-  ActionList = new TActionList(this);
-  ActionList->setObjectName("ActionList");
+  ActionList = Named<TActionList>("ActionList", this);
 }
 
 void TfmWizardPump::CreateMenus() {

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
@@ -21,22 +20,18 @@
 #include "platform/gui/Actions.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/DataControls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/SortedList.h"
 #include "platform/gui/ValueListEditor.h"
-#include "tools/src/FQuorvane.h"
+#include "tools/admin/FQuorvane.h"
 
 namespace Plexaro {
 
 namespace {
 
-template <typename T>
-T *Named(T *widget, const char *name) {
-  widget->setObjectName(name);
-  return widget;
-}
-
 // A header bar: static text with a sunken border on the highlight colour.
 QLabel *HeaderBar(QWidget *parent, const char *name, const char *text) {
-  auto *label = Named(new QLabel(text, parent), name);
+  auto *label = Named<QLabel>(name, text, parent);
   label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   label->setAutoFillBackground(true);
   QPalette palette = label->palette();
@@ -48,7 +43,7 @@ QLabel *HeaderBar(QWidget *parent, const char *name, const char *text) {
 
 // A header panel of height 24 with a border of 3 around its bar.
 QFrame *HeaderPanel(QWidget *parent, const char *name, QLabel *&bar, const char *barName, const char *text) {
-  auto *panel = Named(new QFrame(parent), name);
+  auto *panel = Named<QFrame>(name, parent);
   panel->setFixedHeight(24);
   auto *layout = new QHBoxLayout(panel);
   layout->setContentsMargins(3, 3, 3, 3);
@@ -57,11 +52,15 @@ QFrame *HeaderPanel(QWidget *parent, const char *name, QLabel *&bar, const char 
   return panel;
 }
 
-// Sorted by the window as it fills them (without regard to case), not by Qt.
-QListWidget *SortedList(QWidget *parent, const char *name) { return Named(new QListWidget(parent), name); }
+// Sorted as the window fills them, without regard to letter case.
+TListBox *SortedList(QWidget *parent, const char *name) {
+  auto *list = Named<TListBox>(name, parent);
+  list->SetSorted(true);
+  return list;
+}
 
 QWidget *Page(QTabWidget *control, const char *name, const char *caption) {
-  auto *page = Named(new QWidget(control), name);
+  auto *page = Named<QWidget>(name, control);
   control->addTab(page, caption);
   return page;
 }
@@ -76,7 +75,7 @@ T *Fill(QWidget *page, T *widget) {
 }
 
 TValueListEditor *ParamEditor(QWidget *page, const char *name, int keyWidth, int valueWidth, int helpContext) {
-  auto *editor = Fill(page, Named(new TValueListEditor(page), name));
+  auto *editor = Fill(page, Named<TValueListEditor>(name, page));
   editor->SetKeyOptions({keyEdit, keyAdd, keyDelete, keyUnique});
   editor->SetColWidths(keyWidth, valueWidth);
   editor->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -86,7 +85,7 @@ TValueListEditor *ParamEditor(QWidget *page, const char *name, int keyWidth, int
 
 // A grid with its designed columns (none: every field of the data set).
 TDBGrid *Grid(QWidget *parent, const char *name, std::vector<TDBGridColumn> columns) {
-  auto *grid = Named(new TDBGrid(parent), name);
+  auto *grid = Named<TDBGrid>(name, parent);
   grid->SetColumns(std::move(columns));
   return grid;
 }
@@ -118,12 +117,10 @@ void TfmQuorvane::CreateComponents() {
 
 // The actions, in list order, with their captions, hints, shortcuts, pictures and categories.
 void TfmQuorvane::CreateActions() {
-  ActionList = new TActionList(this);
-  ActionList->setObjectName("ActionList");
+  ActionList = Named<TActionList>("ActionList", this);
   auto action = [this](QAction *&field, const char *name, const char *caption, const char *hint,
                        QKeySequence shortcut, QStyle::StandardPixmap picture, bool withPicture = true) {
-    field = new QAction(caption, this);
-    field->setObjectName(name);
+    field = Named<QAction>(name, caption, this);
     field->setToolTip(hint);
     field->setStatusTip(hint);
     if (!shortcut.isEmpty()) {
@@ -168,12 +165,12 @@ void TfmQuorvane::CreateActions() {
 void TfmQuorvane::CreateToolBars(QVBoxLayout *column) {
   QWidget *central = column->parentWidget();
   QStyle *style = QApplication::style();
-  paToolbars = Named(new QWidget(central), "paToolbars");
+  paToolbars = Named<QWidget>("paToolbars", central);
   paToolbars->setFixedHeight(27);
   auto *toolbarLayout = new QHBoxLayout(paToolbars);
   toolbarLayout->setContentsMargins(0, 0, 0, 0);
   toolbarLayout->setSpacing(0);
-  toMain = Named(new QToolBar(paToolbars), "toMain");
+  toMain = Named<QToolBar>("toMain", paToolbars);
   toMain->setIconSize(QSize(16, 16));
   for (QAction *a : {acOpenDB, acCloseDB, static_cast<QAction *>(nullptr), actnNew, actnRename, actnDelete, acClone,
                      static_cast<QAction *>(nullptr), acCancel, acApply, static_cast<QAction *>(nullptr)}) {
@@ -182,15 +179,15 @@ void TfmQuorvane::CreateToolBars(QVBoxLayout *column) {
     else
       toMain->addSeparator();
   }
-  toEdit = Named(new QToolBar(paToolbars), "toEdit");
+  toEdit = Named<QToolBar>("toEdit", paToolbars);
   toEdit->setIconSize(QSize(16, 16));
   for (QAction *a : {acEditCut, acEditCopy, acEditPaste}) toEdit->addAction(a);
-  ImagePanel = Named(new QFrame(paToolbars), "ImagePanel");
+  ImagePanel = Named<QFrame>("ImagePanel", paToolbars);
   ImagePanel->setFixedWidth(76);
   ImagePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   auto *imageLayout = new QHBoxLayout(ImagePanel);
   imageLayout->setContentsMargins(1, 1, 1, 1);
-  Image = Named(new QLabel(ImagePanel), "Image");
+  Image = Named<QLabel>("Image", ImagePanel);
   Image->setAlignment(Qt::AlignCenter);
   Image->setPixmap(style->standardIcon(QStyle::SP_DriveNetIcon).pixmap(20, 20));
   imageLayout->addWidget(Image);
@@ -205,33 +202,33 @@ void TfmQuorvane::CreateToolBars(QVBoxLayout *column) {
 // the schema browser's page on the right.
 void TfmQuorvane::CreatePanels(QVBoxLayout *column) {
   QWidget *central = column->parentWidget();
-  VertSplitter = Named(new QSplitter(Qt::Horizontal, central), "VertSplitter");
+  VertSplitter = Named<QSplitter>("VertSplitter", Qt::Horizontal, central);
   VertSplitter->setHandleWidth(4);
   VertSplitter->setChildrenCollapsible(false);
   column->addWidget(VertSplitter, 1);
 
-  paLeft = Named(new QWidget(VertSplitter), "paLeft");
+  paLeft = Named<QWidget>("paLeft", VertSplitter);
   paLeft->setMinimumWidth(50);
   auto *leftLayout = new QVBoxLayout(paLeft);
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->setSpacing(0);
   paTop = HeaderPanel(paLeft, "paTop", stDatabases, "stDatabases", "All Database Aliases");
   leftLayout->addWidget(paTop);
-  pcDatabases = Named(new QTabWidget(paLeft), "pcDatabases");
+  pcDatabases = Named<QTabWidget>("pcDatabases", paLeft);
   tsDatabases = Page(pcDatabases, "tsDatabases", "Databases");
   lbAlias = Fill(tsDatabases, SortedList(tsDatabases, "lbAlias"));
   tsDrivers = Page(pcDatabases, "tsDrivers", "Configuration");
   lbDrivers = Fill(tsDrivers, SortedList(tsDrivers, "lbDrivers"));
   leftLayout->addWidget(pcDatabases, 1);
 
-  paClient = Named(new QWidget(VertSplitter), "paClient");
+  paClient = Named<QWidget>("paClient", VertSplitter);
   paClient->setMinimumWidth(50);
   auto *rightLayout = new QVBoxLayout(paClient);
   rightLayout->setContentsMargins(0, 0, 0, 0);
   rightLayout->setSpacing(0);
   paTopRight = HeaderPanel(paClient, "paTopRight", stConfiguration, "stConfiguration", "Definition of");
   rightLayout->addWidget(paTopRight);
-  pcConfiguration = Named(new QTabWidget(paClient), "pcConfiguration");
+  pcConfiguration = Named<QTabWidget>("pcConfiguration", paClient);
   tsRiepilogo = Page(pcConfiguration, "tsRiepilogo", "Definition");
   vlEditor = ParamEditor(tsRiepilogo, "vlEditor", 150, 575, 50);
   tsStrutture = Page(pcConfiguration, "tsStrutture", "Data structure");
@@ -250,16 +247,16 @@ void TfmQuorvane::CreateSchemaPage() {
   auto *structureLayout = new QVBoxLayout(tsStrutture);
   structureLayout->setContentsMargins(0, 0, 0, 0);
   structureLayout->setSpacing(0);
-  paSchema = Named(new QWidget(tsStrutture), "paSchema");
+  paSchema = Named<QWidget>("paSchema", tsStrutture);
   paSchema->setFixedHeight(29);
   auto *schemaLayout = new QHBoxLayout(paSchema);
   schemaLayout->setContentsMargins(4, 2, 4, 2);
-  Label1 = Named(new QLabel("Schema Name:", paSchema), "Label1");
+  Label1 = Named<QLabel>("Label1", "Schema Name:", paSchema);
   Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  edSchemaName = Named(new QLineEdit(paSchema), "edSchemaName");
+  edSchemaName = Named<QLineEdit>("edSchemaName", paSchema);
   edSchemaName->setFixedWidth(117);
-  cbShowDetails = Named(new QCheckBox("Show details (fields and indexes)", paSchema), "cbShowDetails");
-  cbShowSysData = Named(new QCheckBox("Show system data", paSchema), "cbShowSysData");
+  cbShowDetails = Named<QCheckBox>("cbShowDetails", "Show details (fields and indexes)", paSchema);
+  cbShowSysData = Named<QCheckBox>("cbShowSysData", "Show system data", paSchema);
   schemaLayout->addWidget(Label1);
   schemaLayout->addWidget(edSchemaName);
   schemaLayout->addSpacing(12);
@@ -268,16 +265,16 @@ void TfmQuorvane::CreateSchemaPage() {
   schemaLayout->addWidget(cbShowSysData);
   schemaLayout->addStretch(1);
   structureLayout->addWidget(paSchema);
-  paTables = Named(new QWidget(tsStrutture), "paTables");
+  paTables = Named<QWidget>("paTables", tsStrutture);
   auto *tablesLayout = new QVBoxLayout(paTables);
   tablesLayout->setContentsMargins(0, 0, 0, 0);
-  Splitter = Named(new QSplitter(Qt::Vertical, paTables), "Splitter");
+  Splitter = Named<QSplitter>("Splitter", Qt::Vertical, paTables);
   dgTabelle = Grid(Splitter, "dgTabelle",
                    {{"TABLE_NAME", "Table Name", 160},
                     {"CATALOG_NAME", "Catalog Name", 100},
                     {"SCHEMA_NAME", "Schema Name", 100},
                     {"TABLE_TYPE", "Object Type", 0}});
-  pcStruttura = Named(new QTabWidget(Splitter), "pcStruttura");
+  pcStruttura = Named<QTabWidget>("pcStruttura", Splitter);
   tsColonne = Page(pcStruttura, "tsColonne", "Columns");
   dgCampiTabella = Fill(tsColonne, Grid(tsColonne, "dgCampiTabella",
                                         {{"COLUMN_NAME", "Column Name", 100},
@@ -307,13 +304,14 @@ void TfmQuorvane::CreateSchemaPage() {
 
 // The status bar at the bottom, without panels.
 void TfmQuorvane::CreateStatusBar() {
-  StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
+  StatusBar1 = Named<QStatusBar>("StatusBar1", this);
   setStatusBar(StatusBar1);
 }
 
 // The main menu and the two popup menus, whose entries are rebuilt each time they open.
 void TfmQuorvane::CreateMenus() {
-  auto *mainMenu = Named(menuBar(), "MivranMainMenu");
+  auto *mainMenu = menuBar();
+  mainMenu->setObjectName("MivranMainMenu");
   QMenu *object = mainMenu->addMenu("Object");
   for (QAction *a : {acOpenDB, acCloseDB, static_cast<QAction *>(nullptr), actnNew, actnDelete, actnRename, acApply,
                      acCancel, acClone, static_cast<QAction *>(nullptr), actnOpen, actnSaveAs, acWindowClose}) {
@@ -334,9 +332,9 @@ void TfmQuorvane::CreateMenus() {
   help->addAction(actnContents);
   help->addAction(actnAbout);
 
-  pmActions = Named(new QMenu(this), "pmActions");
+  pmActions = Named<QMenu>("pmActions", this);
   pmActions->addAction("A run-time");
-  pmEditor = Named(new QMenu(this), "pmEditor");
+  pmEditor = Named<QMenu>("pmEditor", this);
   pmEditor->addAction("At run-time");
   setContextMenuPolicy(Qt::CustomContextMenu);
 }

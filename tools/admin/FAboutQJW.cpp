@@ -1,5 +1,5 @@
 // The administrator's About box.
-#include "tools/src/FAboutQJW.h"
+#include "tools/admin/FAboutQJW.h"
 
 namespace Plexaro {
 

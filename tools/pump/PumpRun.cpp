@@ -1,6 +1,6 @@
 // The per-table copy of a data pump run: the mover's two ends, the keyed lookup of the update
 // modes and the counts that show whether every source row was either written or reported.
-#include "tools/src/PumpRun.h"
+#include "tools/pump/PumpRun.h"
 
 #include <algorithm>
 

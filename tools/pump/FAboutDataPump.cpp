@@ -1,5 +1,5 @@
 // The data pump's About box: the link sits on a button-face background of its own.
-#include "tools/src/FAboutDataPump.h"
+#include "tools/pump/FAboutDataPump.h"
 
 namespace Plexaro {
 

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "tools/src/FSelectOption.h"
+#include "tools/admin/FSelectOption.h"
 
 namespace Plexaro {
 

@@ -1,6 +1,6 @@
 // The schema metadata data module: its components, the connect handlers that bind each side's
 // lists to the pooled connection, and the refresh of the table lists and of their details.
-#include "tools/src/DMetaData.h"
+#include "tools/common/DMetaData.h"
 
 #include <initializer_list>
 

@@ -1,6 +1,6 @@
 // The wizard's handlers: the page flow and the run lock, the choice of source, target and
 // tables, the mappings, the copy run and the report.
-#include "tools/src/FWizardPump.h"
+#include "tools/pump/FWizardPump.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,8 +33,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
-#include "tools/src/DMetaData.h"
-#include "tools/src/FAboutDataPump.h"
+#include "tools/common/DMetaData.h"
+#include "tools/pump/FAboutDataPump.h"
 
 namespace Plexaro {
 
@@ -43,22 +43,6 @@ namespace {
 constexpr const char *SSameAlias = "Cannot select the same alias for source and target";
 constexpr const char *SExitQuestion = "Are you sure you want to exit the Data Pump?";
 constexpr const char *SUpsizeStopped = "Upsize process stopped!";
-
-std::string ListText(const QListWidget *list, int index) { return ToStdString(list->item(index)->text()); }
-
-// The lists sort as the administrator's do: ordinal, without regard to the letter case of A to
-// Z; names equal that way keep an ordinal order between them.
-class TSortedItem : public QListWidgetItem {
- public:
-  using QListWidgetItem::QListWidgetItem;
-  bool operator<(const QListWidgetItem &other) const override {
-    const std::string a = ToStdString(text()), b = ToStdString(other.text());
-    const int c = CompareText(a, b);
-    return c != 0 ? c < 0 : a < b;
-  }
-};
-
-void AddSorted(QListWidget *list, const QString &text) { list->addItem(new TSortedItem(text)); }
 
 // The first count characters of a UTF-8 text.
 std::string FirstChars(const std::string &text, size_t count) {
@@ -86,34 +70,40 @@ TfmWizardPump::~TfmWizardPump() { DestroyForm(); }
 
 void TfmWizardPump::BindHandlers() {
   // Every rule but Stop's also requires that no run is under way.
-  auto rule = [](std::function<bool()> when) { return [when](QAction &a) { SetEnabled(a, when()); }; };
-  auto run = [](std::function<void()> body) { return [body](QAction &) { body(); }; };
-  auto idle = rule([this] { return Idle(); });
-  ActionList->Add(ExitAction, idle, run([this] { close(); }));
-  ActionList->Add(HelpAction, idle, run([] { Application().HelpContext(10); }));
-  ActionList->Add(NextAction, rule([this] { return Idle() && CanGoNext(); }), run([this] { NextPage(); }));
-  ActionList->Add(BackAction, rule([this] { return Idle() && !IsFirstPage(); }), run([this] { PriorPage(); }));
-  ActionList->Add(UpsizeAction, rule([this] { return Idle() && CanUpsize(); }), run([this] { Upsize(); }));
-  ActionList->Add(HomeAction, rule([this] { return Idle() && !IsFirstPage(); }), run([this] {
+  auto idle = EnabledWhen([this] { return Idle(); });
+  ActionList->Add(ExitAction, idle, Runs([this] { close(); }));
+  ActionList->Add(HelpAction, idle, Runs([] { Application().HelpContext(10); }));
+  ActionList->Add(NextAction, EnabledWhen([this] { return Idle() && CanGoNext(); }),
+                  Runs([this] { NextPage(); }));
+  ActionList->Add(BackAction, EnabledWhen([this] { return Idle() && !IsFirstPage(); }),
+                  Runs([this] { PriorPage(); }));
+  ActionList->Add(UpsizeAction, EnabledWhen([this] { return Idle() && CanUpsize(); }),
+                  Runs([this] { Upsize(); }));
+  ActionList->Add(HomeAction, EnabledWhen([this] { return Idle() && !IsFirstPage(); }), Runs([this] {
                     CloseDatabases();
                     GoFirstPage();
                   }));
-  ActionList->Add(AddTableAction, rule([this] { return Idle() && !lbSourceTables->selectedItems().isEmpty(); }),
-                  run([this] { AddTables(); }));
-  ActionList->Add(RemoveTableAction, rule([this] { return Idle() && !lbTargetTables->selectedItems().isEmpty(); }),
-                  run([this] { RemoveTables(); }));
-  ActionList->Add(AddAllAction, rule([this] { return Idle() && lbSourceTables->count() > 0; }), run([this] {
+  ActionList->Add(AddTableAction,
+                  EnabledWhen([this] { return Idle() && !lbSourceTables->selectedItems().isEmpty(); }),
+                  Runs([this] { AddTables(); }));
+  ActionList->Add(RemoveTableAction,
+                  EnabledWhen([this] { return Idle() && !lbTargetTables->selectedItems().isEmpty(); }),
+                  Runs([this] { RemoveTables(); }));
+  ActionList->Add(AddAllAction, EnabledWhen([this] { return Idle() && lbSourceTables->count() > 0; }),
+                  Runs([this] {
                     while (lbSourceTables->count() > 0) MoveToSelected(0);
                   }));
-  ActionList->Add(RemoveAllAction, rule([this] { return Idle() && lbTargetTables->count() > 0; }), run([this] {
+  ActionList->Add(RemoveAllAction, EnabledWhen([this] { return Idle() && lbTargetTables->count() > 0; }),
+                  Runs([this] {
                     while (lbTargetTables->count() > 0) MoveToAvailable(0);
                   }));
-  ActionList->Add(AboutAction, idle, run([this] { ShowAbout(); }));
-  ActionList->Add(SaveReportAction, rule([this] { return Idle() && PageControl->currentWidget() == tsReport; }),
-                  run([this] { SaveReport(); }));
+  ActionList->Add(AboutAction, idle, Runs([this] { ShowAbout(); }));
+  ActionList->Add(SaveReportAction,
+                  EnabledWhen([this] { return Idle() && PageControl->currentWidget() == tsReport; }),
+                  Runs([this] { SaveReport(); }));
   // Stop in the middle of a table (the window answers there) is noted: the table is copied to
   // its end and the run stops before the next one; until then only Stop changes state.
-  ActionList->Add(StopAction, rule([this] { return FInProcess; }), run([this] {
+  ActionList->Add(StopAction, EnabledWhen([this] { return FInProcess; }), Runs([this] {
                     if (FRun) {
                       FInProcess = false;
                       SetEnabled(*StopAction, false);
@@ -121,7 +111,7 @@ void TfmWizardPump::BindHandlers() {
                       SetInProcess(false);
                     }
                   }));
-  ActionList->Add(LoadConnAction, rule([this] { return Idle() && IsFirstPage(); }), run([this] {
+  ActionList->Add(LoadConnAction, EnabledWhen([this] { return Idle() && IsFirstPage(); }), Runs([this] {
                     // The file as it is now, not the copy the session read on its first alias query.
                     DropConfigIniFileCache();
                     LoadAliases();
@@ -318,7 +308,7 @@ void TfmWizardPump::LoadAliases() {
   vlEditor->Clear();
   TStringList names;
   KZQSession()->GetAliasNames(&names);
-  for (int i = 0; i < names.Count(); ++i) AddSorted(lbAlias, ToQString(names[i]));
+  for (int i = 0; i < names.Count(); ++i) lbAlias->Add(names[i]);
   if (lbAlias->count() > 0) {
     lbAlias->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     lbAliasClick();
@@ -354,7 +344,7 @@ void TfmWizardPump::ConnectSource() { dmMetaData->OpenDatabase(GetSourceAlias())
 void TfmWizardPump::FillTargetAliases() {
   lbDest->clear();
   vlDest->Clear();
-  for (int i = 0; i < lbAlias->count(); ++i) AddSorted(lbDest, lbAlias->item(i)->text());
+  lbDest->SetItems(lbAlias->Items());
   if (lbDest->count() > 0) {
     lbDest->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     ShowTargetAliasParams();
@@ -381,7 +371,7 @@ void TfmWizardPump::FillSourceTables() {
   try {
     tables->First();
     TField *name = tables->FieldByName(tables->MetadataNames()->META_TABLE_NAME());
-    for (; !tables->Eof(); tables->Next()) AddSorted(lbSourceTables, ToQString(name->AsString()));
+    for (; !tables->Eof(); tables->Next()) lbSourceTables->Add(name->AsString());
   } catch (...) {
     tables->Close();
     throw;
@@ -390,13 +380,13 @@ void TfmWizardPump::FillSourceTables() {
 }
 
 void TfmWizardPump::MoveToSelected(int index) {
-  AddSorted(lbTargetTables, lbSourceTables->item(index)->text());
-  delete lbSourceTables->takeItem(index);
+  lbTargetTables->Add(lbSourceTables->Item(index));
+  lbSourceTables->Delete(index);
 }
 
 void TfmWizardPump::MoveToAvailable(int index) {
-  AddSorted(lbSourceTables, lbTargetTables->item(index)->text());
-  delete lbTargetTables->takeItem(index);
+  lbSourceTables->Add(lbTargetTables->Item(index));
+  lbTargetTables->Delete(index);
 }
 
 // Downward, so the indexes still to be moved stay valid.
@@ -436,7 +426,7 @@ void TfmWizardPump::BuildMappings() {
   try {
     TWaitCursor wait;
     dmMetaData->tbTables->Open();
-    for (int i = 0; i < lbTargetTables->count(); ++i) AddTableMapping(ListText(lbTargetTables, i));
+    for (int i = 0; i < lbTargetTables->count(); ++i) AddTableMapping(lbTargetTables->Item(i));
     cdsMappings->First();
   } catch (...) {
     restore();

@@ -2,7 +2,7 @@
 #include <QPalette>
 #include <QPushButton>
 
-#include "tools/src/AboutBox.h"
+#include "tools/common/AboutBox.h"
 
 namespace Plexaro {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
-#include "src/KZQDbTables/BatchMove.h"
+#include "src/KZQDbTables.h"
 
 namespace Plexaro {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gui/MainForm.h"
+#include "platform/gui/SortedList.h"
 #include "platform/rtl/Classes.h"
 
 class QAction;
@@ -56,9 +57,9 @@ class TfmQuorvane : public TMainForm {
   QLabel *stDatabases = nullptr;
   QTabWidget *pcDatabases = nullptr;
   QWidget *tsDatabases = nullptr;
-  QListWidget *lbAlias = nullptr;
+  TListBox *lbAlias = nullptr;
   QWidget *tsDrivers = nullptr;
-  QListWidget *lbDrivers = nullptr;
+  TListBox *lbDrivers = nullptr;
   QSplitter *VertSplitter = nullptr;
   QWidget *paClient = nullptr;
   QFrame *paTopRight = nullptr;
@@ -213,7 +214,7 @@ class TfmQuorvane : public TMainForm {
   // item, without running the click handler.
   void SelectListItem(QListWidget *list, const std::string &text);
   void ClearList(QListWidget *list);
-  void FillSorted(QListWidget *list, const TStrings &items);
+  void FillSorted(TListBox *list, const TStrings &items);
 
   int FLeftPage = 0;  // the left page before a change, to refuse it
   bool FAliasChanged = false;

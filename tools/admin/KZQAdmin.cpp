@@ -8,10 +8,10 @@
 #include "platform/gui/Application.h"
 #include "plexaro_build.h"
 #include "src/KZQDbTables.h"
-#include "tools/src/D6OnHelpFix.h"
-#include "tools/src/FQuorvane.h"
-#include "tools/src/FSelectOption.h"
-#include "tools/src/conHTMLHelp.h"
+#include "tools/common/D6OnHelpFix.h"
+#include "tools/admin/FQuorvane.h"
+#include "tools/admin/FSelectOption.h"
+#include "tools/common/conHTMLHelp.h"
 
 using namespace Plexaro;
 

@@ -1,7 +1,7 @@
 // The administrator's About box: its caption names the application title.
 #pragma once
 
-#include "tools/src/AboutBox.h"
+#include "tools/common/AboutBox.h"
 
 namespace Plexaro {
 

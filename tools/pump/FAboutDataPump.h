@@ -1,7 +1,7 @@
 // The data pump's About box: its caption stays "Information".
 #pragma once
 
-#include "tools/src/AboutBox.h"
+#include "tools/common/AboutBox.h"
 
 namespace Plexaro {
 

@@ -1,7 +1,7 @@
 // The viewer turns requests into WinHelp commands: a keyword is sent as text cut to 255
 // characters (the class library's buffer size), a topic as the keyword topic + "zzz", a context
 // after the popup position of the control that asks for help.
-#include "tools/src/D6OnHelpFix.h"
+#include "tools/common/D6OnHelpFix.h"
 
 #include <QApplication>
 #include <QWidget>

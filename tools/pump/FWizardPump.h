@@ -12,15 +12,15 @@
 #include "platform/gui/Actions.h"
 #include "platform/gui/DataControls.h"
 #include "platform/gui/MainForm.h"
+#include "platform/gui/SortedList.h"
 #include "platform/gui/ValueListEditor.h"
-#include "tools/src/PumpRun.h"
+#include "tools/pump/PumpRun.h"
 
 class QAction;
 class QBoxLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -66,7 +66,7 @@ class TfmWizardPump : public TMainForm {
   QPlainTextEdit *MemoSource = nullptr, *MemoDest = nullptr, *MemoTables = nullptr, *MemoMappings = nullptr,
                  *MemoResult = nullptr;
   QGroupBox *gbSource = nullptr, *gbDest = nullptr, *gbSourceTables = nullptr, *gbDestTables = nullptr;
-  QListWidget *lbAlias = nullptr, *lbDest = nullptr, *lbSourceTables = nullptr, *lbTargetTables = nullptr;
+  TListBox *lbAlias = nullptr, *lbDest = nullptr, *lbSourceTables = nullptr, *lbTargetTables = nullptr;
   QSplitter *VertSplitter = nullptr, *SplitterTarget = nullptr, *SplitterData = nullptr, *SplitterReport = nullptr;
   TValueListEditor *vlEditor = nullptr, *vlDest = nullptr;
   QWidget *paTableButtons = nullptr;

@@ -1,5 +1,5 @@
 // The About box: filling it from the program file, and the routines around it.
-#include "tools/src/AboutBox.h"
+#include "tools/common/AboutBox.h"
 
 #include <QDateTime>
 #include <QLocale>

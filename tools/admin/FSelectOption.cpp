@@ -1,5 +1,5 @@
 // The option dialog's handlers and the routine that shows it.
-#include "tools/src/FSelectOption.h"
+#include "tools/admin/FSelectOption.h"
 
 #include <QPushButton>
 

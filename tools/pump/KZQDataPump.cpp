@@ -5,9 +5,9 @@
 
 #include "platform/gui/Application.h"
 #include "plexaro_build.h"
-#include "tools/src/D6OnHelpFix.h"
-#include "tools/src/FWizardPump.h"
-#include "tools/src/conHTMLHelp.h"
+#include "tools/common/D6OnHelpFix.h"
+#include "tools/pump/FWizardPump.h"
+#include "tools/common/conHTMLHelp.h"
 
 using namespace Plexaro;
 
