@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "plexaro_build.h"
-#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SchemaColumns.h"
 #include "platform/dbx/SqlText.h"
 #include "tests/dbx/MySqlContext.h"
@@ -112,7 +111,7 @@ TEST_F(MySqlDriverTest, ColumnsDescribeServerTypes) {
   EXPECT_TRUE(cols[7].ReadOnly);  // an expression
   ASSERT_TRUE(st->Next());
   // A value wider than its field type is refused by name, never cut.
-  const std::string message = ErrorOf([&] { st->Value(0); });
+  const std::string message = MessageOf([&] { st->Value(0); });
   EXPECT_NE(message.find("\"U\""), std::string::npos) << message;
   EXPECT_EQ(st->Value(1).AsDouble(), 0.1);
   EXPECT_EQ(st->Value(2).AsString(), "ab");
@@ -298,7 +297,7 @@ TEST_F(MySqlDriverTest, StatementsEndWhereTheServerEndsThem) {
     SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Dbx::TrailingStatement(c.Sql, TSqlDialect::MySql()).empty(), c.Value != 0);
     if (c.Value == 0) {
-      EXPECT_EQ(ErrorOf([&] { Db().Prepare(c.Sql); }), Format(DbxConsts::SSecondStatement, {"MySQL"}));
+      EXPECT_EQ(MessageOf([&] { Db().Prepare(c.Sql); }), "MySQL: the command text holds more than one statement; one execute runs exactly one statement");
     } else {
       const auto rows = Query(Db(), c.Sql);
       ASSERT_EQ(rows.size(), 1u);
