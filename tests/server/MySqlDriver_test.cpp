@@ -174,6 +174,18 @@ TEST_F(MySqlDriverTest, ProceduresHandBackOutAndInOutValuesAndTheirRows) {
   auto text = ExecSql(Db(), "call ADD_UP(5, ?, ?)", {{1, ftInteger}, {Variant::Null(), ftString}});
   EXPECT_EQ(text->OutputValue(0).AsInteger(), 6);
   EXPECT_EQ(text->OutputValue(1).AsString(), "sum 6");
+  // A name in backquotes is the name the server reads, in a CALL and as a procedure's name.
+  auto backquoted = ExecSql(Db(), "call `ADD_UP`(5, ?, ?)", {{2, ftInteger}, {Variant::Null(), ftString}});
+  EXPECT_EQ(backquoted->OutputValue(0).AsInteger(), 7);
+  EXPECT_EQ(backquoted->OutputValue(1).AsString(), "sum 7");
+  auto byName = Db().PrepareProcedure("`ADD_UP`", {{"A", ParamDirection::Input, ftInteger},
+                                                   {"B", ParamDirection::InputOutput, ftInteger},
+                                                   {"C", ParamDirection::Output, ftString}});
+  byName->Bind(0, 1, ftInteger);
+  byName->Bind(1, 1, ftInteger);
+  byName->Bind(2, Variant::Null(), ftString);
+  byName->Execute();
+  EXPECT_EQ(byName->OutputValue(2).AsString(), "sum 2");
   // An argument that is an expression around a placeholder binds as written: the placeholder
   // after it is the OUT argument.
   Exec("create procedure LENGTH_OF(in S varchar(20), out N integer) begin set N = char_length(S); end");
