@@ -23,19 +23,6 @@ bool IsCalcKind(const TField *field) {
   return field->FieldKind() == fkCalculated || field->FieldKind() == fkLookup;
 }
 
-std::vector<std::string> SplitFieldNames(const std::string &names) {
-  std::vector<std::string> result;
-  size_t start = 0;
-  while (start <= names.size()) {
-    size_t end = names.find(';', start);
-    if (end == std::string::npos) end = names.size();
-    std::string name = Trim(std::string_view(names).substr(start, end - start));
-    if (!name.empty()) result.push_back(std::move(name));
-    start = end + 1;
-  }
-  return result;
-}
-
 bool FieldMatches(TField *field, const Variant &key, TLocateOptions options) {
   const Variant value = field->Value();
   if (key.IsEmptyOrNull()) return value.IsEmptyOrNull();
@@ -518,7 +505,7 @@ void TDataSet::GetFieldNames(TStrings *list) {
 }
 
 void TDataSet::GetFieldList(std::vector<TField *> &list, const std::string &fieldNames) const {
-  for (const std::string &name : SplitFieldNames(fieldNames)) list.push_back(FieldByName(name));
+  for (const std::string &name : SplitList(fieldNames)) list.push_back(FieldByName(name));
 }
 
 Variant TDataSet::FieldValues(const std::string &fieldNames) const {

@@ -17,4 +17,13 @@ const char *FieldTypeName(TFieldType type) {
   return (i >= 0 && i < FieldTypeCount) ? names[i] : "ftUnknown";
 }
 
+bool IsMemoType(TFieldType type) {
+  return type == ftMemo || type == ftFmtMemo || type == ftWideMemo || type == ftOraClob;
+}
+
+bool IsBinaryBlobType(TFieldType type) {
+  return type == ftBlob || type == ftGraphic || type == ftParadoxOle || type == ftDBaseOle || type == ftTypedBinary ||
+         type == ftOraBlob;
+}
+
 }  // namespace Plexaro

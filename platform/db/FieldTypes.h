@@ -18,4 +18,11 @@ static_assert(FieldTypeCount == 52);
 // "ftString", ... as the class library names them (used in messages and data packets).
 const char *FieldTypeName(TFieldType type);
 
+// The large values, as the field classes hold them: a memo holds text (ftMemo, ftFmtMemo,
+// ftWideMemo, ftOraClob), a binary blob bytes (ftBlob, ftGraphic, ftParadoxOle, ftDBaseOle,
+// ftTypedBinary, ftOraBlob); a blob type is either.
+bool IsMemoType(TFieldType type);
+bool IsBinaryBlobType(TFieldType type);
+inline bool IsBlobType(TFieldType type) { return IsMemoType(type) || IsBinaryBlobType(type); }
+
 }  // namespace Plexaro

@@ -33,18 +33,8 @@ bool IsCharacterType(TFieldType t) {
          t == ftMemo || t == ftWideMemo || t == ftFmtMemo;
 }
 
-// "A; B;C" into its trimmed names.
-std::vector<std::string> SplitNames(const std::string &names) {
-  std::vector<std::string> result;
-  size_t start = 0;
-  for (;;) {
-    size_t end = names.find(';', start);
-    result.push_back(Trim(std::string_view(names).substr(start, end == std::string::npos ? end : end - start)));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return result;
-}
+// "A; B;C" into its trimmed names; an empty name keeps its place, so looking it up fails.
+constexpr TListSplit NameList{.KeepEmpty = true};
 
 }  // namespace
 
@@ -230,7 +220,7 @@ TParam *TParams::ParamByName(const std::string &name) const {
 Variant TParams::ParamValues(const std::string &names) const {
   if (names.find(';') == std::string::npos) return ParamByName(names)->Value();
   TVariantArray values;
-  for (const std::string &name : SplitNames(names)) values.push_back(ParamByName(name)->Value());
+  for (const std::string &name : SplitList(names, ';', NameList)) values.push_back(ParamByName(name)->Value());
   return VarArrayOf(std::move(values));
 }
 
@@ -240,7 +230,7 @@ void TParams::SetParamValues(const std::string &names, const Variant &value) {
     return;
   }
   std::vector<TParam *> params;
-  for (const std::string &name : SplitNames(names)) params.push_back(ParamByName(name));
+  for (const std::string &name : SplitList(names, ';', NameList)) params.push_back(ParamByName(name));
   // Every name and the array's size are checked before any parameter changes.
   if (!value.IsArray() || value.ArrayCount() < static_cast<int>(params.size()))
     throw EVariantError(DBConsts::SVarArrayBounds);

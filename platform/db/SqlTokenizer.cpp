@@ -225,6 +225,99 @@ std::string NameSQL(const TSqlToken &token, const TIdentifierRules &rules) {
   return rules.IsReserved && rules.IsReserved(name) ? DoubleQuoted(name) : token.Value;
 }
 
+namespace {
+
+// The parts of a name split at the dots outside quotes, each as written with its quoted runs
+// undone; a part that is one quoted run is a quoted identifier, any other a word.
+void ReadAnyTextName(TQualifiedName &name, const TSqlDialect &dialect) {
+  const std::string_view text = name.Text;
+  auto opensQuote = [&](char c) {
+    return c == '"' || (c == '`' && dialect.BackquotedNames) || (c == '[' && dialect.BracketedNames);
+  };
+  std::vector<TSqlToken> parts;
+  TSqlToken part;
+  int quotedRuns = 0;
+  bool plainText = false;
+  auto finish = [&](size_t end) {
+    part.Kind = quotedRuns == 1 && !plainText ? TSqlTokenKind::QuotedIdentifier : TSqlTokenKind::Word;
+    part.Length = end - part.Offset;
+    parts.push_back(std::move(part));
+    part = TSqlToken();
+    part.Offset = end + 1;
+    quotedRuns = 0;
+    plainText = false;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (opensQuote(c)) {
+      std::string value;
+      const size_t end = ReadQuoted(text, i, value);
+      if (end == std::string_view::npos) {
+        name.Unterminated = true;
+        return;
+      }
+      part.Value += value;
+      part.Quote = c;
+      ++quotedRuns;
+      i = end;
+    } else if (c == '.') {
+      finish(i++);
+    } else {
+      part.Value.push_back(c);
+      plainText = true;
+      ++i;
+    }
+  }
+  finish(text.size());
+  name.Parts = std::move(parts);
+}
+
+}  // namespace
+
+TQualifiedName ReadQualifiedName(std::string_view text, const TSqlDialect &dialect, TNameWords words) {
+  TQualifiedName name;
+  name.Text = std::string(text);
+  if (words == TNameWords::AnyText) {
+    ReadAnyTextName(name, dialect);
+    return name;
+  }
+  std::vector<TSqlToken> tokens = TokenizeSql(text, true, dialect);
+  bool wellFormed = tokens.size() % 2 == 1;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const TSqlToken &t = tokens[i];
+    if (t.Kind == TSqlTokenKind::QuotedIdentifier && t.Unterminated) name.Unterminated = true;
+    if (!wellFormed) continue;
+    if (i % 2 == 1) {
+      wellFormed = t.IsSymbol('.');
+    } else if (t.Kind == TSqlTokenKind::QuotedIdentifier) {
+      wellFormed = !t.Unterminated;
+    } else {
+      wellFormed = t.Kind == TSqlTokenKind::Word && (words == TNameWords::AnyWord || IsPlainIdentifier(t.Value));
+    }
+  }
+  if (wellFormed)
+    for (size_t i = 0; i < tokens.size(); i += 2) name.Parts.push_back(std::move(tokens[i]));
+  return name;
+}
+
+std::vector<TSqlToken> TQualifiedName::PartsOrWhole() const {
+  if (!Parts.empty()) return Parts;
+  TSqlToken whole;
+  whole.Kind = TSqlTokenKind::QuotedIdentifier;
+  whole.Length = Text.size();
+  whole.Value = Text;
+  whole.Quote = '"';
+  return {std::move(whole)};
+}
+
+std::vector<std::string> TQualifiedName::Names() const {
+  if (Parts.empty()) return {Text};
+  std::vector<std::string> names;
+  names.reserve(Parts.size());
+  for (const TSqlToken &part : Parts) names.push_back(part.Identifier());
+  return names;
+}
+
 std::string DoubleQuoted(std::string_view name) {
   std::string result = "\"";
   for (char c : name) {

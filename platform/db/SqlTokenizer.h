@@ -76,6 +76,11 @@ struct TSqlDialect {
   }
   // SQLite reads all three quotes of names, and "--" comments, as the default does.
   static TSqlDialect Sqlite() { return {}; }
+  // Names in double quotes and in a server's own quote character ("`" or "["), as a driver
+  // that reports only its quote character writes them.
+  static TSqlDialect NamesQuotedBy(char quote) {
+    return {.BackquotedNames = quote == '`', .BracketedNames = quote == '['};
+  }
 };
 
 // Reads a statement token by token; the tokens cover the text without gaps or overlaps.
@@ -138,6 +143,34 @@ inline std::string QuotedIfNeeded(std::string_view name, const TReservedWordChec
 // The name a word written without quotes stands for: upper case where the dialect reads it so,
 // else the word itself.
 std::string NameOfWord(std::string_view word, const TIdentifierRules &rules);
+// How a part of a qualified name written without quotes must look.
+enum class TNameWords {
+  AnyWord,    // any word the tokenizer reads ("$", "#" and non-ASCII letters included)
+  PlainOnly,  // a plain identifier only: ASCII letters, digits and "_", no digit first
+  AnyText,    // any text between the dots outside quotes, as written: blanks, LIKE patterns
+              // (S1.Ord%) and empty parts too; a quoted run in a part loses its quotes
+};
+
+// A text read as a qualified name: names joined by dots ("Sales"."My.Table", a.b.c).
+struct TQualifiedName {
+  std::string Text;              // the text as it was given
+  std::vector<TSqlToken> Parts;  // each a Word or a QuotedIdentifier, in text order; empty
+                                 // when the text is no qualified name
+  bool Unterminated = false;     // a quoted name in the text is never closed
+
+  bool WellFormed() const { return !Parts.empty(); }
+  // The parts, or for a text that is no qualified name one name spelled as given (a quoted
+  // identifier token whose value is the whole text, to be quoted whole).
+  std::vector<TSqlToken> PartsOrWhole() const;
+  // The names of those parts, quoted ones without their quotes.
+  std::vector<std::string> Names() const;
+};
+// Reads text as a qualified name, quoted as the dialect quotes names: only names and dots, no
+// blanks or comments, no empty or unterminated part (the quoted empty name "" is a part).
+// With AnyText only an unterminated quote makes it no qualified name.
+TQualifiedName ReadQualifiedName(std::string_view text, const TSqlDialect &dialect = {},
+                                 TNameWords words = TNameWords::AnyWord);
+
 // The SQL for the name that a Word or QuotedIdentifier token of a statement stands for, in a
 // form that means the same name to the server: a word as it was written (in quotes, as the
 // dialect reads it, when the dialect reserves it), a quoted name quoted where it needs to be.

@@ -14,19 +14,6 @@ namespace Plexaro {
 
 namespace {
 
-std::vector<std::string> SplitNames(const std::string &names) {
-  std::vector<std::string> result;
-  size_t start = 0;
-  while (start <= names.size()) {
-    size_t end = names.find(';', start);
-    if (end == std::string::npos) end = names.size();
-    std::string name = Trim(std::string_view(names).substr(start, end - start));
-    if (!name.empty()) result.push_back(std::move(name));
-    start = end + 1;
-  }
-  return result;
-}
-
 bool ContainsName(const std::vector<std::string> &names, const std::string &name) {
   for (const auto &n : names)
     if (SameText(n, name)) return true;
@@ -512,7 +499,7 @@ void TCustomClientDataSet::ApplyIndexSettings(bool strict) {
     return -1;
   };
   if (!FIndexFieldNames.empty()) {
-    for (const std::string &name : SplitNames(FIndexFieldNames))
+    for (const std::string &name : SplitList(FIndexFieldNames))
       if (int c = column(name); c >= 0) FIndexKeys.push_back({c, false, false});
     return;
   }
@@ -524,9 +511,9 @@ void TCustomClientDataSet::ApplyIndexSettings(bool strict) {
     return;
   }
   const TIndexDef *def = IndexDefs().Items(i);
-  const std::vector<std::string> desc = SplitNames(def->DescFields());
-  const std::vector<std::string> caseIns = SplitNames(def->CaseInsFields());
-  for (const std::string &name : SplitNames(def->Fields())) {
+  const std::vector<std::string> desc = SplitList(def->DescFields());
+  const std::vector<std::string> caseIns = SplitList(def->CaseInsFields());
+  for (const std::string &name : SplitList(def->Fields())) {
     const int c = column(name);
     if (c < 0) continue;
     FIndexKeys.push_back({c, def->Options().Contains(ixDescending) || ContainsName(desc, name),

@@ -11,6 +11,7 @@
 
 #include "platform/db/DBError.h"
 #include "platform/dbclient/DBClientConsts.h"
+#include "platform/rtl/Utf8.h"
 
 namespace Plexaro {
 
@@ -445,24 +446,11 @@ std::string XmlSafeText(const std::string &text) {
       ++i;
       continue;
     }
-    size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-    if (c > 0xF4) len = 0;
-    uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    bool ok = len > 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      ok = (p[i + k] & 0xC0) == 0x80;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates, values past U+10FFFF and the two non-characters.
-    ok = ok && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
-         !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
-    if (ok) {
-      out.append(text, i, len);
-      i += len;
-    } else {
-      out += Replacement;
-      ++i;
-    }
+    // Ill-formed bytes, and the two non-characters XML does not allow.
+    const TUtf8Step step = Utf8Step(text, i);
+    if (step.WellFormed && step.CodePoint != 0xFFFE && step.CodePoint != 0xFFFF) out.append(text, i, step.Length);
+    else out += Replacement;
+    i += step.Length;
   }
   return out;
 }

@@ -18,38 +18,6 @@ TIdentifierRules IdentifierRulesOf(const TServerDialect *dialect) {
   return dialect ? dialect->IdentifierRules() : TIdentifierRules{};
 }
 
-// The parts of a name: its words and quoted identifiers when it reads as a (qualified) name,
-// else the whole text as one name that must be quoted.
-std::vector<TSqlToken> NameParts(const std::string &name) {
-  std::vector<TSqlToken> tokens = TokenizeSql(name, true);
-  bool wellFormed = tokens.size() % 2 == 1;
-  for (size_t i = 0; wellFormed && i < tokens.size(); ++i) {
-    const TSqlToken &t = tokens[i];
-    wellFormed = i % 2 == 1 ? t.IsSymbol('.')
-                            : (t.Kind == TSqlTokenKind::Word || t.Kind == TSqlTokenKind::QuotedIdentifier) && !t.Unterminated;
-  }
-  std::vector<TSqlToken> parts;
-  if (!wellFormed) {
-    TSqlToken whole;
-    whole.Kind = TSqlTokenKind::QuotedIdentifier;
-    whole.Value = name;
-    parts.push_back(std::move(whole));
-    return parts;
-  }
-  for (size_t i = 0; i < tokens.size(); i += 2) parts.push_back(std::move(tokens[i]));
-  return parts;
-}
-
-bool IsBlobType(TFieldType t) {
-  switch (t) {
-    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
-    case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Types that can stand in a WHERE list: no blobs, fixed bytes or structured values.
 bool Comparable(TFieldType t) {
   switch (t) {
@@ -157,7 +125,7 @@ std::string TDataSetProvider::GetTableName() {
     const std::string commandText = FDataSet->PSGetCommandText();
     if (!commandText.empty()) parts = GetTableNamePartsFromSQL(commandText);
   }
-  if (parts.empty()) parts = NameParts(name);
+  if (parts.empty()) parts = ReadQualifiedName(name).PartsOrWhole();
   std::string quote = FDataSet->PSGetQuoteChar();
   if (quote.empty()) quote = "\"";
   const TIdentifierRules rules = IdentifierRulesOf(FDataSet->PSGetDialect());

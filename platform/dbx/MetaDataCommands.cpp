@@ -15,9 +15,17 @@ struct QualifiedName {
   std::string Schema, Name;
 };
 
+// A name of a command's arguments, in double quotes or the driver's quote character, its parts
+// as written (a part may be a pattern); a quote that is never closed is an error of the command.
+TQualifiedName CommandName(const std::string &text, char quote) {
+  TQualifiedName name = ReadQualifiedName(text, TSqlDialect::NamesQuotedBy(quote), TNameWords::AnyText);
+  if (name.Unterminated) DatabaseError(Format(DbxConsts::SMetaDataQuote, {text}));
+  return name;
+}
+
 // "name", "schema.name" or "catalog.schema.name", each part possibly quoted.
 QualifiedName ParseQualified(std::string_view text, char quote) {
-  std::vector<std::string> parts = SplitQualifiedName(Trim(text), quote);
+  const std::vector<std::string> parts = CommandName(Trim(text), quote).Names();
   QualifiedName q;
   q.Name = parts.back();
   if (parts.size() >= 2) q.Schema = parts[parts.size() - 2];
@@ -64,8 +72,8 @@ std::string RestAfter(std::string_view text, const std::vector<Word> &words, siz
 // An index name is one name, never qualified: quoted as a whole, or taken as written.
 std::string IndexNameArgument(const std::string &rest, char quote) {
   if (rest.size() >= 2 && (rest.front() == '"' || rest.front() == quote) && rest.back() == rest.front()) {
-    std::vector<std::string> parts = SplitQualifiedName(rest, quote);
-    if (parts.size() == 1) return parts.front();
+    const TQualifiedName name = CommandName(rest, quote);
+    if (name.Parts.size() == 1) return name.Parts.front().Value;
   }
   return rest;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/dbx/DbxConsts.h"
+#include "platform/rtl/Utf8.h"
 
 namespace Plexaro::Dbx {
 
@@ -44,13 +45,6 @@ RowSet::RowSet(std::string owner, std::vector<ColumnDesc> columns, std::vector<R
 
 void RowSet::Bind(int index, const Variant &, TFieldType) {
   throw EDriverError(Format(DbxConsts::SParamIndex, {Owner(), index, 0}));
-}
-
-int Utf8CharCount(std::string_view s) {
-  int n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
 }
 
 void FitStringSizes(std::vector<ColumnDesc> &columns, const std::vector<Row> &rows, int minimum) {

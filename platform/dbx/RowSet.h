@@ -65,7 +65,5 @@ class RowSet : public BufferedStatement {
 
 // Gives every string column the size of its longest value in characters, at least minimum.
 void FitStringSizes(std::vector<ColumnDesc> &columns, const std::vector<Row> &rows, int minimum);
-// Characters of a UTF-8 text (continuation bytes are not counted).
-int Utf8CharCount(std::string_view s);
 
 }  // namespace Plexaro::Dbx

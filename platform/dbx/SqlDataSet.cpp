@@ -176,7 +176,9 @@ void TCustomSQLDataSet::ReadProcedureParams() {
   if (!driver) return;
   FProcParamsPending = false;
   if (!driver->Capabilities().StoredProcedures) return;  // executing will say why
-  const std::vector<std::string> parts = Dbx::SplitQualifiedName(Trim(FCommandText), QuoteOf(*driver));
+  const std::vector<std::string> parts =
+      ReadQualifiedName(Trim(FCommandText), TSqlDialect::NamesQuotedBy(QuoteOf(*driver)), TNameWords::AnyText)
+          .Names();
   const std::string schema = parts.size() >= 2 ? parts[parts.size() - 2] : FSchemaName;
   std::vector<Dbx::ProcedureParamInfo> infos = driver->GetProcedureParams(schema, parts.back(), std::string());
   std::stable_sort(infos.begin(), infos.end(), [](const auto &a, const auto &b) { return a.Ordinal < b.Ordinal; });
@@ -203,7 +205,9 @@ TSQLConnection &TCustomSQLDataSet::CheckConnection() {
 // finds it either way); as written when the catalog cannot say.
 std::string TCustomSQLDataSet::TableSQL() const {
   Dbx::Connection &driver = *FSQLConnection->DriverConnection();
-  std::vector<std::string> parts = Dbx::SplitQualifiedName(Trim(FCommandText), QuoteOf(driver));
+  std::vector<std::string> parts =
+      ReadQualifiedName(Trim(FCommandText), TSqlDialect::NamesQuotedBy(QuoteOf(driver)), TNameWords::AnyText)
+          .Names();
   try {
     const std::string schema = parts.size() >= 2 ? parts[parts.size() - 2] : FSchemaName;
     std::vector<std::string> matches;
@@ -506,7 +510,8 @@ void TCustomSQLDataSet::MarkKeyFields() {
   // joined by dots.
   std::vector<std::string> parts;
   if (FCommandType == ctTable) {
-    parts = Dbx::SplitQualifiedName(Trim(table), QuoteOf(driver));
+    parts =
+        ReadQualifiedName(Trim(table), TSqlDialect::NamesQuotedBy(QuoteOf(driver)), TNameWords::AnyText).Names();
   } else {
     parts.emplace_back();
     for (char c : table) {

@@ -1,4 +1,4 @@
-// Text rules shared by the drivers: statement ends, name patterns, qualified names.
+// Text rules shared by the drivers: statement ends and name patterns.
 #include "platform/dbx/SqlText.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/DriverApi.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace Plexaro::Dbx {
 
@@ -93,12 +94,6 @@ std::string FirstWord(std::string_view sql, const TSqlDialect &dialect) {
 
 namespace {
 
-size_t Utf8Length(std::string_view s, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-  return std::min(n, s.size() - i);
-}
-
 bool Match(std::string_view p, std::string_view t, bool cs) {
   size_t pi = 0, ti = 0, starP = std::string_view::npos, starT = 0;
   while (ti < t.size()) {
@@ -109,7 +104,7 @@ bool Match(std::string_view p, std::string_view t, bool cs) {
     }
     if (pi < p.size()) {
       if (p[pi] == '_') {
-        ti += Utf8Length(t, ti);
+        ti += Utf8Step(t, ti).Length;
         ++pi;
         continue;
       }
@@ -121,7 +116,7 @@ bool Match(std::string_view p, std::string_view t, bool cs) {
       }
     }
     if (starP == std::string_view::npos) return false;
-    starT += Utf8Length(t, starT);
+    starT += Utf8Step(t, starT).Length;
     ti = starT;
     pi = starP;
   }
@@ -133,29 +128,6 @@ bool Match(std::string_view p, std::string_view t, bool cs) {
 
 bool MatchesPattern(std::string_view pattern, std::string_view text, bool caseSensitive) {
   return pattern.empty() || Match(pattern, text, caseSensitive);
-}
-
-std::vector<std::string> SplitQualifiedName(std::string_view name, char quote) {
-  std::vector<std::string> parts;
-  std::string current;
-  size_t i = 0;
-  while (i < name.size()) {
-    const char c = name[i];
-    if (c == '"' || c == quote) {
-      const size_t end = ReadQuoted(name, i, current);
-      if (end == std::string_view::npos) DatabaseError(Format(DbxConsts::SMetaDataQuote, {std::string(name)}));
-      i = end;
-    } else if (c == '.') {
-      parts.push_back(std::move(current));
-      current.clear();
-      ++i;
-    } else {
-      current.push_back(c);
-      ++i;
-    }
-  }
-  parts.push_back(std::move(current));
-  return parts;
 }
 
 }  // namespace Plexaro::Dbx

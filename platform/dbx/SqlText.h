@@ -1,5 +1,5 @@
-// Small text rules that several drivers share: finding a second statement in a command text,
-// matching schema name patterns, and splitting qualified names.
+// Small text rules that several drivers share: finding a second statement in a command text
+// and matching schema name patterns (qualified names are read by ReadQualifiedName).
 #pragma once
 
 #include <functional>
@@ -55,9 +55,5 @@ std::string FirstWord(std::string_view sql, const TSqlDialect &dialect = {});
 // A LIKE pattern: % matches any run, _ one character (a UTF-8 sequence counts as one).
 // An empty pattern matches everything.
 bool MatchesPattern(std::string_view pattern, std::string_view text, bool caseSensitive);
-
-// Splits a.b.c at dots outside double quotes (or the given quote); a quoted part loses its quotes
-// and its doubled quotes. Raises EDatabaseError on an unterminated quote.
-std::vector<std::string> SplitQualifiedName(std::string_view name, char quote = '"');
 
 }  // namespace Plexaro::Dbx

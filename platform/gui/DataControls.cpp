@@ -27,20 +27,11 @@ namespace Plexaro {
 
 namespace {
 
-bool IsMemo(TFieldType type) {
-  return type == ftMemo || type == ftFmtMemo || type == ftWideMemo;
-}
-
-bool IsBlob(TFieldType type) {
-  return type == ftBlob || type == ftGraphic || type == ftTypedBinary || type == ftParadoxOle ||
-         type == ftDBaseOle;
-}
-
 // What a grid cell shows of a field: the text, empty for Null, a marker for large values.
 QString CellText(const TField *field) {
   if (!field) return QString();
-  if (IsMemo(field->DataType())) return QStringLiteral("(MEMO)");
-  if (IsBlob(field->DataType())) return QStringLiteral("(BLOB)");
+  if (IsMemoType(field->DataType())) return QStringLiteral("(MEMO)");
+  if (IsBinaryBlobType(field->DataType())) return QStringLiteral("(BLOB)");
   if (field->IsNull()) return QString();
   return ToQString(field->AsString());
 }
@@ -607,7 +598,7 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
   if (index.row() == LiveRow()) {
     TField *field = ColumnField(index.column());
-    if (role == Qt::EditRole && field && !field->IsNull() && !IsBlob(field->DataType()))
+    if (role == Qt::EditRole && field && !field->IsNull() && !IsBinaryBlobType(field->DataType()))
       return ToQString(field->AsString());
     return CellText(field);
   }
@@ -641,7 +632,7 @@ Qt::ItemFlags TDBGridModel::flags(const QModelIndex &index) const {
   Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
   TField *field = ColumnField(index.column());
   TDataSet *ds = DataSet();
-  if (!FReadOnly && field && !field->ReadOnly() && !IsBlob(field->DataType()) && ds && ds->CanModify() &&
+  if (!FReadOnly && field && !field->ReadOnly() && !IsBinaryBlobType(field->DataType()) && ds && ds->CanModify() &&
       (Editing() || (DataSource() && DataSource()->AutoEdit())))
     flags |= Qt::ItemIsEditable;
   return flags;

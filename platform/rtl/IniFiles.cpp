@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Utf8.h"
 
 namespace Plexaro {
 
@@ -57,36 +58,6 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
-// Decodes one UTF-8 sequence at s[i]; malformed input yields U+FFFD and skips one byte.
-uint32_t NextCodePoint(std::string_view s, size_t &i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) {
-    ++i;
-    return b;
-  }
-  int extra = (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : 0;
-  if (extra == 0 || i + extra >= s.size()) {
-    ++i;
-    return Replacement;
-  }
-  uint32_t cp = b & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) {
-      ++i;
-      return Replacement;
-    }
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  static constexpr uint32_t Minimum[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < Minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return Replacement;
-  }
-  i += extra + 1;
-  return cp;
-}
-
 std::string Utf8ToUtf16(std::string_view s, bool bigEndian) {
   std::string out;
   out.reserve(s.size() * 2);
@@ -97,7 +68,9 @@ std::string Utf8ToUtf16(std::string_view s, bool bigEndian) {
   };
   size_t i = 0;
   while (i < s.size()) {
-    uint32_t cp = NextCodePoint(s, i);
+    const TUtf8Step step = Utf8Step(s, i);  // an ill-formed byte becomes U+FFFD
+    i += step.Length;
+    uint32_t cp = step.CodePoint;
     if (cp >= 0x10000) {
       cp -= 0x10000;
       put(0xD800 + (cp >> 10));

@@ -204,6 +204,22 @@ std::string TrimRight(std::string_view s) {
 
 std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
 
+std::vector<std::string> SplitList(std::string_view list, char separator, const TListSplit &how) {
+  std::vector<std::string> items;
+  if (list.empty()) return items;
+  size_t start = 0;
+  bool quoted = false;
+  for (size_t i = 0; i <= list.size(); ++i) {
+    if (i < list.size() && how.Quoted && list[i] == '"') quoted = !quoted;
+    if (i < list.size() && (list[i] != separator || quoted)) continue;
+    const std::string_view raw = list.substr(start, i - start);
+    std::string item = how.Trimmed ? Trim(raw) : std::string(raw);
+    if (!item.empty() || how.KeepEmpty) items.push_back(std::move(item));
+    start = i + 1;
+  }
+  return items;
+}
+
 std::string IntToStr(int64_t v) { return std::to_string(v); }
 
 bool TryStrToInt64(std::string_view s, int64_t &v) {

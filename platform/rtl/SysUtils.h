@@ -93,6 +93,16 @@ std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
+// How SplitList reads a list.
+struct TListSplit {
+  bool Quoted = false;     // a separator between double quotes belongs to the item
+  bool KeepEmpty = false;  // an empty item keeps its place (an empty list still has none)
+  bool Trimmed = true;     // blanks around an item are dropped
+};
+// The items of a list such as "A; B;C" (field, key and parameter lists); the quotes of a
+// quoted item stay in it.
+std::vector<std::string> SplitList(std::string_view list, char separator = ';', const TListSplit &how = {});
+
 std::string IntToStr(int64_t v);
 int StrToInt(std::string_view s);  // EConvertError "'%s' is not a valid integer value"
 int StrToIntDef(std::string_view s, int def);

@@ -20,21 +20,6 @@ namespace {
 constexpr const char *ReservedFieldNames[] = {"ADMIN", "UPDATE", "INSERT", "DELETE",
                                               "USER",  "DESC",   "ORDER",  "WHERE"};
 
-// A name as a statement may hold it: plain or quoted identifiers joined by dots, nothing else.
-bool IsWellFormedName(const std::string &name) {
-  const std::vector<TSqlToken> tokens = TokenizeSql(name, true);
-  if (tokens.empty()) return false;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const TSqlToken &t = tokens[i];
-    if (i % 2 == 1) {
-      if (!t.IsSymbol('.')) return false;
-    } else if (!(t.Kind == TSqlTokenKind::Word || t.Kind == TSqlTokenKind::QuotedIdentifier) || t.Unterminated) {
-      return false;
-    }
-  }
-  return tokens.size() % 2 == 1;
-}
-
 bool ValueChanged(const Variant &current, const Variant &stored) {
   const Variant a = current.IsEmpty() ? Variant::Null() : current;
   const Variant b = stored.IsEmpty() ? Variant::Null() : stored;
@@ -123,7 +108,7 @@ std::string TKZQDBDataSet::QualifiedParamName(const std::string &fieldName) cons
 // quoted whole, so no text of a name can end the identifier.
 std::string TKZQDBDataSet::StatementTableName() {
   const std::string table = GetTableName();
-  if (table.empty() || IsWellFormedName(table)) return table;
+  if (table.empty() || ReadQualifiedName(table).WellFormed()) return table;
   return DoubleQuoted(table);
 }
 

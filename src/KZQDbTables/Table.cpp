@@ -26,23 +26,6 @@ bool IsDoubleQuotedName(const std::string &name) {
          !tokens[0].Unterminated;
 }
 
-// Plain or quoted identifiers joined by dots, nothing else.
-bool IsWellFormedName(const std::string &name) {
-  const std::vector<TSqlToken> tokens = TokenizeSql(name, true);
-  if (tokens.empty() || tokens.size() % 2 == 0) return false;
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const TSqlToken &t = tokens[i];
-    if (i % 2 == 1) {
-      if (!t.IsSymbol('.')) return false;
-    } else if (t.Kind == TSqlTokenKind::QuotedIdentifier) {
-      if (t.Unterminated) return false;
-    } else if (t.Kind != TSqlTokenKind::Word || !IsPlainIdentifier(std::string(TokenText(name, t)))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 using TColumnSQL = std::function<std::string(const std::string &)>;
 
 // The name spelled exactly so in names, else the one that differs only in letter case; empty
@@ -60,28 +43,8 @@ std::string MatchingName(const std::vector<std::string> &names, const std::strin
 // A parameter reference: :name for a plain name, :"name" for any other.
 std::string ParamSQL(const std::string &name) { return ":" + (IsPlainIdentifier(name) ? name : DoubleQuoted(name)); }
 
-// The names of a ";"-separated field list, trimmed, empty ones left out; a ";" inside double
-// quotes belongs to the name.
-std::vector<std::string> SplitFieldList(const std::string &list) {
-  std::vector<std::string> names;
-  std::string current;
-  bool quoted = false;
-  auto flush = [&] {
-    std::string name = Trim(current);
-    if (!name.empty()) names.push_back(std::move(name));
-    current.clear();
-  };
-  for (char c : list) {
-    if (c == '"') quoted = !quoted;
-    if (c == ';' && !quoted) {
-      flush();
-      continue;
-    }
-    current.push_back(c);
-  }
-  flush();
-  return names;
-}
+// A ";"-separated field list: a ";" inside double quotes belongs to the name.
+constexpr TListSplit FieldList{.Quoted = true};
 
 // The name without its one pair of double quotes (doubled ones undone); others unchanged.
 std::string Unquoted(const std::string &name) {
@@ -100,10 +63,10 @@ std::string RemoveFirst(const std::string &text, const std::string &what) {
 std::string GetIndexOrderByFields(const TColumnSQL &columnSQL, const TIndexDef *def) {
   PLEXARO_ASSERT(def != nullptr);
   std::vector<std::string> desc;
-  for (const std::string &name : SplitFieldList(def->DescFields())) desc.push_back(Unquoted(name));
+  for (const std::string &name : SplitList(def->DescFields(), ';', FieldList)) desc.push_back(Unquoted(name));
   const bool descending = def->Options().Contains(ixDescending);
   std::string result;
-  for (const std::string &field : SplitFieldList(def->Fields())) {
+  for (const std::string &field : SplitList(def->Fields(), ';', FieldList)) {
     const std::string name = Unquoted(field);
     if (!result.empty()) result += ", ";
     result += columnSQL(name);
@@ -116,7 +79,7 @@ std::string GetIndexOrderByFields(const TColumnSQL &columnSQL, const TIndexDef *
 // The names of a field list for the order by the primary index or IndexFieldNames.
 std::string FieldListSQL(const TColumnSQL &columnSQL, const std::string &list) {
   std::string result;
-  for (const std::string &name : SplitFieldList(list)) {
+  for (const std::string &name : SplitList(list, ';', FieldList)) {
     if (!result.empty()) result += ",";
     result += columnSQL(name);
   }
@@ -190,12 +153,9 @@ namespace {
 // The parts of the name: of one pair of double quotes, of a well-formed (qualified) name; a
 // name that reads like a desktop file, or any other text, is one part.
 std::vector<std::string> TableNameParts(const std::string &name) {
-  if (IsDoubleQuotedName(name) || AdjustSchemaInfoObjName(name) != name || !IsWellFormedName(name))
-    return {Unquoted(name)};
-  std::vector<std::string> parts;
-  for (const TSqlToken &t : TokenizeSql(name))
-    if (!t.IsSymbol('.')) parts.push_back(t.Identifier());
-  return parts;
+  if (IsDoubleQuotedName(name) || AdjustSchemaInfoObjName(name) != name) return {Unquoted(name)};
+  const TQualifiedName qualified = ReadQualifiedName(name, {}, TNameWords::PlainOnly);
+  return qualified.WellFormed() ? qualified.Names() : std::vector<std::string>{Unquoted(name)};
 }
 
 // The table of that name in the catalog: the one spelled exactly so, else the one that differs
@@ -214,7 +174,8 @@ std::string CatalogTableName(Dbx::Connection &connection, const std::string &sch
 std::string TKZQTable::TableName() const {
   if (FTableName.empty() || IsDoubleQuotedName(FTableName)) return FTableName;
   if (AdjustSchemaInfoObjName(FTableName) != FTableName) return DoubleQuoted(FTableName);
-  return IsWellFormedName(FTableName) ? FTableName : DoubleQuoted(FTableName);
+  const bool wellFormed = ReadQualifiedName(FTableName, {}, TNameWords::PlainOnly).WellFormed();
+  return wellFormed ? FTableName : DoubleQuoted(FTableName);
 }
 
 // TableName keeps the name as it was set (upper case); the statements name the table as the

@@ -40,18 +40,8 @@ std::string CommandNamePart(const std::string &part) {
   return part;
 }
 
-std::vector<std::string> SplitFields(const std::string &fields) {
-  std::vector<std::string> entries;
-  if (fields.empty()) return entries;
-  size_t start = 0;
-  for (;;) {
-    const size_t semicolon = fields.find(';', start);
-    entries.push_back(fields.substr(start, semicolon - start));
-    if (semicolon == std::string::npos) break;
-    start = semicolon + 1;
-  }
-  return entries;
-}
+// The columns of an index by position: a column not yet placed is an empty entry.
+constexpr TListSplit IndexFieldEntries{.KeepEmpty = true, .Trimmed = false};
 
 std::string JoinFields(const std::vector<std::string> &entries) {
   std::string fields;
@@ -73,7 +63,7 @@ void ApplyDescending(TIndexDef &def, const std::vector<std::string> &descending)
   std::vector<std::string> desc;
   int columns = 0;
   bool all = true;
-  for (const std::string &field : SplitFields(def.Fields())) {
+  for (const std::string &field : SplitList(def.Fields(), ';', IndexFieldEntries)) {
     if (field.empty()) continue;
     ++columns;
     if (std::find(descending.begin(), descending.end(), field) != descending.end()) desc.push_back(field);
@@ -105,7 +95,7 @@ std::string AddFieldName(const std::string &list, const std::string &name) {
 
 void PlaceOracleIndexField(TIndexDef &def, const std::string &column, int position) {
   if (position < 1) return;
-  std::vector<std::string> entries = SplitFields(def.Fields());
+  std::vector<std::string> entries = SplitList(def.Fields(), ';', IndexFieldEntries);
   if (static_cast<int>(entries.size()) < position) entries.resize(position);
   entries[position - 1] = column;
   def.SetFields(JoinFields(entries));

@@ -8,22 +8,15 @@
 
 #include "platform/db/DataSource.h"
 #include "tests/support/MemDataSet.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Plexaro;
+using Plexaro::Testing::MessageOf;
 using Plexaro::Testing::TMemDataSet;
 
 namespace {
 
 using Log = std::vector<std::string>;
-
-std::string Message(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const Exception &e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 TComponentPtr<TMemDataSet> MakeData(const std::string &name, int records) {
   auto ds = Make<TMemDataSet>();
@@ -188,7 +181,7 @@ TEST(DataLink, LifetimesUnlinkBothSides) {
   auto other = Make<TDataSource>();
   fixed.SetDataSource(other.get());
   fixed.SetDataSourceFixed(true);
-  EXPECT_EQ(Message([&] { fixed.SetDataSource(nullptr); }), "DataSource cannot be changed");
+  EXPECT_EQ(MessageOf([&] { fixed.SetDataSource(nullptr); }), "DataSource cannot be changed");
   fixed.SetDataSourceFixed(false);
 }
 
@@ -290,7 +283,7 @@ TEST(MasterDataLink, ClosedDetailHearsNothingAndPendingDetailEditIsPosted) {
 
 TEST(MasterDataLink, UnknownMasterFieldIsReported) {
   MasterDetail md;
-  EXPECT_EQ(Message([&] { md.link.SetFieldNames("ID;NOPE"); }), "Master: Field 'NOPE' not found");
+  EXPECT_EQ(MessageOf([&] { md.link.SetFieldNames("ID;NOPE"); }), "Master: Field 'NOPE' not found");
   EXPECT_TRUE(md.link.Fields().empty());
 }
 
@@ -306,7 +299,7 @@ TEST(MasterDataLink, DetailDataSetsAndCircularLinks) {
   EXPECT_TRUE(md.master->IsLinkedTo(detailSource.get())) << "the detail's source leads back to the master";
   EXPECT_TRUE(md.detail->IsLinkedTo(detailSource.get())) << "its own source";
   EXPECT_TRUE(md.masterSource->IsLinkedTo(md.detail.get()));
-  EXPECT_EQ(Message([&] { md.masterSource->SetDataSet(md.detail.get()); }),
+  EXPECT_EQ(MessageOf([&] { md.masterSource->SetDataSet(md.detail.get()); }),
             "MasterSource: Circular datalinks are not allowed");
   EXPECT_EQ(md.masterSource->DataSet(), md.master.get());
 }

@@ -9,9 +9,11 @@
 #include "platform/db/DataSet.h"
 #include "platform/rtl/Strings.h"
 #include "tests/support/MemDataSet.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Plexaro;
 using Plexaro::Testing::LogDataSetEvents;
+using Plexaro::Testing::MessageOf;
 using Plexaro::Testing::TMemDataSet;
 
 namespace {
@@ -36,15 +38,6 @@ std::string Names(const TMemDataSet &ds) {
   std::string names;
   for (int i = 0; i < ds.StoredRecordCount(); ++i) names += ds.StoredRecord(i)[1].AsString();
   return names;
-}
-
-std::string Message(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const Exception &e) {
-    return e.Message();
-  }
-  return "(no error)";
 }
 
 // Records the virtual steps of opening and closing, and the state each ran in.
@@ -239,7 +232,7 @@ TEST(DataSetNavigation, EmptyDataSetIsBofAndEofWithNullFields) {
   EXPECT_TRUE(ds->Eof());
   EXPECT_TRUE(ds->FieldByName("NAME")->IsNull());
   EXPECT_EQ(ds->MoveBy(1), 0);
-  EXPECT_EQ(Message([&] { ds->Delete(); }), "People: Cannot perform this operation on an empty dataset");
+  EXPECT_EQ(MessageOf([&] { ds->Delete(); }), "People: Cannot perform this operation on an empty dataset");
 }
 
 TEST(DataSetEditing, EditInsertAppendDeletePostAndCancel) {
@@ -447,7 +440,7 @@ TEST(DataSetEditing, RefusalsLeaveTheDataSetAsItWas) {
     ds->Open();
     Log log;
     LogDataSetEvents(*ds, log);
-    EXPECT_EQ(Message([&] { c.act(*ds); }), c.message);
+    EXPECT_EQ(MessageOf([&] { c.act(*ds); }), c.message);
     EXPECT_EQ(ds->State(), dsBrowse);
     EXPECT_EQ(Names(*ds), "ABC");
     EXPECT_TRUE(log.empty()) << log.front();
@@ -459,7 +452,7 @@ TEST(DataSetEditing, ReadOnlyFieldRefusesAWrite) {
   ds->Open();
   ds->FieldByName("NAME")->SetReadOnly(true);
   ds->Edit();
-  EXPECT_EQ(Message([&] { ds->FieldByName("NAME")->SetAsString("X"); }), "Field 'NAME' cannot be modified");
+  EXPECT_EQ(MessageOf([&] { ds->FieldByName("NAME")->SetAsString("X"); }), "Field 'NAME' cannot be modified");
   ds->FieldByName("ID")->SetAsInteger(5);
   ds->Post();
   EXPECT_EQ(Names(*ds), "ABC");
@@ -472,7 +465,7 @@ TEST(DataSetEditing, RequiredFieldAndPostErrorActions) {
   ds->FieldByName("NAME")->SetRequired(true);
   ds->Append();
   ds->FieldByName("ID")->SetAsInteger(4);
-  EXPECT_EQ(Message([&] { ds->Post(); }), "Field 'NAME' must have a value");
+  EXPECT_EQ(MessageOf([&] { ds->Post(); }), "Field 'NAME' must have a value");
   EXPECT_EQ(ds->State(), dsInsert) << "a failed post keeps the insert";
 
   ds->OnPostError = [](TDataSet *, EDatabaseError &, TDataAction &action) { action = daAbort; };
@@ -535,7 +528,7 @@ TEST(DataSetErrors, MessagesNameTheDataSet) {
     SCOPED_TRACE(c.name);
     auto ds = MakePeople({{1, "A"}}, c.dataSetName);
     if (c.open) ds->Open();
-    EXPECT_EQ(Message([&] { c.act(*ds); }), c.message);
+    EXPECT_EQ(MessageOf([&] { c.act(*ds); }), c.message);
     EXPECT_EQ(ds->Active(), c.open);
   }
 }
@@ -594,8 +587,8 @@ TEST(DataSetStateValues, OldNewAndCurValueGoThroughTheHooks) {
   EXPECT_EQ(name->OldValue(), Variant("newer"));
 
   ds->Refuse = true;
-  EXPECT_EQ(Message([&] { name->OldValue(); }), "Values: Not allowed here");
-  EXPECT_EQ(Message([&] { name->SetNewValue(1); }), "Values: Not allowed here");
+  EXPECT_EQ(MessageOf([&] { name->OldValue(); }), "Values: Not allowed here");
+  EXPECT_EQ(MessageOf([&] { name->SetNewValue(1); }), "Values: Not allowed here");
   EXPECT_EQ(ds->State(), dsBrowse);
 }
 

@@ -9,20 +9,13 @@
 #include "platform/db/FieldDefs.h"
 #include "platform/db/Fields.h"
 #include "tests/support/MemDataSet.h"
+#include "tests/support/TestSupport.h"
 
 using namespace Plexaro;
+using Plexaro::Testing::MessageOf;
 using Plexaro::Testing::TMemDataSet;
 
 namespace {
-
-std::string Message(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const Exception &e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 std::string ClassNameOf(TFieldClass c) {
   return c ? c->Name : "nil";
@@ -177,7 +170,7 @@ TEST(FieldClasses, RefusedDefinitionsLeaveTheDataSetClosed) {
     auto ds = Make<TMemDataSet>();
     ds->FieldDefs().Add("A", ftInteger);
     ds->FieldDefs().Add("C", c.type, c.size);
-    EXPECT_EQ(Message([&] { ds->Open(); }), c.message);
+    EXPECT_EQ(MessageOf([&] { ds->Open(); }), c.message);
     EXPECT_FALSE(ds->Active());
     EXPECT_EQ(ds->FieldCount(), 0) << "fields made before the refusal are freed";
     EXPECT_EQ(ds->ComponentCount(), 0);
@@ -299,7 +292,7 @@ TEST(FieldValues, DateAndTimeFieldsShowAndTakeTheirOwnPart) {
   for (const TFieldType type : {ftDate, ftTime}) {
     auto ds = OneField(type);
     EXPECT_EQ(ds->FieldByName("F")->AsString(), "");
-    EXPECT_EQ(Message([&] { ds->FieldByName("F")->SetAsString("25:00"); }), "'25:00' is not a valid date and time");
+    EXPECT_EQ(MessageOf([&] { ds->FieldByName("F")->SetAsString("25:00"); }), "'25:00' is not a valid date and time");
   }
 }
 
@@ -339,12 +332,12 @@ TEST(FieldValues, UnconvertibleTextIsRefused) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
     auto ds = OneField(c.type);
-    EXPECT_EQ(Message([&] { ds->FieldByName("F")->SetAsString(c.text); }), c.message);
+    EXPECT_EQ(MessageOf([&] { ds->FieldByName("F")->SetAsString(c.text); }), c.message);
     EXPECT_TRUE(ds->FieldByName("F")->IsNull());
   }
   auto ds = OneField(ftString);
   ds->FieldByName("F")->SetAsString("text");
-  EXPECT_EQ(Message([&] { ds->FieldByName("F")->AsInteger(); }),
+  EXPECT_EQ(MessageOf([&] { ds->FieldByName("F")->AsInteger(); }),
             "'text' is not a valid integer value for field 'F'");
 }
 
@@ -360,7 +353,7 @@ TEST(Fields, NamesLabelsAndTheFieldList) {
   EXPECT_EQ(fields.FindField("nope"), nullptr);
   EXPECT_EQ(fields.FieldByNumber(3), fields[2]);
   EXPECT_EQ(fields.IndexOf(fields[2]), 2);
-  EXPECT_EQ(Message([&] { fields.Fields(5); }), "List index out of bounds (5)");
+  EXPECT_EQ(MessageOf([&] { fields.Fields(5); }), "List index out of bounds (5)");
   EXPECT_EQ(fields[1]->DisplayWidth(), 12);
   EXPECT_EQ(fields[2]->DisplayWidth(), 5);
   EXPECT_EQ(fields[0]->DisplayWidth(), 10);
@@ -369,7 +362,7 @@ TEST(Fields, NamesLabelsAndTheFieldList) {
   EXPECT_EQ(name->DisplayName(), "NAME");
   name->SetDisplayLabel("Full name");
   EXPECT_EQ(name->DisplayLabel(), "Full name");
-  EXPECT_EQ(Message([&] { name->SetFieldName("id"); }), "People: Duplicate field name 'id'");
+  EXPECT_EQ(MessageOf([&] { name->SetFieldName("id"); }), "People: Duplicate field name 'id'");
   name->SetIndex(0);
   EXPECT_EQ(fields[0], name);
   EXPECT_EQ(name->Index(), 0);
@@ -380,9 +373,9 @@ TEST(Fields, NamesLabelsAndTheFieldList) {
 TEST(Fields, FieldWithoutDataSetHasNoValue) {
   auto f = Make<TIntegerField>();
   f->SetFieldName("LOOSE");
-  EXPECT_EQ(Message([&] { f->Value(); }), "Field 'LOOSE' has no dataset");
-  EXPECT_EQ(Message([&] { f->SetAsInteger(1); }), "Field 'LOOSE' has no dataset");
-  EXPECT_EQ(Message([&] { f->OldValue(); }), "Field 'LOOSE' has no dataset");
+  EXPECT_EQ(MessageOf([&] { f->Value(); }), "Field 'LOOSE' has no dataset");
+  EXPECT_EQ(MessageOf([&] { f->SetAsInteger(1); }), "Field 'LOOSE' has no dataset");
+  EXPECT_EQ(MessageOf([&] { f->OldValue(); }), "Field 'LOOSE' has no dataset");
   EXPECT_EQ(f->Index(), -1);
 }
 
@@ -392,14 +385,14 @@ TEST(FieldDefs, AddFindAssignAndUpdated) {
   TFieldDefs &defs = ds->FieldDefs();
   defs.Add("ID", ftInteger);
   defs.Add("NAME", ftString, 25, true);
-  EXPECT_EQ(Message([&] { defs.Add("id", ftString); }), "People: Duplicate field name 'id'");
-  EXPECT_EQ(Message([&] { defs.Add("", ftString); }), "People: Field name missing");
-  EXPECT_EQ(Message([&] { defs.Items(1)->SetName("Id"); }), "Duplicate name 'Id' in TFieldDefs");
+  EXPECT_EQ(MessageOf([&] { defs.Add("id", ftString); }), "People: Duplicate field name 'id'");
+  EXPECT_EQ(MessageOf([&] { defs.Add("", ftString); }), "People: Field name missing");
+  EXPECT_EQ(MessageOf([&] { defs.Items(1)->SetName("Id"); }), "Duplicate name 'Id' in TFieldDefs");
   EXPECT_EQ(defs.Items(1)->Name(), "NAME");
   EXPECT_EQ(defs.Find("name")->Size(), 25);
   EXPECT_TRUE(defs.Find("NAME")->Required());
   EXPECT_EQ(defs.IndexOf("nope"), -1);
-  EXPECT_EQ(Message([&] { defs.Items(2); }), "List index out of bounds (2)");
+  EXPECT_EQ(MessageOf([&] { defs.Items(2); }), "List index out of bounds (2)");
 
   defs.Update();
   EXPECT_TRUE(defs.Updated());
@@ -439,7 +432,7 @@ TEST(FieldDefs, CreateFieldNeedsAClosedDataSet) {
   ds->FieldDefs().Add("ID", ftInteger);
   ds->FieldDefs().Add("EXTRA", ftInteger);
   ds->Open();
-  EXPECT_EQ(Message([&] { ds->FieldDefs().Find("EXTRA")->CreateField(ds.get(), "EXTRA2"); }),
+  EXPECT_EQ(MessageOf([&] { ds->FieldDefs().Find("EXTRA")->CreateField(ds.get(), "EXTRA2"); }),
             "People: Cannot perform this operation on an open dataset");
   EXPECT_EQ(ds->ComponentCount(), 2) << "the refused field is freed";
   ds->Close();

@@ -293,3 +293,90 @@ TEST(SqlTokenizer, ReadQuotedUndoesDoubledQuotes) {
   value.clear();
   EXPECT_EQ(ReadQuoted("'open''", 0, value), std::string_view::npos);
 }
+
+// The qualified-name reader: parts as written (quoted ones without quotes, dots inside quotes
+// kept), nothing else allowed, and the quotes and comments of the dialect it is given.
+TEST(SqlTokenizer, QualifiedNamesAreReadPartByPart) {
+  using Names = std::vector<std::string>;
+  const struct Case {
+    const char *Dialect;
+    TSqlDialect Rules;
+    std::string Text;
+    TNameWords Words;
+    Names Parts;  // empty: no qualified name
+    bool Unterminated;
+  } cases[] = {
+      {"default", {}, "T", TNameWords::AnyWord, {"T"}, false},
+      {"default", {}, "Sales.Orders", TNameWords::AnyWord, {"Sales", "Orders"}, false},
+      {"default", {}, "cat.sch.T", TNameWords::AnyWord, {"cat", "sch", "T"}, false},
+      {"default", {}, "\"Sales\".\"My Table\"", TNameWords::PlainOnly, {"Sales", "My Table"}, false},
+      {"default", {}, "\"My.Schema\".\"a\"\"b\"", TNameWords::AnyWord, {"My.Schema", "a\"b"}, false},
+      {"default", {}, "mixedCase.\"MixedCase\"", TNameWords::PlainOnly, {"mixedCase", "MixedCase"}, false},
+      {"default", {}, "\"\"", TNameWords::AnyWord, {""}, false},
+      {"default", {}, "[Order Details].x", TNameWords::AnyWord, {"Order Details", "x"}, false},
+      {"default", {}, "`a`.b", TNameWords::AnyWord, {"a", "b"}, false},
+      // Words that are no plain identifiers: either rule.
+      {"default", {}, "a$b.c#d", TNameWords::AnyWord, {"a$b", "c#d"}, false},
+      {"default", {}, "a$b.c#d", TNameWords::PlainOnly, {}, false},
+      {"default", {}, "Kunde\xC3\x9C", TNameWords::AnyWord, {"Kunde\xC3\x9C"}, false},
+      {"default", {}, "Kunde\xC3\x9C", TNameWords::PlainOnly, {}, false},
+      // Anything but names and dots.
+      {"default", {}, "", TNameWords::AnyWord, {}, false},
+      {"default", {}, "a b", TNameWords::AnyWord, {}, false},
+      {"default", {}, "a .b", TNameWords::AnyWord, {}, false},
+      {"default", {}, " a", TNameWords::AnyWord, {}, false},
+      {"default", {}, "a.", TNameWords::AnyWord, {}, false},
+      {"default", {}, ".a", TNameWords::AnyWord, {}, false},
+      {"default", {}, "a..b", TNameWords::AnyWord, {}, false},
+      {"default", {}, "a/*c*/.b", TNameWords::AnyWord, {}, false},
+      {"default", {}, "1abc", TNameWords::AnyWord, {}, false},
+      {"default", {}, "'a'.b", TNameWords::AnyWord, {}, false},
+      {"default", {}, "t; drop table x", TNameWords::AnyWord, {}, false},
+      {"default", {}, "\"open", TNameWords::AnyWord, {}, true},
+      {"default", {}, "a.\"b", TNameWords::AnyWord, {}, true},
+      // The dialect says which quotes name and what starts a comment.
+      {"MySQL", TSqlDialect::MySql(), "`My Db`.`T`", TNameWords::AnyWord, {"My Db", "T"}, false},
+      {"MySQL", TSqlDialect::MySql(), "\"x\".y", TNameWords::AnyWord, {"x", "y"}, false},
+      {"MySQL", TSqlDialect::MySql(), "[a]", TNameWords::AnyWord, {}, false},
+      {"MySQL", TSqlDialect::MySql(), "a#b", TNameWords::AnyWord, {}, false},
+      {"Firebird", TSqlDialect::Firebird(), "`a`", TNameWords::AnyWord, {}, false},
+      {"Firebird", TSqlDialect::Firebird(), "\"Mixed\".lower", TNameWords::AnyWord, {"Mixed", "lower"}, false},
+      {"backquotes", TSqlDialect::NamesQuotedBy('`'), "`a`.\"b\"", TNameWords::AnyWord, {"a", "b"}, false},
+      {"backquotes", TSqlDialect::NamesQuotedBy('`'), "[a]", TNameWords::AnyWord, {}, false},
+      {"double quotes", TSqlDialect::NamesQuotedBy('"'), "`a`", TNameWords::AnyWord, {}, false},
+      {"brackets", TSqlDialect::NamesQuotedBy('['), "[a]].b].c", TNameWords::AnyWord, {"a].b", "c"}, false},
+      // Any text between the dots: patterns, blanks and empty parts, quoted runs undone.
+      {"default", {}, "S1.Ord%", TNameWords::AnyText, {"S1", "Ord%"}, false},
+      {"default", {}, "My Table.x y", TNameWords::AnyText, {"My Table", "x y"}, false},
+      {"default", {}, "a..b", TNameWords::AnyText, {"a", "", "b"}, false},
+      {"default", {}, "", TNameWords::AnyText, {""}, false},
+      {"default", {}, "a\"b.\"c.d", TNameWords::AnyText, {"ab.c", "d"}, false},
+      {"default", {}, "\"x.y\".\"Z\"\"z\"", TNameWords::AnyText, {"x.y", "Z\"z"}, false},
+      {"default", {}, "S1.\"open", TNameWords::AnyText, {}, true},
+      {"MySQL", TSqlDialect::MySql(), "`a b`.c", TNameWords::AnyText, {"a b", "c"}, false},
+      {"Firebird", TSqlDialect::Firebird(), "`a`.b", TNameWords::AnyText, {"`a`", "b"}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.Dialect) + ": " + c.Text);
+    const TQualifiedName name = ReadQualifiedName(c.Text, c.Rules, c.Words);
+    EXPECT_EQ(name.WellFormed(), !c.Parts.empty());
+    EXPECT_EQ(name.Unterminated, c.Unterminated);
+    // A text that is no qualified name stands for one name, spelled as given.
+    EXPECT_EQ(name.Names(), c.Parts.empty() ? Names{c.Text} : c.Parts);
+    const std::vector<TSqlToken> parts = name.PartsOrWhole();
+    ASSERT_EQ(parts.size(), c.Parts.empty() ? 1u : c.Parts.size());
+    if (c.Parts.empty()) {
+      EXPECT_EQ(parts[0].Kind, K::QuotedIdentifier);
+      EXPECT_EQ(parts[0].Value, c.Text);
+    }
+  }
+  // A part keeps how it was written: a quoted part is told from a word.
+  const TQualifiedName mixed = ReadQualifiedName("\"Sch\".t");
+  ASSERT_EQ(mixed.Parts.size(), 2u);
+  EXPECT_EQ(mixed.Parts[0].Kind, K::QuotedIdentifier);
+  EXPECT_EQ(mixed.Parts[1].Kind, K::Word);
+  const TQualifiedName text = ReadQualifiedName("\"Sch\".t%", {}, TNameWords::AnyText);
+  ASSERT_EQ(text.Parts.size(), 2u);
+  EXPECT_EQ(text.Parts[0].Kind, K::QuotedIdentifier);
+  EXPECT_EQ(text.Parts[1].Kind, K::Word);
+}

@@ -395,7 +395,7 @@ TEST_P(DriverConformance, StatementsOutlivingTheirConnectionFailCleanly) {
 TEST_P(DriverConformance, MessagesNeverCarryThePassword) {
   Dbx::DriverParams p = Ctx().FailingParams(FFolder.Path());
   p.Set("Password", "s3cr3t-Pa55");
-  const std::string message = ErrorOf([&] { Dbx::DriverRegistry::Instance().GetDriver(Ctx().DriverName)->Connect(p); });
+  const std::string message = MessageOf([&] { Dbx::DriverRegistry::Instance().GetDriver(Ctx().DriverName)->Connect(p); });
   EXPECT_FALSE(message.empty());
   EXPECT_EQ(message.find("s3cr3t-Pa55"), std::string::npos) << message;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/dbx/DriverApi.h"
 #include "platform/dbx/RowSet.h"
+#include "tests/support/TestSupport.h"
 
 namespace Plexaro {
 
@@ -73,17 +74,6 @@ inline int ColumnIndex(const Dbx::Statement &st, const std::string &name) {
     if (st.Columns()[i].Name == name) return static_cast<int>(i);
   ADD_FAILURE() << "no column " << name;
   return -1;
-}
-
-// The message of the exception that f raises, "" when it raises none.
-template <typename F>
-std::string ErrorOf(F &&f) {
-  try {
-    f();
-  } catch (const std::exception &e) {
-    return e.what();
-  }
-  return {};
 }
 
 }  // namespace Plexaro::Testing

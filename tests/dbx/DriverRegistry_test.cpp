@@ -35,7 +35,7 @@ TEST(DriverRegistryTest, AnUnknownNameGivesANullDriverThatSaysWhy) {
   EXPECT_NE(dynamic_cast<Dbx::NullDriver *>(driver.get()), nullptr);
   EXPECT_EQ(driver->Name(), "NoSuchBase");
   EXPECT_TRUE(driver->DefaultParams().empty());
-  EXPECT_EQ(ErrorOf([&] { driver->Connect({}); }),
+  EXPECT_EQ(MessageOf([&] { driver->Connect({}); }),
             "Driver \"NoSuchBase\" is not available: it is not built in and no module plexaro_driver_nosuchbase.so "
             "was found in the driver folders");
   EXPECT_THROW(driver->Connect({}), EDatabaseError);
@@ -55,7 +55,7 @@ TEST(DriverRegistryTest, ModuleFilesComeFromTheDriverNameAlone) {
     if (*c.File == 0) {
       const auto driver = Registry().GetDriver(c.Name);
       EXPECT_NE(dynamic_cast<Dbx::NullDriver *>(driver.get()), nullptr) << c.Name;
-      EXPECT_NE(ErrorOf([&] { driver->Connect({}); }).find("not a valid driver name"), std::string::npos);
+      EXPECT_NE(MessageOf([&] { driver->Connect({}); }).find("not a valid driver name"), std::string::npos);
     }
   }
 }
@@ -76,7 +76,7 @@ TEST(DriverRegistryTest, LoadsAModuleByItsDriverName) {
   EXPECT_EQ(driver->Name(), "Template");
   EXPECT_EQ(driver->DefaultParams(), (std::vector<std::string>{"HostName=", "Database=", "User_Name=", "Password="}));
   // The module's code runs: its connect raises its own message.
-  EXPECT_EQ(ErrorOf([&] { driver->Connect({{"Password", "pw-123"}}); }), "Template: connecting is not written yet");
+  EXPECT_EQ(MessageOf([&] { driver->Connect({{"Password", "pw-123"}}); }), "Template: connecting is not written yet");
   EXPECT_EQ(Registry().GetDriver("template"), driver);  // loaded once, kept
 }
 
@@ -93,7 +93,7 @@ TEST(DriverRegistryTest, ModulesThatCannotServeGiveNullDrivers) {
   for (const Case &c : {Case{"Broken", "cannot be loaded"}, Case{"Impostor", "holds the driver \"Template\""}}) {
     const auto driver = Registry().GetDriver(c.Name);
     ASSERT_NE(dynamic_cast<Dbx::NullDriver *>(driver.get()), nullptr) << c.Name;
-    const std::string message = ErrorOf([&] { driver->Connect({}); });
+    const std::string message = MessageOf([&] { driver->Connect({}); });
     EXPECT_NE(message.find(c.Says), std::string::npos) << message;
     EXPECT_NE(message.find(std::string("Driver \"") + c.Name + "\""), std::string::npos) << message;
   }

@@ -85,7 +85,7 @@ TEST_F(FakeDriverTest, TheNthExecuteFails) {
   auto db = Open();
   auto st = db->Prepare("delete from T");
   EXPECT_NO_THROW(st->Execute());
-  EXPECT_EQ(ErrorOf([&] { st->Execute(); }), "Fake: lost the second one");
+  EXPECT_EQ(MessageOf([&] { st->Execute(); }), "Fake: lost the second one");
   EXPECT_NO_THROW(st->Execute());
   EXPECT_EQ(Script().Occurrences(FakePoint::Execute), 3);
 }
@@ -104,7 +104,7 @@ TEST_F(FakeDriverTest, AFailedCommitLeavesTheTransactionOpen) {
 
 TEST_F(FakeDriverTest, AFailedConnectGivesNoConnection) {
   Script().FailOn(FakePoint::Connect, 1, "Fake: host unreachable");
-  EXPECT_EQ(ErrorOf([] { Open(); }), "Fake: host unreachable");
+  EXPECT_EQ(MessageOf([] { Open(); }), "Fake: host unreachable");
   EXPECT_NO_THROW(Open());
 }
 
@@ -114,15 +114,15 @@ TEST_F(FakeDriverTest, ADisconnectAfterNRowsLosesTheConnection) {
   auto st = ExecSql(*db, "select * from CUSTOMER");
   ASSERT_TRUE(st->Next());
   ASSERT_TRUE(st->Next());
-  EXPECT_EQ(ErrorOf([&] { st->Next(); }), "Fake: server went away");
+  EXPECT_EQ(MessageOf([&] { st->Next(); }), "Fake: server went away");
   EXPECT_FALSE(db->Connected());
-  EXPECT_EQ(ErrorOf([&] { db->Prepare("select 1"); }), "Fake: the connection is closed");
+  EXPECT_EQ(MessageOf([&] { db->Prepare("select 1"); }), "Fake: the connection is closed");
   EXPECT_THROW(st->Value(0), EDatabaseError);
 }
 
 TEST_F(FakeDriverTest, RefusesASecondStatementAndFollowsItsCapabilities) {
   auto db = Open();
-  EXPECT_EQ(ErrorOf([&] { db->Prepare("delete from A; delete from B"); }),
+  EXPECT_EQ(MessageOf([&] { db->Prepare("delete from A; delete from B"); }),
             "Fake: the command text holds more than one statement; one execute runs exactly one statement");
   EXPECT_NO_THROW(db->Prepare("delete from A; -- and nothing else"));
   db->BeginTransaction(xilREADCOMMITTED);
@@ -149,7 +149,7 @@ TEST_F(FakeDriverTest, ProceduresReturnTheirScriptedOutputs) {
   EXPECT_EQ(call->OutputValue(1).AsInteger(), 42);
   EXPECT_EQ(Script().LogLines().back(), "call GET_TOTAL [7, NULL]");
   Script().Capabilities.StoredProcedures = false;
-  EXPECT_EQ(ErrorOf([&] { db->PrepareProcedure("GET_TOTAL", {}); }), "Fake: this driver has no stored procedures");
+  EXPECT_EQ(MessageOf([&] { db->PrepareProcedure("GET_TOTAL", {}); }), "Fake: this driver has no stored procedures");
 }
 
 TEST_F(FakeDriverTest, SchemaFactsMatchNamesWithTheirExactCase) {

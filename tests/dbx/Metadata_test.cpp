@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "plexaro_build.h"
-#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SchemaColumns.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "tests/support/TestSupport.h"
@@ -14,16 +13,6 @@ namespace Plexaro::Testing {
 namespace {
 
 using Strings = std::vector<std::string>;
-
-template <typename Body>
-std::string ErrorOf(Body &&body) {
-  try {
-    body();
-  } catch (const Exception &e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 class MetadataTest : public testing::Test {
  protected:
@@ -189,19 +178,19 @@ TEST_F(MetadataTest, CommandsRunSqlAndDieWithTheirConnection) {
   EXPECT_FALSE(reader->Next());
 
   command->SetCommandType("Dbx.Nothing");
-  EXPECT_EQ(ErrorOf([&] { command->ExecuteQuery(); }), Format(DbxConsts::SBadCommandType, {"Dbx.Nothing"}));
+  EXPECT_EQ(MessageOf([&] { command->ExecuteQuery(); }), "Unknown command type \"Dbx.Nothing\"");
   command->SetCommandType(TDBXCommandTypes::DbxMetaData);
   command->SetText("GetTables");
   std::unique_ptr<TDBXReader> tables = command->ExecuteQuery();
 
   c->Close();
   EXPECT_EQ(c->DBXConnection(), nullptr);
-  const std::string closed = Format(DbxConsts::SConnectionClosed, {"Sqlite"});
-  EXPECT_EQ(ErrorOf([&] { tables->Next(); }), closed);
-  EXPECT_EQ(ErrorOf([&] { command->ExecuteQuery(); }), closed);
+  const std::string closed = "Sqlite: the connection is closed";
+  EXPECT_EQ(MessageOf([&] { tables->Next(); }), closed);
+  EXPECT_EQ(MessageOf([&] { command->ExecuteQuery(); }), closed);
   EXPECT_FALSE(dbx->IsOpen());
   c->Open();  // a command of the earlier connection stays dead
-  EXPECT_EQ(ErrorOf([&] { command->ExecuteQuery(); }), closed);
+  EXPECT_EQ(MessageOf([&] { command->ExecuteQuery(); }), closed);
   EXPECT_EQ(c->DBXConnection()->CreateCommand()->Text(), "");
 }
 

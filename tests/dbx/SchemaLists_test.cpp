@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "plexaro_build.h"
-#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/DriverRegistry.h"
 #include "platform/dbx/SchemaColumns.h"
 #include "platform/dbx/SqlText.h"
@@ -203,9 +202,9 @@ TEST(SqlTextTest, TheFirstStatementRunsFromItsFirstTokenToItsLast) {
   const std::string routine = "create procedure p begin select 1; select 2; end";
   EXPECT_EQ(Dbx::SingleStatement(routine + ";\n-- done", "D", {}, body), routine);
   depth = 0;
-  EXPECT_EQ(ErrorOf([&] { Dbx::SingleStatement(routine + "; select 3", "D", {}, body); }),
-            Format(DbxConsts::SSecondStatement, {"D"}));
-  EXPECT_EQ(ErrorOf([&] { Dbx::SingleStatement(" ;-- x", "D"); }), Format(DbxConsts::SNoStatement, {"D"}));
+  EXPECT_EQ(MessageOf([&] { Dbx::SingleStatement(routine + "; select 3", "D", {}, body); }),
+            "D: the command text holds more than one statement; one execute runs exactly one statement");
+  EXPECT_EQ(MessageOf([&] { Dbx::SingleStatement(" ;-- x", "D"); }), "D: the command text holds no statement");
 }
 
 TEST(SqlTextTest, TrailingStatementsAndPatterns) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "plexaro_build.h"
-#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SqlConnection.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "platform/dbx/drivers/fake/Driver.h"
@@ -16,16 +15,6 @@ std::vector<std::string> Lines(const TStrings *s) {
   std::vector<std::string> lines;
   for (int i = 0; i < s->Count(); ++i) lines.push_back(s->Strings(i));
   return lines;
-}
-
-template <typename Body>
-std::string ErrorOf(Body &&body) {
-  try {
-    body();
-  } catch (const Exception &e) {
-    return e.Message();
-  }
-  return "(no error)";
 }
 
 class SqlConnectionTest : public testing::Test {
@@ -116,14 +105,14 @@ TEST_F(SqlConnectionTest, ConnectsWithItsParamsAndReportsEachStep) {
   // A refused connect leaves the connection closed and fires no AfterConnect.
   log.clear();
   Dbx::TheFakeScript().FailOn(Dbx::FakePoint::Connect, 2, "server down");
-  EXPECT_EQ(ErrorOf([&] { c->Open(); }), "server down");
+  EXPECT_EQ(MessageOf([&] { c->Open(); }), "server down");
   EXPECT_FALSE(c->Connected());
   EXPECT_EQ(c->DBXConnection(), nullptr);
   EXPECT_EQ(log, (std::vector<std::string>{"before connect"}));
 
   auto none = Make<TSQLConnection>();
   none->SetLoginPrompt(false);
-  EXPECT_EQ(ErrorOf([&] { none->Open(); }), DbxConsts::SMissingDriverName);
+  EXPECT_EQ(MessageOf([&] { none->Open(); }), "Missing Driver Name");
 }
 
 TEST_F(SqlConnectionTest, MetadataVersionFollowsTheBuildAndTheParameter) {
@@ -220,9 +209,9 @@ TEST_F(SqlConnectionTest, LoadsItsDefinitionOnConnectUnlessLoaded) {
     std::string Error;
   };
   const std::vector<Case> cases = {
-      {"", file, DbxConsts::SConnectionNameMissing},
-      {"Main", FDir.File("missing.ini"), Format(DbxConsts::SMissingDriverRegFile, {FDir.File("missing.ini")})},
-      {"Nowhere", file, Format(DbxConsts::SUnknownConnectionName, {"Nowhere"})},
+      {"", file, "Connection name missing"},
+      {"Main", FDir.File("missing.ini"), "Driver/Connection Registry File '" + FDir.File("missing.ini") + "' not found"},
+      {"Nowhere", file, "Connection definition 'Nowhere' not found"},
   };
   for (const Case &k : cases) {
     ScopedEnv other("PLEXARO_CONNECTIONS_FILE", k.File);
@@ -230,7 +219,7 @@ TEST_F(SqlConnectionTest, LoadsItsDefinitionOnConnectUnlessLoaded) {
     d->SetLoginPrompt(false);
     d->SetLoadParamsOnConnect(true);
     d->SetConnectionName(k.Name);
-    EXPECT_EQ(ErrorOf([&] { d->Open(); }), k.Error) << k.Name;
+    EXPECT_EQ(MessageOf([&] { d->Open(); }), k.Error) << k.Name;
     EXPECT_FALSE(d->Connected());
   }
 
@@ -287,7 +276,7 @@ TEST_F(SqlConnectionTest, DataSetsOpenItKeepItAndCloseWithIt) {
   EXPECT_EQ(Lines(&names), (std::vector<std::string>{"T"}));
   c.reset();  // a data set never keeps a dead connection
   EXPECT_EQ(q1->SQLConnection(), nullptr);
-  EXPECT_EQ(ErrorOf([&] { q1->Open(); }), DbxConsts::SMissingSQLConnection);
+  EXPECT_EQ(MessageOf([&] { q1->Open(); }), "SQLConnection property required for this operation");
 }
 
 #if !PLEXARO_OLDEST_BUILD
@@ -315,7 +304,7 @@ TEST_F(SqlConnectionTest, TransactionsCommitOrRollBackWhatTheyHold) {
   c->Close();
   EXPECT_FALSE(c->InTransaction());
   EXPECT_EQ(Count(c.get(), "T"), 1);
-  EXPECT_EQ(ErrorOf([&] { c->CommitFreeAndNil(stale); }), DbxConsts::SInvalidTransaction);
+  EXPECT_EQ(MessageOf([&] { c->CommitFreeAndNil(stale); }), "Invalid transaction Object");
 }
 
 TEST_F(SqlConnectionTest, TransactionHandlesAreChecked) {
@@ -332,14 +321,14 @@ TEST_F(SqlConnectionTest, TransactionHandlesAreChecked) {
   TDBXTransaction *null = nullptr;
   for (TDBXTransaction *bad : {null, ended, foreign}) {
     TDBXTransaction *t = bad;
-    EXPECT_EQ(ErrorOf([&] { c->CommitFreeAndNil(t); }), DbxConsts::SInvalidTransaction);
-    EXPECT_EQ(ErrorOf([&] { c->RollbackFreeAndNil(t); }), DbxConsts::SInvalidTransaction);
+    EXPECT_EQ(MessageOf([&] { c->CommitFreeAndNil(t); }), "Invalid transaction Object");
+    EXPECT_EQ(MessageOf([&] { c->RollbackFreeAndNil(t); }), "Invalid transaction Object");
   }
   EXPECT_TRUE(other->InTransaction());
 
   // A second begin without nested transactions is refused and leaves the first open.
   TDBXTransaction *first = c->BeginTransaction();
-  EXPECT_EQ(ErrorOf([&] { c->BeginTransaction(); }), Format(DbxConsts::SNestedTransaction, {"Sqlite"}));
+  EXPECT_EQ(MessageOf([&] { c->BeginTransaction(); }), "Sqlite: a transaction is already open and this driver has no nested transactions");
   EXPECT_TRUE(c->InTransaction());
   c->RollbackFreeAndNil(first);
 }
@@ -348,7 +337,7 @@ TEST_F(SqlConnectionTest, FailedCommitLeavesTheTransactionOpen) {
   Dbx::TheFakeScript().FailOn(Dbx::FakePoint::Commit, 1, "deadlock");
   auto c = Fake();
   TDBXTransaction *t = c->BeginTransaction();
-  EXPECT_EQ(ErrorOf([&] { c->CommitFreeAndNil(t); }), "deadlock");
+  EXPECT_EQ(MessageOf([&] { c->CommitFreeAndNil(t); }), "deadlock");
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(c->InTransaction());
   c->RollbackFreeAndNil(t);
@@ -391,7 +380,7 @@ TEST_F(SqlConnectionTest, ClosingOrFreeingAfterAFailedCommitEndsTheTransaction) 
     auto c = Fake();
     TTransactionHandle t;
     t.Begin(*c);
-    EXPECT_EQ(ErrorOf([&] { t.Commit(*c); }), "deadlock");
+    EXPECT_EQ(MessageOf([&] { t.Commit(*c); }), "deadlock");
     EXPECT_TRUE(c->InTransaction());
     Dbx::TheFakeScript().Log.clear();
     if (freed) {
@@ -402,7 +391,7 @@ TEST_F(SqlConnectionTest, ClosingOrFreeingAfterAFailedCommitEndsTheTransaction) 
     c->Close();
     EXPECT_EQ(FakeLogKinds(), (std::vector<std::string>{"rollback", "close"}));
     EXPECT_FALSE(c->InTransaction());
-    EXPECT_EQ(ErrorOf([&] { t.Commit(*c); }), DbxConsts::SInvalidTransaction);
+    EXPECT_EQ(MessageOf([&] { t.Commit(*c); }), "Invalid transaction Object");
     Dbx::TheFakeScript().Log.clear();
     TTransactionHandle again;
     again.Begin(*c);
@@ -422,11 +411,11 @@ TEST_F(SqlConnectionTest, AFailedRollbackTheDriverAlreadyEndedLeavesTheConnectio
   t.Begin(*c);
   Exec(c.get(), "insert into T values (1)");
   Dbx::TheFakeScript().Log.clear();
-  EXPECT_EQ(ErrorOf([&] { t.Rollback(*c); }), "connection reset");
+  EXPECT_EQ(MessageOf([&] { t.Rollback(*c); }), "connection reset");
   EXPECT_FALSE(c->InTransaction());
   EXPECT_TRUE(c->Connected());
   EXPECT_EQ(c->DriverConnection()->TransactionDepth(), 0);
-  EXPECT_EQ(ErrorOf([&] { t.Rollback(*c); }), DbxConsts::SInvalidTransaction);
+  EXPECT_EQ(MessageOf([&] { t.Rollback(*c); }), "Invalid transaction Object");
   TTransactionHandle next;
   next.Begin(*c);
   next.Commit(*c);
@@ -437,7 +426,7 @@ TEST_F(SqlConnectionTest, AFailedRollbackTheDriverAlreadyEndedLeavesTheConnectio
   Dbx::TheFakeScript().FailOn(Dbx::FakePoint::Rollback, 2, "connection reset");
   t.Begin(*c);
   Dbx::TheFakeScript().Log.clear();
-  EXPECT_EQ(ErrorOf([&] { t.Rollback(*c); }), "connection reset");
+  EXPECT_EQ(MessageOf([&] { t.Rollback(*c); }), "connection reset");
   EXPECT_FALSE(c->InTransaction());
   EXPECT_FALSE(c->Connected());
   EXPECT_EQ(FakeLogKinds(), (std::vector<std::string>{"rollback", "rollback", "close"}));
@@ -464,18 +453,18 @@ TEST_F(SqlConnectionTest, DescriptorTransactionsCommitOrRollBack) {
 
   TTransactionDesc unknown;
   unknown.TransactionID = 99;
-  EXPECT_EQ(ErrorOf([&] { c->Commit(unknown); }), DbxConsts::SInvalidTransaction);
-  EXPECT_EQ(ErrorOf([&] { c->Rollback(desc); }), DbxConsts::SInvalidTransaction);
+  EXPECT_EQ(MessageOf([&] { c->Commit(unknown); }), "Invalid transaction Object");
+  EXPECT_EQ(MessageOf([&] { c->Rollback(desc); }), "Invalid transaction Object");
 
   desc.TransactionID++;
   c->StartTransaction(desc);
   TTransactionDesc second = desc;
   second.TransactionID++;
-  EXPECT_EQ(ErrorOf([&] { c->StartTransaction(second); }), Format(DbxConsts::SNestedTransaction, {"Sqlite"}));
+  EXPECT_EQ(MessageOf([&] { c->StartTransaction(second); }), "Sqlite: a transaction is already open and this driver has no nested transactions");
   Exec(c.get(), "insert into T values (2)");
   c->Close();  // rolls back
   EXPECT_EQ(Count(c.get(), "T"), 1);
-  EXPECT_EQ(ErrorOf([&] { c->Commit(desc); }), DbxConsts::SInvalidTransaction);
+  EXPECT_EQ(MessageOf([&] { c->Commit(desc); }), "Invalid transaction Object");
 }
 
 #endif

@@ -4,23 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "plexaro_build.h"
-#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "platform/dbx/drivers/fake/Driver.h"
 #include "tests/support/TestSupport.h"
 
 namespace Plexaro::Testing {
 namespace {
-
-template <typename Body>
-std::string ErrorOf(Body &&body) {
-  try {
-    body();
-  } catch (const Exception &e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 std::vector<std::string> ParamNames(const TParams &params) {
   std::vector<std::string> names;
@@ -128,8 +117,8 @@ TEST_F(SqlDataSetTest, ReadsForwardAndReplaysOnlyWhatItMust) {
   q->Next();
   q->Next();
   EXPECT_EQ(q->Fields()[0]->AsInteger(), 3);
-  EXPECT_EQ(ErrorOf([&] { q->Prior(); }), DbxConsts::SUniDirectional);
-  EXPECT_EQ(ErrorOf([&] { q->Last(); }), DbxConsts::SUniDirectional);
+  EXPECT_EQ(MessageOf([&] { q->Prior(); }), "Operation not allowed on a unidirectional dataset");
+  EXPECT_EQ(MessageOf([&] { q->Last(); }), "Operation not allowed on a unidirectional dataset");
   q->First();  // further on, the statement runs again
   EXPECT_EQ(q->Fields()[0]->AsInteger(), 1);
   EXPECT_EQ(Executions("select N from T"), 2);
@@ -155,7 +144,7 @@ TEST_F(SqlDataSetTest, CommandTextMakesParamsWithoutAConnection) {
   const std::vector<std::function<void()>> actions = {
       [&] { none->Open(); }, [&] { none->ExecSQL(); }, [&] { none->SetPrepared(true); },
       [&] { none->FieldDefs().Update(); }};
-  for (const auto &action : actions) EXPECT_EQ(ErrorOf(action), DbxConsts::SMissingSQLConnection);
+  for (const auto &action : actions) EXPECT_EQ(MessageOf(action), "SQLConnection property required for this operation");
   none->SetPrepared(false);
   EXPECT_FALSE(none->Active());
 }
@@ -192,7 +181,7 @@ TEST_F(SqlDataSetTest, ExecSQLBindsByNameAndCountsRows) {
     EXPECT_EQ(q->ExecSQL(), 1);
   }
   auto missing = Query("select * from CUSTOMER where NAME = :Who");
-  EXPECT_EQ(ErrorOf([&] { missing->Open(); }), Format(DbxConsts::SNoParameterValue, {"Who"}));
+  EXPECT_EQ(MessageOf([&] { missing->Open(); }), "No value for parameter 'Who'");
   missing->ParamByName("Who")->Clear();  // Null is a value
   missing->Open();
   EXPECT_TRUE(missing->Eof());
@@ -203,7 +192,7 @@ TEST_F(SqlDataSetTest, ExecSQLBindsByNameAndCountsRows) {
   positional->SetSQLConnection(FDb.get());
   positional->SQL()->SetText("delete from CUSTOMER where NAME = ? or NAME = ?");
   positional->Params().CreateParam(ftString, "", ptInput)->SetAsString("E1");
-  EXPECT_EQ(ErrorOf([&] { positional->ExecSQL(); }), Format(DbxConsts::SNoParameterValue, {"2"}));
+  EXPECT_EQ(MessageOf([&] { positional->ExecSQL(); }), "No value for parameter '2'");
   positional->Params().CreateParam(ftString, "", ptInput)->SetAsString("E2");
   EXPECT_EQ(positional->ExecSQL(), 2);
 }
@@ -294,7 +283,7 @@ TEST_F(SqlDataSetTest, OutputParametersComeBack) {
   auto sqlite = Make<TSQLStoredProc>();
   sqlite->SetSQLConnection(FDb.get());
   sqlite->SetStoredProcName("ADD_ONE");
-  EXPECT_EQ(ErrorOf([&] { sqlite->ExecProc(); }), Format(DbxConsts::SNoProcedures, {"Sqlite"}));
+  EXPECT_EQ(MessageOf([&] { sqlite->ExecProc(); }), "Sqlite: this driver has no stored procedures");
 }
 
 TEST_F(SqlDataSetTest, ProviderStatementsRunBesideTheCursor) {

@@ -2,7 +2,6 @@
 // up to the semicolon that ends it, read in the server's dialect.
 #include <gtest/gtest.h>
 
-#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SqlText.h"
 #include "tests/dbx/DbxTestUtil.h"
 
@@ -32,18 +31,18 @@ TEST(SqlText, AStatementIsSentAsItWasWritten) {
     SCOPED_TRACE(std::string(c.Name) + ": " + c.Sql);
     EXPECT_EQ(Dbx::SingleStatement(c.Sql, "D", c.Dialect), c.Sent);
   }
-  const std::string second = Format(DbxConsts::SSecondStatement, {"D"});
+  const std::string second = "D: the command text holds more than one statement; one execute runs exactly one statement";
   for (const Case &c : {Case{"MySQL", TSqlDialect::MySql(), "select 1 /*! ; select 2 */", ""},
                         Case{"MySQL", TSqlDialect::MySql(), "select 1 /*! */; select 2", ""},
                         Case{"Firebird", TSqlDialect::Firebird(), "select q'{a}'; select 2", ""},
                         Case{"Firebird", TSqlDialect::Firebird(), "select q'{a}' from V; q'{b}'", ""}}) {
     SCOPED_TRACE(std::string(c.Name) + ": " + c.Sql);
-    EXPECT_EQ(ErrorOf([&] { Dbx::SingleStatement(c.Sql, "D", c.Dialect); }), second);
+    EXPECT_EQ(MessageOf([&] { Dbx::SingleStatement(c.Sql, "D", c.Dialect); }), second);
   }
   // An executable comment is all the statement there is.
   EXPECT_EQ(Dbx::SingleStatement("/*!40101 SET @X = 7 */", "D", TSqlDialect::MySql()), "/*!40101 SET @X = 7 */");
-  EXPECT_EQ(ErrorOf([&] { Dbx::SingleStatement("/*!40101 */ ;", "D", TSqlDialect::MySql()); }),
-            Format(DbxConsts::SNoStatement, {"D"}));
+  EXPECT_EQ(MessageOf([&] { Dbx::SingleStatement("/*!40101 */ ;", "D", TSqlDialect::MySql()); }),
+            "D: the command text holds no statement");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "platform/dbx/DriverRegistry.h"
 #include "platform/db/SqlParse.h"
-#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SchemaColumns.h"
 #include "platform/dbx/SqlText.h"
 #include "tests/dbx/DbxTestUtil.h"
@@ -199,7 +198,7 @@ TEST_F(SqliteDriverTest, UnreadableValuesNameTheColumnNotTheValue) {
   auto st = ExecSql(Db(), "select N, TS, D, B from BAD");
   ASSERT_TRUE(st->Next());
   for (int i = 0; i < 4; ++i) {
-    const std::string message = ErrorOf([&] { st->Value(i); });
+    const std::string message = MessageOf([&] { st->Value(i); });
     EXPECT_NE(message.find("column \"" + st->Columns()[static_cast<size_t>(i)].Name + "\""), std::string::npos) << message;
     EXPECT_EQ(message.find("secret"), std::string::npos) << message;
   }
@@ -214,7 +213,7 @@ TEST_F(SqliteDriverTest, ABusyDatabaseFailsInsteadOfHanging) {
   auto other = Open({{"BusyTimeout", "0"}});
   Exec("begin immediate");
   Exec("insert into LOCKED values (1)");
-  const std::string message = ErrorOf([&] { ExecSql(*other, "insert into LOCKED values (2)"); });
+  const std::string message = MessageOf([&] { ExecSql(*other, "insert into LOCKED values (2)"); });
   EXPECT_NE(message.find("locked"), std::string::npos) << message;
   Db().Rollback();
   EXPECT_NO_THROW(ExecSql(*other, "insert into LOCKED values (3)"));
@@ -226,7 +225,7 @@ TEST_F(SqliteDriverTest, ParametersOfTheDriver) {
   EXPECT_THROW(driver->Connect({{"Database", ""}}), EDatabaseError);
   // A missing file is an error unless FailIfMissing=False asks for a new one.
   const std::string missing = FDir.File("missing.db");
-  const std::string message = ErrorOf([&] { driver->Connect({{"Database", missing}}); });
+  const std::string message = MessageOf([&] { driver->Connect({{"Database", missing}}); });
   EXPECT_NE(message.find("missing.db"), std::string::npos) << message;
   EXPECT_FALSE(FileExists(missing));
   EXPECT_TRUE(driver->Connect({{"Database", missing}, {"FailIfMissing", "False"}})->Connected());
@@ -246,12 +245,12 @@ TEST_F(SqliteDriverTest, EveryLayerSplitsAStatementAlike) {
   EXPECT_EQ(ColumnNames(*st), (std::vector<std::string>{"a;:b", "c;d", "e"}));
   const std::string two = one + "\n; select 2";
   EXPECT_FALSE(Dbx::TrailingStatement(two, TSqlDialect::Sqlite()).empty());
-  EXPECT_EQ(ErrorOf([&] { Db().Prepare(two); }), Format(DbxConsts::SSecondStatement, {"Sqlite"}));
+  EXPECT_EQ(MessageOf([&] { Db().Prepare(two); }), "Sqlite: the command text holds more than one statement; one execute runs exactly one statement");
 }
 
 TEST_F(SqliteDriverTest, ThereAreNoStoredProcedures) {
   EXPECT_FALSE(Db().Capabilities().StoredProcedures);
-  EXPECT_EQ(ErrorOf([&] { Db().PrepareProcedure("P", {}); }), "Sqlite: this driver has no stored procedures");
+  EXPECT_EQ(MessageOf([&] { Db().PrepareProcedure("P", {}); }), "Sqlite: this driver has no stored procedures");
   EXPECT_TRUE(Db().GetProcedures({"", ""}).empty());
   EXPECT_FALSE(Db().OpenSchemaList(stProcedures, "", "", "")->Next());
 }

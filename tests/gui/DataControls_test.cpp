@@ -22,7 +22,6 @@
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "platform/gui/DataControls.h"
-#include "platform/gui/GuiConsts.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/MemDataSet.h"
 #include "tests/support/TestSupport.h"
@@ -440,7 +439,7 @@ TEST_F(DataControlsTest, TheEditingKeysInsertDeleteAppendAndCancel) {
   prompts().AnswerMessage(mrCancel);
   QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
   ASSERT_EQ(prompts().Calls.size(), 1u);
-  EXPECT_EQ(prompts().Calls[0].text, GuiConsts::SDeleteRecordQuestion);
+  EXPECT_EQ(prompts().Calls[0].text, "Delete record?");
   EXPECT_EQ(prompts().Calls[0].type, mtConfirmation);
   EXPECT_EQ(prompts().Calls[0].buttons, mbOKCancel);
   EXPECT_EQ(ColumnTexts(m, 0).size(), 6u);
@@ -522,6 +521,35 @@ TEST_F(DataControlsTest, TheEditingKeysAreRefusedWhereNothingMayChange) {
     EXPECT_EQ(grid.currentIndex().row(), 2);
     EXPECT_TRUE(prompts().Calls.empty());
     grid.SetDataSource(nullptr);
+  }
+}
+
+// A large value shows as a marker: text types (the Oracle CLOB too) as a memo, byte types (the
+// Oracle BLOB too) as a blob; a memo cell can still be edited, a blob cell cannot.
+TEST_F(DataControlsTest, LargeValuesShowAsMemoOrBlob) {
+  const struct Case {
+    TFieldType Type;
+    const char *Shown;
+    bool Editable;
+  } cases[] = {
+      {ftMemo, "(MEMO)", true},         {ftWideMemo, "(MEMO)", true},     {ftFmtMemo, "(MEMO)", true},
+      {ftOraClob, "(MEMO)", true},      {ftBlob, "(BLOB)", false},        {ftGraphic, "(BLOB)", false},
+      {ftTypedBinary, "(BLOB)", false}, {ftParadoxOle, "(BLOB)", false},  {ftDBaseOle, "(BLOB)", false},
+      {ftOraBlob, "(BLOB)", false},     {ftString, "text", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(FieldTypeName(c.Type));
+    auto data = Make<Testing::TMemDataSet>();
+    data->FieldDefs().Add("V", c.Type, c.Type == ftString ? 10 : 0);
+    data->AddRecord({std::string("text")});
+    data->Open();
+    auto source = Make<TDataSource>();
+    source->SetDataSet(data.get());
+    TDBGridModel model;
+    model.SetDataSource(source.get());
+    EXPECT_EQ(Text(model, 0, 0), c.Shown);
+    EXPECT_EQ((model.flags(model.index(0, 0)) & Qt::ItemIsEditable) != 0, c.Editable);
+    model.SetDataSource(nullptr);
   }
 }
 

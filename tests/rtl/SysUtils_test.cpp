@@ -83,4 +83,32 @@ TEST(Files, AtomicWriteIsOwnerOnlyAndReplacesWhole) {
   EXPECT_EQ(ChangeFileExt("/a.b/c", ".ini"), "/a.b/c.ini");
 }
 
+// Field, key and parameter lists: trimmed items, empty ones left out or kept in place, and
+// with quotes on, a separator inside double quotes belongs to the name.
+TEST(SplitList, ItemsOfASeparatedList) {
+  using Items = std::vector<std::string>;
+  const struct Case {
+    const char *List;
+    TListSplit How;
+    Items Expected;
+  } cases[] = {
+      {"", {}, {}},
+      {"A", {}, {"A"}},
+      {"A; B ;C", {}, {"A", "B", "C"}},
+      {";A;;B;", {}, {"A", "B"}},
+      {" ; ", {}, {}},
+      {";A;;B;", {.KeepEmpty = true}, {"", "A", "", "B", ""}},
+      {"", {.KeepEmpty = true}, {}},
+      {" A; B", {.KeepEmpty = true, .Trimmed = false}, {" A", " B"}},
+      {"A;;C", {.KeepEmpty = true, .Trimmed = false}, {"A", "", "C"}},
+      {"\"a;b\"; C", {}, {"\"a", "b\"", "C"}},
+      {"\"a;b\"; C", {.Quoted = true}, {"\"a;b\"", "C"}},
+      {"\"x\"\"y;z\";W", {.Quoted = true}, {"\"x\"\"y;z\"", "W"}},
+      {"\"open;A", {.Quoted = true}, {"\"open;A"}},
+      {" ; \" \" ;", {.Quoted = true}, {"\" \""}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(SplitList(c.List, ';', c.How), c.Expected) << c.List;
+  EXPECT_EQ(SplitList("a, b,,c", ','), (Items{"a", "b", "c"}));
+}
+
 }  // namespace

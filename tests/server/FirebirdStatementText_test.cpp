@@ -3,7 +3,6 @@
 // statement goes to the server as it was written.
 #include <gtest/gtest.h>
 
-#include "platform/dbx/DbxConsts.h"
 #include "src/KZQDbTables.h"
 #include "tests/dbx/DbxTestUtil.h"
 #include "tests/dbx/FirebirdContext.h"
@@ -37,7 +36,7 @@ TEST_P(FirebirdStatementText, QuoteLiteralsAreLiterals) {
     query->SetDatabaseName("Main");
     query->SQL()->SetText(c.Sql);
     if (!c.Value) {
-      EXPECT_EQ(ErrorOf([&] { FDb->Prepare(c.Sql); }), Format(DbxConsts::SSecondStatement, {"Firebird"}));
+      EXPECT_EQ(MessageOf([&] { FDb->Prepare(c.Sql); }), "Firebird: the command text holds more than one statement; one execute runs exactly one statement");
       EXPECT_THROW(query->Open(), EDatabaseError);
       continue;
     }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "plexaro_build.h"
-#include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SchemaColumns.h"
 #include "platform/dbx/SqlText.h"
 #include "tests/dbx/MySqlContext.h"
@@ -112,7 +111,7 @@ TEST_F(MySqlDriverTest, ColumnsDescribeServerTypes) {
   EXPECT_TRUE(cols[7].ReadOnly);  // an expression
   ASSERT_TRUE(st->Next());
   // A value wider than its field type is refused by name, never cut.
-  const std::string message = ErrorOf([&] { st->Value(0); });
+  const std::string message = MessageOf([&] { st->Value(0); });
   EXPECT_NE(message.find("\"U\""), std::string::npos) << message;
   EXPECT_EQ(st->Value(1).AsDouble(), 0.1);
   EXPECT_EQ(st->Value(2).AsString(), "ab");
@@ -175,6 +174,18 @@ TEST_F(MySqlDriverTest, ProceduresHandBackOutAndInOutValuesAndTheirRows) {
   auto text = ExecSql(Db(), "call ADD_UP(5, ?, ?)", {{1, ftInteger}, {Variant::Null(), ftString}});
   EXPECT_EQ(text->OutputValue(0).AsInteger(), 6);
   EXPECT_EQ(text->OutputValue(1).AsString(), "sum 6");
+  // A name in backquotes is the name the server reads, in a CALL and as a procedure's name.
+  auto backquoted = ExecSql(Db(), "call `ADD_UP`(5, ?, ?)", {{2, ftInteger}, {Variant::Null(), ftString}});
+  EXPECT_EQ(backquoted->OutputValue(0).AsInteger(), 7);
+  EXPECT_EQ(backquoted->OutputValue(1).AsString(), "sum 7");
+  auto byName = Db().PrepareProcedure("`ADD_UP`", {{"A", ParamDirection::Input, ftInteger},
+                                                   {"B", ParamDirection::InputOutput, ftInteger},
+                                                   {"C", ParamDirection::Output, ftString}});
+  byName->Bind(0, 1, ftInteger);
+  byName->Bind(1, 1, ftInteger);
+  byName->Bind(2, Variant::Null(), ftString);
+  byName->Execute();
+  EXPECT_EQ(byName->OutputValue(2).AsString(), "sum 2");
   // An argument that is an expression around a placeholder binds as written: the placeholder
   // after it is the OUT argument.
   Exec("create procedure LENGTH_OF(in S varchar(20), out N integer) begin set N = char_length(S); end");
@@ -298,7 +309,7 @@ TEST_F(MySqlDriverTest, StatementsEndWhereTheServerEndsThem) {
     SCOPED_TRACE(c.Sql);
     EXPECT_EQ(Dbx::TrailingStatement(c.Sql, TSqlDialect::MySql()).empty(), c.Value != 0);
     if (c.Value == 0) {
-      EXPECT_EQ(ErrorOf([&] { Db().Prepare(c.Sql); }), Format(DbxConsts::SSecondStatement, {"MySQL"}));
+      EXPECT_EQ(MessageOf([&] { Db().Prepare(c.Sql); }), "MySQL: the command text holds more than one statement; one execute runs exactly one statement");
     } else {
       const auto rows = Query(Db(), c.Sql);
       ASSERT_EQ(rows.size(), 1u);

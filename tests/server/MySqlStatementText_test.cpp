@@ -3,7 +3,6 @@
 // included) keeps its semicolons, while a statement after it is refused.
 #include <gtest/gtest.h>
 
-#include "platform/dbx/DbxConsts.h"
 #include "src/KZQDbTables.h"
 #include "tests/dbx/DbxTestUtil.h"
 #include "tests/dbx/MySqlContext.h"
@@ -43,7 +42,7 @@ TEST_P(MySqlStatementText, ExecutableCommentsAreCode) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.Sql);
     if (c.Rows < 0) {
-      EXPECT_EQ(ErrorOf([&] { FDb->Prepare(c.Sql); }), Format(DbxConsts::SSecondStatement, {"MySQL"}));
+      EXPECT_EQ(MessageOf([&] { FDb->Prepare(c.Sql); }), "MySQL: the command text holds more than one statement; one execute runs exactly one statement");
       auto query = NewQuery(c.Sql);
       EXPECT_THROW(query->Open(), EDatabaseError);
       continue;
@@ -69,9 +68,9 @@ TEST_P(MySqlStatementText, ARoutinesBodyEndsOnlyWithTheRoutine) {
       "  case K when 1 then select 'one'; else begin select 'other'; end; end case;\n"
       "  if K > 1 then select 'more'; end if;\n"
       "end";
-  const std::string second = Format(DbxConsts::SSecondStatement, {"MySQL"});
-  EXPECT_EQ(ErrorOf([&] { FDb->Prepare(body + "; select 3"); }), second);
-  EXPECT_EQ(ErrorOf([&] { FDb->Prepare(body + ";\ndrop table V"); }), second);
+  const std::string second = "MySQL: the command text holds more than one statement; one execute runs exactly one statement";
+  EXPECT_EQ(MessageOf([&] { FDb->Prepare(body + "; select 3"); }), second);
+  EXPECT_EQ(MessageOf([&] { FDb->Prepare(body + ";\ndrop table V"); }), second);
   ExecSql(*FDb, body + ";\n-- done");
   EXPECT_EQ(Query(*FDb, "select count(*) from information_schema.ROUTINES where ROUTINE_SCHEMA = database() "
                         "and ROUTINE_NAME = 'P'")

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/db/DBConsts.h"
 #include "platform/dbx/SqlDataSet.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/support/SuiteFixture.h"
@@ -204,7 +203,7 @@ TEST_F(CachedDataSetTest, AggregatesAreSetOnlyWhileClosed) {
   aggregates.Add()->SetAggregateName("Total");
   Set->SetName("Items");
   Set->Open();
-  EXPECT_EQ(MessageOf([&] { Set->SetAggregates(&aggregates); }), DBConsts::SDataSetOpen);
+  EXPECT_EQ(MessageOf([&] { Set->SetAggregates(&aggregates); }), "Cannot perform this operation on an open dataset");
   EXPECT_EQ(Set->Aggregates().Count(), 0);
   Set->Close();
   Set->SetAggregates(&aggregates);

@@ -270,16 +270,21 @@ TEST_F(ImmediateUpdatesTest, AwkwardColumnNamesAreWrittenAndBound) {
   EXPECT_EQ(Value("select count(*) from W").AsInteger(), 1);
 }
 
-TEST_F(ImmediateUpdatesTest, ATableNameThatIsNoPlainIdentifierIsQuoted) {
-  Exec("create table \"stock items\" (ID int primary key, N int)");
-  Exec("insert into \"stock items\" values (1, 1)");
-  auto q = NewQuery<TProbeQuery>("select * from \"stock items\"", true);
-  q->Open();
-  q->Edit();
-  q->FieldByName("N")->SetAsInteger(2);
-  q->Post();
-  EXPECT_EQ(q->Statements[0], "update \"stock items\" set N = :N where ID = :OLD_ID and N = :OLD_N");
-  EXPECT_EQ(Value("select N from \"stock items\"").AsInteger(), 2);
+// A table name that is no name as it stands ("stock items") is quoted whole; one the server
+// reads as a name, even a word that is no plain identifier ("$" in it), goes in as written.
+TEST_F(ImmediateUpdatesTest, ATableNameIsQuotedOnlyWhereItIsNoName) {
+  for (const std::string table : {"\"stock items\"", "STOCK$1"}) {
+    SCOPED_TRACE(table);
+    Exec("create table " + table + " (ID int primary key, N int)");
+    Exec("insert into " + table + " values (1, 1)");
+    auto q = NewQuery<TProbeQuery>("select * from " + table, true);
+    q->Open();
+    q->Edit();
+    q->FieldByName("N")->SetAsInteger(2);
+    q->Post();
+    EXPECT_EQ(q->Statements[0], "update " + table + " set N = :N where ID = :OLD_ID and N = :OLD_N");
+    EXPECT_EQ(Value("select N from " + table).AsInteger(), 2);
+  }
 }
 
 // ---- Keys with a Null part

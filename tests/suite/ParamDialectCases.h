@@ -102,7 +102,7 @@ TEST_P(ParamDialect, TextGivenBeforeTheConnect) {
     query->SQL()->SetText(c.Sql);
     ASSERT_FALSE(database->Connected());
     if (!SetValues(*query, c)) {
-      const std::string message = ErrorOf([&] { query->Open(); });
+      const std::string message = MessageOf([&] { query->Open(); });
       EXPECT_NE(message.find("No value for parameter '"), std::string::npos) << message;
       EXPECT_FALSE(query->Active());
       EXPECT_EQ(NamesOf(*query), c.Names);

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/db/DBConsts.h"
-#include "platform/dbclient/DBClientConsts.h"
-#include "platform/dbx/DbxConsts.h"
 #include "tests/support/SuiteFixture.h"
 
 using namespace Plexaro;
@@ -130,7 +127,7 @@ TEST_F(SQLMetadataTest, AttachingAndDetachingConnections) {
       {"DBConnection nil keeps the own connection",
        [&] {
          Set->SetDBConnection(nullptr);
-         EXPECT_EQ(MessageOf([&] { Set->Open(); }), DbxConsts::SMissingSQLConnection);
+         EXPECT_EQ(MessageOf([&] { Set->Open(); }), "SQLConnection property required for this operation");
          EXPECT_FALSE(Set->Active());
        },
        "db=own LiteB internal=none name=LiteB"},
@@ -179,7 +176,7 @@ TEST_F(SQLMetadataTest, ConnectionsAreRefusedWhileOpen) {
   Set->SetSchemaInfoType(stTables);
   Set->SetName("Tables");
   Set->Open();
-  const std::string refused = std::string("Tables: ") + DBConsts::SDataSetOpen;
+  const std::string refused = "Tables: Cannot perform this operation on an open dataset";
   EXPECT_EQ(MessageOf([&] { Set->SetDBConnection(Ext2.get()); }), refused);
   EXPECT_EQ(MessageOf([&] { Set->SetConnectionName("LiteA"); }), refused);
   Set->SetConnectionName("");  // no own connection: nothing to do
@@ -189,13 +186,13 @@ TEST_F(SQLMetadataTest, ConnectionsAreRefusedWhileOpen) {
 }
 
 TEST_F(SQLMetadataTest, ErrorsOfOpeningAndCloning) {
-  EXPECT_EQ(MessageOf([&] { Set->Open(); }), DbxConsts::SMissingSQLConnection);
+  EXPECT_EQ(MessageOf([&] { Set->Open(); }), "SQLConnection property required for this operation");
   Set->SetDBConnection(Ext1.get());
   EXPECT_NE(MessageOf([&] { Set->Open(); }), "");  // no schema type
   EXPECT_FALSE(Set->Active());
 
   auto other = Make<TClientDataSet>();
-  EXPECT_EQ(MessageOf([&] { Set->CloneCursor(other.get(), false); }), DBClientConsts::SCloneConnectionInvalid);
+  EXPECT_EQ(MessageOf([&] { Set->CloneCursor(other.get(), false); }), "CloneConnection invalid: distinct ClientDataSet descendents");
   EXPECT_EQ(Set->DBConnection(), Ext1.get());
 }
 

@@ -218,6 +218,9 @@ TEST_F(TableTextTest, TableNameSetter) {
       {true, "order details", "\"ORDER DETAILS\""},
       {true, "a\"b", "\"A\"\"B\""},
       {true, "t; drop table x", "\"T; DROP TABLE X\""},
+      // A word the tokenizer reads but that is no plain identifier is quoted whole.
+      {true, "stock$1", "\"STOCK$1\""},
+      {true, "s.n#1", "\"S.N#1\""},
   };
   for (const NameCase &c : cases) {
     Set_RemoveTableNameExt(c.removeExt);

@@ -18,17 +18,6 @@
 
 namespace Plexaro::Testing {
 
-// The message of the exception f raises, "" when it raises none.
-template <typename F>
-std::string MessageOf(F &&f) {
-  try {
-    f();
-  } catch (const std::exception &e) {
-    return e.what();
-  }
-  return {};
-}
-
 inline std::vector<std::string> Lines(const TStrings &list) {
   std::vector<std::string> lines;
   for (int i = 0; i < list.Count(); ++i) lines.push_back(list[i]);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "platform/rtl/DateTime.h"
@@ -33,6 +34,17 @@ class ScopedEnv {
   std::string FName, FOld;
   bool FHadOld = false;
 };
+
+// The message of the exception f raises, "" when it raises none.
+template <typename F>
+std::string MessageOf(F &&f) {
+  try {
+    f();
+  } catch (const std::exception &e) {
+    return e.what();
+  }
+  return {};
+}
 
 // A time stamp from its parts, for tables of cases.
 inline TSQLTimeStamp Stamp(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {

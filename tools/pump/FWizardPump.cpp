@@ -31,6 +31,7 @@
 #include "platform/gui/Prompts.h"
 #include "platform/gui/QtText.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 #include "src/KZQDbTables.h"
 #include "src/KZQMetadata.h"
 #include "tools/common/DMetaData.h"
@@ -44,15 +45,6 @@ constexpr const char *SSameAlias = "Cannot select the same alias for source and 
 constexpr const char *SExitQuestion = "Are you sure you want to exit the Data Pump?";
 constexpr const char *SUpsizeStopped = "Upsize process stopped!";
 
-// The first count characters of a UTF-8 text.
-std::string FirstChars(const std::string &text, size_t count) {
-  size_t i = 0;
-  for (size_t n = 0; i < text.size() && n < count; ++n) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  }
-  return text.substr(0, i);
-}
 
 // Restores the cursor however the block ends.
 struct TWaitCursor {
@@ -485,7 +477,7 @@ void TfmWizardPump::ClearReport() {
 void TfmWizardPump::AddReportLine(const std::string &object, const std::string &operation, const std::string &error) {
   try {
     cdsReport->Append();
-    cdsReportOBJECT->SetAsString(FirstChars(object, 30));
+    cdsReportOBJECT->SetAsString(object.substr(0, Utf8Prefix(object, 30)));
     cdsReportOPERATION->SetAsString(operation);
     cdsReportERROR->SetAsString(error);
     cdsReport->Post();

@@ -173,7 +173,7 @@ TEST_F(AboutBoxTest, AdministratorBoxCaptionTitleAndVersionLines) {
   TfmAboutQJW box(nullptr);
   for (const char *name : {"OKButton", "lbCopyright", "lbAppName", "lbVersion", "Icona", "Bevel"})
     EXPECT_NE(box.findChild<QWidget *>(name), nullptr) << name;
-  EXPECT_EQ(box.lbCopyright->Caption(), AboutCopyright);
+  EXPECT_EQ(box.lbCopyright->Caption(), "Copyright \u00A9 2026 Plexaro");
   EXPECT_EQ(box.OKButton->geometry(), QRect(270, 129, 74, 28));
 }
 
@@ -223,7 +223,7 @@ TEST_F(AboutBoxTest, TheLinkOpensOurAddressOnceAndEnterAndEscClose) {
   });
   ShowAboutBox<TfmAboutQJW>();
   EXPECT_EQ(shown, 1);
-  EXPECT_EQ(urls().Urls, std::vector<std::string>{AboutWebAddress});
+  EXPECT_EQ(urls().Urls, std::vector<std::string>{"https://plexaro.example.org/"});
   EXPECT_NE(std::string(AboutWebAddress).find(".example.org/"), std::string::npos);
 
   WhenModal([&](QWidget *w) {

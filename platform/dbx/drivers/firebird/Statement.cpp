@@ -9,6 +9,7 @@
 #include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/SqlText.h"
 #include "platform/dbx/drivers/firebird/Driver.h"
+#include "platform/rtl/Utf8.h"
 
 namespace Plexaro::Dbx {
 

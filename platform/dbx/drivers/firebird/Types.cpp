@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dbx/drivers/firebird/Driver.h"
+#include "platform/rtl/Utf8.h"
 
 namespace Plexaro::Dbx {
 
@@ -48,15 +49,6 @@ int CharWidth(int charset) {
     case 5: case 6: case 44: case 56: case 57: return 2;  // the two-byte Asian sets
     default: return 1;
   }
-}
-
-int Utf8Prefix(const std::string &s, int chars) {
-  size_t i = 0;
-  for (int n = 0; n < chars && i < s.size(); ++n) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  }
-  return static_cast<int>(i);
 }
 
 double WidenFloat(float f) {
@@ -318,7 +310,7 @@ Variant FetchedValue(FirebirdSession &session, isc_tr_handle *tr, XSQLVAR &v, co
       std::string s(p, static_cast<size_t>(v.sqllen));
       if (IsBinaryField(column.DataType)) return Variant(TBytes(s.begin(), s.end()));
       // The value comes padded to the byte length; the column holds its declared characters.
-      if (column.Size > 0) s.resize(static_cast<size_t>(Utf8Prefix(s, column.Size)));
+      if (column.Size > 0) s.resize(Utf8Prefix(s, static_cast<size_t>(column.Size)));
       return Variant(s);
     }
     case SQL_VARYING: {

@@ -58,7 +58,8 @@ std::string MySqlFirstStatement(const std::string &sql) {
 std::string MySqlRoutineName(const std::string &name) {
   // Every part is quoted again, so no text of the name can end the identifier.
   std::string text;
-  for (const std::string &part : SplitQualifiedName(Trim(name), '"')) {
+  const TQualifiedName qualified = ReadQualifiedName(Trim(name), TSqlDialect::MySql(), TNameWords::AnyText);
+  for (const std::string &part : qualified.Names()) {
     if (!text.empty()) text += ".";
     text += QuoteName(part, '"', '"');
   }

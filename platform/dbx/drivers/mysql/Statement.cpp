@@ -274,8 +274,9 @@ void MySqlStatement::MapCallOutputs() {
   const size_t nameBegin = ++k < tokens.size() ? tokens[k].Offset : FSql.size();
   while (k < tokens.size() && !tokens[k].IsSymbol('(')) ++k;
   if (k >= tokens.size()) return;
-  const std::vector<std::string> name =
-      SplitQualifiedName(Trim(FSql.substr(nameBegin, tokens[k].Offset - nameBegin)), '"');
+  const std::vector<std::string> name = ReadQualifiedName(Trim(FSql.substr(nameBegin, tokens[k].Offset - nameBegin)),
+                                                          TSqlDialect::MySql(), TNameWords::AnyText)
+                                            .Names();
   std::vector<std::string> args(1);
   int depth = 0;
   for (++k; k < tokens.size(); ++k) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/dbx/drivers/sqlite/Driver.h"
+#include "platform/rtl/Utf8.h"
 
 namespace Plexaro::Dbx {
 
