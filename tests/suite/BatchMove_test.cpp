@@ -277,6 +277,64 @@ TEST_F(BatchMoveTest, AFailingCommitLosesOnlyItsBatch) {
   EXPECT_FALSE(destination->Database()->InTransaction());
 }
 
+// The counting hook hears of every report before its event, which gets the message as the hook
+// left it; with a hook a report without its event does not end the move. A hook that asks for
+// the end at a lost batch ends Execute there without raising, the counters as they stand.
+TEST_F(BatchMoveTest, TheCountingHookHearsEveryReportAndCanEndTheMove) {
+  for (bool withEvents : {true, false}) {
+    SCOPED_TRACE(withEvents ? "with events" : "without events");
+    Events.clear();
+    SqliteExec("dst.db", "delete from D");
+    auto source = Source();
+    auto destination = Destination();
+    auto mover = Mover(source.get(), destination.get());
+    if (withEvents) Record(*mover);
+    std::vector<std::string> heard;
+    mover->OnCount = [&](TKZQBatchMove *, TBatchCount what, std::string &message) {
+      heard.push_back(what == TBatchCount::Problem ? "problem" : what == TBatchCount::LostBatch ? "lost" : "progress");
+      message += " (counted)";
+    };
+    EXPECT_EQ(MessageOf([&] { mover->Execute(); }), "");
+    EXPECT_EQ(Rows(), "1:a,2:b,4:d,5:e,6:f");
+    EXPECT_EQ(heard, std::vector<std::string>{"problem"});
+    ASSERT_EQ(Events.size(), withEvents ? 1u : 0u);
+    if (withEvents) {
+      EXPECT_TRUE(StartsWith(Events[0], "unexpected: Sqlite: CHECK constraint failed")) << Events[0];
+      EXPECT_EQ(Events[0].substr(Events[0].size() - 10), " (counted)");
+    }
+    ExpectCounts(*mover, 5, 1, 0);
+  }
+  SqliteExec("dst.db", "create table P (ID int primary key)");
+  SqliteExec("dst.db",
+             "create table F (ID int not null primary key, NAME varchar(20), PID int references P (ID) "
+             "deferrable initially deferred)");
+  auto pragma = Make<TKZQQuery>();
+  pragma->SetDatabaseName("Dst");
+  pragma->SQL()->SetText("pragma foreign_keys = on");
+  auto source = Source("select ID, NAME, case when ID = 3 then 99 end as PID from S order by ID");
+  auto destination = Destination(false, "F");
+  destination->Open();
+  pragma->ExecSQL();
+  auto mover = Mover(source.get(), destination.get(), 2);
+  Events.clear();
+  Record(*mover);
+  mover->OnCount = [](TKZQBatchMove *sender, TBatchCount what, std::string &message) {
+    if (what != TBatchCount::LostBatch) return;
+    EXPECT_TRUE(sender->ReportingLostBatch());
+    message += " (the move ends)";
+    sender->EndMove();
+  };
+  EXPECT_EQ(MessageOf([&] { mover->Execute(); }), "");
+  EXPECT_EQ(Rows("F"), "1:a,2:b");
+  EXPECT_EQ(Events, std::vector<std::string>{
+                        "unexpected: Batch of 2 records not written:\r\nSqlite: FOREIGN KEY constraint failed (the move ends)"});
+  ExpectCounts(*mover, 2, 2, 0);
+  EXPECT_EQ(mover->RecordsDone(), 4);
+  EXPECT_FALSE(destination->Database()->InTransaction());
+  EXPECT_TRUE(destination->Active());
+  EXPECT_FALSE(source->Active());
+}
+
 // A record the server refuses costs no commit: the batch goes on in its transaction, so no row
 // of it is committed before the batch ends. Where the refusal takes the transaction with it (a
 // conflict clause that rolls back), the rows written before it are reported lost with the
