@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/SuiteFixture.h"
@@ -95,6 +96,22 @@ class BatchMoveTest : public Testing::SuiteTest {
         "select group_concat(ID || ':' || coalesce(EXTRA, '~'), ',') from (select * from D order by ID)"));
   }
   int CommittedRows() const { return SqliteValue("dst.db", "select count(*) from D").AsInteger(); }
+  // The source whose third record names no row of P, and F, open, whose rows must name one at
+  // the commit (the key is deferred): the batch holding the third record cannot be committed.
+  std::pair<TComponentPtr<TKZQQuery>, TComponentPtr<TKZQQuery>> DeferredKeyEnds() {
+    SqliteExec("dst.db", "create table P (ID int primary key)");
+    SqliteExec("dst.db",
+               "create table F (ID int not null primary key, NAME varchar(20), PID int references P (ID) "
+               "deferrable initially deferred)");
+    auto pragma = Make<TKZQQuery>();
+    pragma->SetDatabaseName("Dst");
+    pragma->SQL()->SetText("pragma foreign_keys = on");
+    auto source = Source("select ID, NAME, case when ID = 3 then 99 end as PID from S order by ID");
+    auto destination = Destination(false, "F");
+    destination->Open();
+    pragma->ExecSQL();
+    return {std::move(source), std::move(destination)};
+  }
   static void ExpectCounts(const TKZQBatchMove &mover, int moved, int problems, int changed) {
     EXPECT_EQ(mover.MovedCount(), moved);
     EXPECT_EQ(mover.ProblemCount(), problems);
@@ -243,17 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, BatchMoveCommitPoints,
 // A commit that fails loses its batch, reported once with its size and the numbers of its first
 // and last rows; the other batches stay.
 TEST_F(BatchMoveTest, AFailingCommitLosesOnlyItsBatch) {
-  SqliteExec("dst.db", "create table P (ID int primary key)");
-  SqliteExec("dst.db",
-             "create table F (ID int not null primary key, NAME varchar(20), PID int references P (ID) "
-             "deferrable initially deferred)");
-  auto pragma = Make<TKZQQuery>();
-  pragma->SetDatabaseName("Dst");
-  pragma->SQL()->SetText("pragma foreign_keys = on");
-  auto source = Source("select ID, NAME, case when ID = 3 then 99 end as PID from S order by ID");
-  auto destination = Destination(false, "F");
-  destination->Open();
-  pragma->ExecSQL();
+  auto [source, destination] = DeferredKeyEnds();
   auto mover = Mover(source.get(), destination.get(), 2);
   Record(*mover);
   std::string valueLines;
@@ -304,17 +311,7 @@ TEST_F(BatchMoveTest, TheCountingHookHearsEveryReportAndCanEndTheMove) {
     }
     ExpectCounts(*mover, 5, 1, 0);
   }
-  SqliteExec("dst.db", "create table P (ID int primary key)");
-  SqliteExec("dst.db",
-             "create table F (ID int not null primary key, NAME varchar(20), PID int references P (ID) "
-             "deferrable initially deferred)");
-  auto pragma = Make<TKZQQuery>();
-  pragma->SetDatabaseName("Dst");
-  pragma->SQL()->SetText("pragma foreign_keys = on");
-  auto source = Source("select ID, NAME, case when ID = 3 then 99 end as PID from S order by ID");
-  auto destination = Destination(false, "F");
-  destination->Open();
-  pragma->ExecSQL();
+  auto [source, destination] = DeferredKeyEnds();
   auto mover = Mover(source.get(), destination.get(), 2);
   Events.clear();
   Record(*mover);
