@@ -63,6 +63,30 @@ std::string SourceNameOf(const TKZQBatchMove *mover, const std::string &destinat
   return name.empty() ? destinationName : name;
 }
 
+struct TKeyedStatements {
+  std::string Exists;  // select 1 from T where K1 = ? and K2 = ?
+  std::string Block;   // select * from T where (K1 = :P0 and K2 = :P1) or (K1 = :P2 ...) ...
+};
+
+// The names go in as the connection's dialect needs them, the values as parameters.
+TKeyedStatements KeyedStatements(const std::string &tableName, const std::vector<std::string> &keys,
+                                 const TIdentifierRules &rules) {
+  const std::string table = QuotedIfNeeded(tableName, rules);
+  TKeyedStatements statements{"select 1 from " + table + " where ", "select * from " + table + " where "};
+  int param = 0;
+  for (int n = 0; n < TKZQKeyLookup::BlockRows; ++n) {
+    statements.Block += n > 0 ? " or (" : "(";
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const std::string column = QuotedIfNeeded(keys[i], rules);
+      const char *glue = i > 0 ? " and " : "";
+      statements.Block += glue + column + " = :P" + IntToStr(int64_t(param++));
+      if (n == 0) statements.Exists += glue + column + " = ?";
+    }
+    statements.Block += ")";
+  }
+  return statements;
+}
+
 }  // namespace
 
 std::vector<std::string> TKZQKeyLookup::PrimaryKeyOf(TKZQDatabase *database, const std::string &tableName) {
@@ -107,31 +131,15 @@ void TKZQKeyLookup::Install(TKZQBatchMove *mover) {
   if (!FDatabase->Connected()) FDatabase->Open();
   Dbx::Connection *connection = ConnectionOf(FDatabase);
   if (!connection) DatabaseError(SKZQKeyLookupNotConnected);
-  const TIdentifierRules rules = connection->IdentifierRules();
-  const std::string table = QuotedIfNeeded(FTableName, rules);
-  // The check: select 1 from T where K1 = ? and K2 = ?
-  std::string exists = "select 1 from " + table + " where ";
-  // The rows of a block of source keys: (K1 = :P0 and K2 = :P1) or (K1 = :P2 ...).
-  std::string block = "select * from " + table + " where ";
-  int param = 0;
-  for (int n = 0; n < BlockRows; ++n) {
-    block += n > 0 ? " or (" : "(";
-    for (size_t i = 0; i < FKeyFields.size(); ++i) {
-      const std::string column = QuotedIfNeeded(FKeyFields[i], rules);
-      if (i > 0) block += " and ";
-      block += column + " = :P" + IntToStr(int64_t(param++));
-      if (n == 0) exists += std::string(i > 0 ? " and " : "") + column + " = ?";
-    }
-    block += ")";
-  }
+  const TKeyedStatements statements = KeyedStatements(FTableName, FKeyFields, connection->IdentifierRules());
   FBlock.clear();
   FSourceKeys.clear();
   FSourceKeyIndexes.clear();
   FNotFound = 0;
-  FExists = connection->Prepare(exists);
+  FExists = connection->Prepare(statements.Exists);
   FKeyed = Make<TKZQKeyedQuery>();
   FKeyed->SetDatabaseName(FDatabase->DatabaseName());
-  FKeyed->SQL()->SetText(block);
+  FKeyed->SQL()->SetText(statements.Block);
   FKeyed->SetRequestLive(true);
   FKeyed->SetUpdateMode(upWhereKeyOnly);
   FKeyed->SetKeys(FKeyFields);
