@@ -105,7 +105,7 @@ void TKZQBatchMove::ReportError(const TBatchErrorEvent &event, const std::string
   if (event) {
     event(this, message);
     CheckEnds();
-  } else if (FAbortOnProblem && !OnCount) {
+  } else if (FAbortOnProblem) {
     DatabaseError(message);
   }
   if (FEndRequested) throw EEndMove();

@@ -34,8 +34,8 @@ using TBatchProgressEvent = std::function<void(TKZQBatchMove *sender, int record
 // (ReportingLostBatch is then True), or another ProgressInterval records handled.
 enum class TBatchCount : uint8_t { Problem, LostBatch, Progress };
 // The one observer of a move's counts. It runs before the report's event, with the message the
-// event gets (empty for Progress), which it may extend; with a hook every report counts as
-// taken, so a report without its event goes on even with AbortOnProblem. It may ask EndMove.
+// event gets (empty for Progress), which it may extend; it handles no report itself (without the
+// event AbortOnProblem decides, as before). It may ask EndMove.
 using TBatchCountEvent = std::function<void(TKZQBatchMove *sender, TBatchCount what, std::string &errMsg)>;
 
 // The way is fixed by the destination when Execute starts: with an UpdateObject its modify,

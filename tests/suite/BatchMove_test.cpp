@@ -285,8 +285,8 @@ TEST_F(BatchMoveTest, AFailingCommitLosesOnlyItsBatch) {
 }
 
 // The counting hook hears of every report before its event, which gets the message as the hook
-// left it; with a hook a report without its event does not end the move. A hook that asks for
-// the end at a lost batch ends Execute there without raising, the counters as they stand.
+// left it, and of those that have no event too. A hook that asks for the end at a lost batch
+// ends Execute there without raising, the counters as they stand.
 TEST_F(BatchMoveTest, TheCountingHookHearsEveryReportAndCanEndTheMove) {
   for (bool withEvents : {true, false}) {
     SCOPED_TRACE(withEvents ? "with events" : "without events");
@@ -296,6 +296,7 @@ TEST_F(BatchMoveTest, TheCountingHookHearsEveryReportAndCanEndTheMove) {
     auto destination = Destination();
     auto mover = Mover(source.get(), destination.get());
     if (withEvents) Record(*mover);
+    mover->SetAbortOnProblem(withEvents);
     std::vector<std::string> heard;
     mover->OnCount = [&](TKZQBatchMove *, TBatchCount what, std::string &message) {
       heard.push_back(what == TBatchCount::Problem ? "problem" : what == TBatchCount::LostBatch ? "lost" : "progress");
