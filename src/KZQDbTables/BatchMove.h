@@ -157,7 +157,7 @@ class TKZQBatchMove : public TComponent {
   struct TBatchRun;
 
   void ReportError(const TBatchErrorEvent &event, const std::string &errMsg);
-  // Tells OnCount, when there is one, and leaves the move when it asked EndMove.
+  // Tells OnCount, when there is one; the caller leaves the move when it asked EndMove.
   void NotifyCount(TBatchCount what, std::string &errMsg);
   void CountProblem();
   void CountMoved(bool changed);
