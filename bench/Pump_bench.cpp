@@ -185,8 +185,8 @@ int main(int argc, char *argv[]) {
   // The processor time beside the wall clock: on a shared machine the commits' waits for the
   // disk move the wall clock most.
   const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  std::printf("%-19s rows %ld  copied %ld  %.2f s (cpu %.2f s)  %.0f rows/s  peak RSS %.1f MiB\n", what.c_str(), Rows(),
-              copied, seconds, cpu, Rows() / seconds, usage.ru_maxrss / 1024.0);
+  std::printf("%-19s rows %ld  copied %ld  %.2f s (cpu %.2f s, %.2f us/row)  %.0f rows/s  peak RSS %.1f MiB\n",
+              what.c_str(), Rows(), copied, seconds, cpu, cpu * 1e6 / Rows(), Rows() / seconds, usage.ru_maxrss / 1024.0);
   if (FILE *f = std::fopen((dir + "/" + what + ".rate").c_str(), "w")) {
     std::fprintf(f, "%f\n", Rows() / seconds);
     std::fclose(f);

@@ -53,6 +53,10 @@ inline constexpr const char *SKZQBatchDeleteError = "Delete Error: %s\r\n%s";
 // Records of the batch, then the message of the failure that lost it.
 inline constexpr const char *SKZQBatchLost = "Batch of %d records not written:\r\n%s";
 inline constexpr const char *SKZQBatchMayBeWritten = "Batch of %d records may have been written:\r\n%s";
+// The keyed lookup of the update modes.
+inline constexpr const char *SKZQKeyLookupNotConnected = "The target database has no open connection";
+inline constexpr const char *SKZQAmbiguousTableName =
+    "The target has several tables named %s in different letter case: name the table exactly";
 
 }  // namespace Plexaro
 

@@ -17,3 +17,4 @@
 #include "src/KZQDbTables/StoredProc.h"
 #include "src/KZQDbTables/UpdateSQL.h"
 #include "src/KZQDbTables/BatchMove.h"
+#include "src/KZQDbTables/KeyLookup.h"

@@ -20,6 +20,8 @@ namespace {
 // Thrown when an event handler freed the source or the destination during the move; it passes
 // every record-level handler and ends Execute.
 struct EEndFreed {};
+// Thrown after a report whose counting hook asked the move to end; Execute returns.
+struct EEndMove {};
 
 bool HasOldPrefix(const std::string &name) {
   return name.size() >= 4 && SameText(std::string_view(name).substr(0, 4), "OLD_");
@@ -91,13 +93,22 @@ TField *TKZQBatchMove::MapSourceField(TField *destinationField) const {
 
 // ---- Reports
 
+void TKZQBatchMove::NotifyCount(TBatchCount what, std::string &errMsg) {
+  if (!OnCount) return;
+  OnCount(this, what, errMsg);
+  CheckEnds();
+}
+
 void TKZQBatchMove::ReportError(const TBatchErrorEvent &event, const std::string &errMsg) {
+  std::string message = errMsg;
+  NotifyCount(FReportingLostBatch ? TBatchCount::LostBatch : TBatchCount::Problem, message);
   if (event) {
-    event(this, errMsg);
+    event(this, message);
     CheckEnds();
   } else if (FAbortOnProblem) {
-    DatabaseError(errMsg);
+    DatabaseError(message);
   }
+  if (FEndRequested) throw EEndMove();
 }
 
 void TKZQBatchMove::DoAppendError(const std::string &errMsg) {
@@ -138,10 +149,14 @@ void TKZQBatchMove::CountMoved(bool changed) {
 
 void TKZQBatchMove::RecordDone() {
   ++FRowsDone;
-  if (OnProgress && FRowsDone % ProgressInterval == 0) {
+  if (FRowsDone % ProgressInterval != 0) return;
+  if (OnProgress) {
     OnProgress(this, FRowsDone);
     CheckEnds();
   }
+  std::string none;
+  NotifyCount(TBatchCount::Progress, none);
+  if (FEndRequested) throw EEndMove();
 }
 
 void TKZQBatchMove::CheckEnds() const {
@@ -542,16 +557,17 @@ void TKZQBatchMove::EndOwnTransaction() noexcept {
 
 // ---- Execute
 
-void TKZQBatchMove::Execute() {
+// The parameters are checked and the way is fixed before anything opens.
+void TKZQBatchMove::StartRun(TBatchRun &run) {
   FMovedCount = FKeyViolCount = FProblemCount = FChangedCount = 0;
   FRowsDone = 0;
   FBatchFirstRow = 1;
   FUsedCopyPath = false;
+  FEndRequested = false;
   FPendingValueList = nullptr;
   FFieldPairs.clear();
   if (!FDestination || !FSource || static_cast<TDataSet *>(FDestination) == FSource)
     DatabaseError(SKZQInvalidBatchMoveParams, this);
-  TBatchRun run;
   run.Source = FSource;
   run.Destination = FDestination;
   run.UpdateObject = DestinationUpdateObject();
@@ -559,117 +575,150 @@ void TKZQBatchMove::Execute() {
     run.Database = FDestination->Database();
     if (!run.Database) DatabaseError(SKZQInvalidBatchMoveParams, this);
   }
-  const bool sourceActive = FSource->Active();
-  const bool destinationActive = FDestination->Active();
-  bool sourceDisabled = false, destinationDisabled = false;
-  const bool copyPossible = CopyPathPossible(sourceActive);
-  FRun = &run;
+}
 
-  // Closes what was closed before and enables the controls again; when an exception is on
-  // its way out, failures here give way to it.
-  auto restore = [&](bool quiet) {
-    auto step = [&](auto &&action) {
-      if (!quiet) return action();
-      try {
-        action();
-      } catch (const std::exception &) {
-      }
-    };
-    EndOwnTransaction();
-    FRun = nullptr;
-    if (!sourceActive && FSource == run.Source) step([&] { FSource->Close(); });
-    if (!destinationActive && FDestination == run.Destination) step([&] { FDestination->Close(); });
-    if (destinationDisabled && FDestination == run.Destination) FDestination->EnableControls();
-    if (sourceDisabled && FSource == run.Source) FSource->EnableControls();
-  };
-
-  try {
-    FSource->DisableControls();
-    sourceDisabled = true;
-    FDestination->DisableControls();
-    destinationDisabled = true;
-    if (FSource->Active()) {
-      if (FRecordCount == 0) FSource->First();
-    } else if (auto *suite = dynamic_cast<TKZQDBDataSet *>(FSource); suite && copyPossible) {
-      // The copy path reads the rows from the source's SQL data set: the source itself
-      // fetches none.
-      const int packetRecords = suite->PacketRecords();
-      suite->SetPacketRecords(0);
-      try {
-        FSource->Open();
-      } catch (...) {
-        suite->SetPacketRecords(packetRecords);
-        throw;
-      }
+// The source from its first record (or the current one when RecordCount limits the move), the
+// destination from its first in the data-set way. A suite source that the copy path will read
+// is opened without rows: the copy path reads them from its SQL data set.
+void TKZQBatchMove::OpenEnds(TEnds &ends) {
+  FSource->DisableControls();
+  ends.SourceDisabled = true;
+  FDestination->DisableControls();
+  ends.DestinationDisabled = true;
+  auto *suite = dynamic_cast<TKZQDBDataSet *>(FSource);
+  if (FSource->Active()) {
+    if (FRecordCount == 0) FSource->First();
+  } else if (suite && ends.CopyPossible) {
+    const int packetRecords = suite->PacketRecords();
+    suite->SetPacketRecords(0);
+    try {
+      FSource->Open();
+    } catch (...) {
       suite->SetPacketRecords(packetRecords);
-    } else {
-      FSource->Open();
+      throw;
     }
-    if (!run.UpdateObject) {
-      if (FDestination->Active())
-        FDestination->First();
-      else
-        FDestination->Open();
-      run.Database = FDestination->Database();
-    }
-    run.Mode = FMode;
-    // A destination that writes each post at once gets a transaction per batch only while
-    // every write is an append or finds its row by a unique key: an edit or a delete inside
-    // it could not be undone alone when its statement touched more than one row, so without
-    // a unique key those commit one by one as the destination writes them. A cached
-    // destination applies each batch in a transaction of its provider.
-    run.BatchTransactions =
-        run.UpdateObject ||
-        (run.Database && !FDestination->CachedUpdates() &&
-         (run.Mode == batAppend || (run.Mode == batAppendUpdate && !OnFindKey) || (FUniqueKeyFind && OnFindKey)));
+    suite->SetPacketRecords(packetRecords);
+  } else {
+    FSource->Open();
+  }
+  if (FRun->UpdateObject) return;
+  if (FDestination->Active())
+    FDestination->First();
+  else
+    FDestination->Open();
+  FRun->Database = FDestination->Database();
+}
 
-    std::unique_ptr<TCopyPlan> plan;
-    if (copyPossible && run.BatchTransactions) plan = MakeCopyPlan();
-    if (plan) {
-      FUsedCopyPath = true;
-      CopyRecords(*plan);
-    } else if (copyPossible && !sourceActive && dynamic_cast<TKZQDBDataSet *>(FSource)) {
-      // Opened for the copy path without its rows: the record loop needs them.
-      FSource->Close();
-      FSource->Open();
+// A destination that writes each post at once gets a transaction per batch only while every
+// write is an append or finds its row by a unique key: an edit or a delete inside it could not
+// be undone alone when its statement touched more than one row, so without a unique key those
+// commit one by one as the destination writes them. A cached destination applies each batch in
+// a transaction of its provider.
+bool TKZQBatchMove::BatchesInTransactions() const {
+  const TBatchRun &run = *FRun;
+  if (run.UpdateObject) return true;
+  if (!run.Database || FDestination->CachedUpdates()) return false;
+  return run.Mode == batAppend || (run.Mode == batAppendUpdate && !OnFindKey) || (FUniqueKeyFind && OnFindKey);
+}
+
+// The copy path, where the ends allow it and every field pair suits it; false when the record
+// loop is to move the records. A suite source opened for the copy path without its rows gets
+// them then.
+bool TKZQBatchMove::CopiedAll(const TEnds &ends) {
+  if (!ends.CopyPossible) return false;
+  std::unique_ptr<TCopyPlan> plan;
+  if (FRun->BatchTransactions) plan = MakeCopyPlan();
+  if (plan) {
+    FUsedCopyPath = true;
+    CopyRecords(*plan);
+    return true;
+  }
+  if (!ends.SourceActive && dynamic_cast<TKZQDBDataSet *>(FSource)) {
+    FSource->Close();
+    FSource->Open();
+  }
+  return false;
+}
+
+// One protected step per record; what escapes it ends the record's batch (RecordFailed).
+// A batch is closed at the commit count, at RecordCount and at the source's end; one whose
+// closing failed is given up, the source being past it already.
+void TKZQBatchMove::MoveRecords() {
+  TBatchRun &run = *FRun;
+  while (!FSource->Eof()) {
+    if (run.BatchCount == 0) StartBatch();
+    try {
+      FRecordValueList->Clear();
+      FPendingValueList = nullptr;
+      FRecordCounted = false;
+      WriteRecord();
+      ++run.BatchCount;
+      ++run.Handled;
+      FSource->Next();
+    } catch (const std::exception &e) {
+      RecordFailed(e.what());
+      FSource->Next();
+      continue;
     }
-    while (!plan && !FSource->Eof()) {
-      if (run.BatchCount == 0) StartBatch();
-      try {
-        FRecordValueList->Clear();
-        FPendingValueList = nullptr;
-        FRecordCounted = false;
-        WriteRecord();
-        ++run.BatchCount;
-        ++run.Handled;
-        FSource->Next();
-      } catch (const std::exception &e) {
-        RecordFailed(e.what());
-        FSource->Next();
-        continue;
-      }
-      RecordDone();
-      // A batch whose closing failed is given up; the source is already past it.
-      const bool limitReached = FRecordCount > 0 && run.Handled == FRecordCount;
-      if (run.BatchCount == FCommitCount || limitReached || FSource->Eof()) {
-        run.BatchCount = 0;
-        CloseBatch();
-        if (limitReached) break;
-      }
-    }
-    // A batch that went on past a failing last record is closed here.
-    if (!plan && !run.UpdateObject && (run.BatchCount > 0 || run.OwnTransaction)) {
+    RecordDone();
+    const bool limitReached = FRecordCount > 0 && run.Handled == FRecordCount;
+    if (run.BatchCount == FCommitCount || limitReached || FSource->Eof()) {
       run.BatchCount = 0;
       CloseBatch();
+      if (limitReached) break;
     }
+  }
+  // A batch that went on past a failing last record is closed here.
+  if (!run.UpdateObject && (run.BatchCount > 0 || run.OwnTransaction)) {
+    run.BatchCount = 0;
+    CloseBatch();
+  }
+}
+
+// Closes what was closed before and enables the controls again; when an exception is on its
+// way out (quiet), failures here give way to it.
+void TKZQBatchMove::RestoreEnds(const TEnds &ends, bool quiet) {
+  const TBatchRun &run = *FRun;
+  auto step = [&](auto &&action) {
+    if (!quiet) return action();
+    try {
+      action();
+    } catch (const std::exception &) {
+    }
+  };
+  EndOwnTransaction();
+  FRun = nullptr;
+  if (!ends.SourceActive && FSource == run.Source) step([&] { FSource->Close(); });
+  if (!ends.DestinationActive && FDestination == run.Destination) step([&] { FDestination->Close(); });
+  if (ends.DestinationDisabled && FDestination == run.Destination) FDestination->EnableControls();
+  if (ends.SourceDisabled && FSource == run.Source) FSource->EnableControls();
+}
+
+void TKZQBatchMove::Execute() {
+  TBatchRun run;
+  StartRun(run);
+  TEnds ends;
+  ends.SourceActive = FSource->Active();
+  ends.DestinationActive = FDestination->Active();
+  ends.CopyPossible = CopyPathPossible(ends.SourceActive);
+  FRun = &run;
+  try {
+    OpenEnds(ends);
+    run.Mode = FMode;
+    run.BatchTransactions = BatchesInTransactions();
+    if (!CopiedAll(ends)) MoveRecords();
   } catch (const EEndFreed &) {
-    restore(true);
+    RestoreEnds(ends, true);
     DatabaseError(SKZQInvalidBatchMoveParams, this);
+  } catch (const EEndMove &) {
+    // OnCount asked for the end: the move stops where it is.
+    RestoreEnds(ends, true);
+    return;
   } catch (...) {
-    restore(true);
+    RestoreEnds(ends, true);
     throw;
   }
-  restore(false);
+  RestoreEnds(ends, false);
 }
 
 }  // namespace Plexaro

@@ -30,6 +30,13 @@ using TBatchErrorEvent = std::function<void(TKZQBatchMove *sender, const std::st
 // Raised every ProgressInterval source records handled; recordsDone counts them from the
 // start of the move. A handler may let the application handle its pending messages.
 using TBatchProgressEvent = std::function<void(TKZQBatchMove *sender, int recordsDone)>;
+// What the counting hook is told of: a record's problem report, the report of a batch given up
+// (ReportingLostBatch is then True), or another ProgressInterval records handled.
+enum class TBatchCount : uint8_t { Problem, LostBatch, Progress };
+// The one observer of a move's counts. It runs before the report's event, with the message the
+// event gets (empty for Progress), which it may extend; it handles no report itself (without the
+// event AbortOnProblem decides, as before). It may ask EndMove.
+using TBatchCountEvent = std::function<void(TKZQBatchMove *sender, TBatchCount what, std::string &errMsg)>;
 
 // The way is fixed by the destination when Execute starts: with an UpdateObject its modify,
 // insert and delete queries write each record, inside transactions of the destination's
@@ -88,6 +95,10 @@ class TKZQBatchMove : public TComponent {
   TBatchErrorEvent OnAppendError, OnUpdateError, OnDeleteError, OnUnespectedError;
   TBatchProgressEvent OnProgress;
   static constexpr int ProgressInterval = 256;
+  TBatchCountEvent OnCount;
+  // Asked by OnCount: once the report's event has run, the move ends at once (as a handler
+  // that frees an end makes it end) and Execute returns. The counters keep what they hold.
+  void EndMove() { FEndRequested = true; }
 
   // ---- Public, read-only; counted afresh by each Execute
   // Records written to the destination (appended, updated or deleted) whose batch was kept.
@@ -146,6 +157,8 @@ class TKZQBatchMove : public TComponent {
   struct TBatchRun;
 
   void ReportError(const TBatchErrorEvent &event, const std::string &errMsg);
+  // Tells OnCount, when there is one; the caller leaves the move when it asked EndMove.
+  void NotifyCount(TBatchCount what, std::string &errMsg);
   void CountProblem();
   void CountMoved(bool changed);
   // Raises past every record-level handler when an event handler freed either end.
@@ -179,6 +192,20 @@ class TKZQBatchMove : public TComponent {
   };
   const std::vector<TFieldPair> &FieldPairs();
 
+  // ---- The steps of Execute
+  // How the ends stood before the move, and what it changed of them.
+  struct TEnds {
+    bool SourceActive = false, DestinationActive = false;
+    bool SourceDisabled = false, DestinationDisabled = false;
+    bool CopyPossible = false;
+  };
+  void StartRun(TBatchRun &run);
+  void OpenEnds(TEnds &ends);
+  bool BatchesInTransactions() const;
+  bool CopiedAll(const TEnds &ends);
+  void MoveRecords();
+  void RestoreEnds(const TEnds &ends, bool quiet);
+
   // ---- The copy path (BatchCopy.cpp)
   struct TCopyPlan;
   // The source and destination as they stand before anything opens allow the copy path.
@@ -207,6 +234,7 @@ class TKZQBatchMove : public TComponent {
   bool FUsedCopyPath = false;
   bool FUniqueKeyFind = false;
   bool FReportingLostBatch = false;
+  bool FEndRequested = false;
   bool FLostBatchMayBeWritten = false;
   int FRowsDone = 0;
   int FBatchFirstRow = 1;

@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/SuiteFixture.h"
@@ -95,6 +96,22 @@ class BatchMoveTest : public Testing::SuiteTest {
         "select group_concat(ID || ':' || coalesce(EXTRA, '~'), ',') from (select * from D order by ID)"));
   }
   int CommittedRows() const { return SqliteValue("dst.db", "select count(*) from D").AsInteger(); }
+  // The source whose third record names no row of P, and F, open, whose rows must name one at
+  // the commit (the key is deferred): the batch holding the third record cannot be committed.
+  std::pair<TComponentPtr<TKZQQuery>, TComponentPtr<TKZQQuery>> DeferredKeyEnds() {
+    SqliteExec("dst.db", "create table P (ID int primary key)");
+    SqliteExec("dst.db",
+               "create table F (ID int not null primary key, NAME varchar(20), PID int references P (ID) "
+               "deferrable initially deferred)");
+    auto pragma = Make<TKZQQuery>();
+    pragma->SetDatabaseName("Dst");
+    pragma->SQL()->SetText("pragma foreign_keys = on");
+    auto source = Source("select ID, NAME, case when ID = 3 then 99 end as PID from S order by ID");
+    auto destination = Destination(false, "F");
+    destination->Open();
+    pragma->ExecSQL();
+    return {std::move(source), std::move(destination)};
+  }
   static void ExpectCounts(const TKZQBatchMove &mover, int moved, int problems, int changed) {
     EXPECT_EQ(mover.MovedCount(), moved);
     EXPECT_EQ(mover.ProblemCount(), problems);
@@ -243,17 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, BatchMoveCommitPoints,
 // A commit that fails loses its batch, reported once with its size and the numbers of its first
 // and last rows; the other batches stay.
 TEST_F(BatchMoveTest, AFailingCommitLosesOnlyItsBatch) {
-  SqliteExec("dst.db", "create table P (ID int primary key)");
-  SqliteExec("dst.db",
-             "create table F (ID int not null primary key, NAME varchar(20), PID int references P (ID) "
-             "deferrable initially deferred)");
-  auto pragma = Make<TKZQQuery>();
-  pragma->SetDatabaseName("Dst");
-  pragma->SQL()->SetText("pragma foreign_keys = on");
-  auto source = Source("select ID, NAME, case when ID = 3 then 99 end as PID from S order by ID");
-  auto destination = Destination(false, "F");
-  destination->Open();
-  pragma->ExecSQL();
+  auto [source, destination] = DeferredKeyEnds();
   auto mover = Mover(source.get(), destination.get(), 2);
   Record(*mover);
   std::string valueLines;
@@ -275,6 +282,55 @@ TEST_F(BatchMoveTest, AFailingCommitLosesOnlyItsBatch) {
   EXPECT_FALSE(mover->ReportingLostBatch());
   ExpectCounts(*mover, 4, 2, 0);
   EXPECT_FALSE(destination->Database()->InTransaction());
+}
+
+// The counting hook hears of every report before its event, which gets the message as the hook
+// left it, and of those that have no event too. A hook that asks for the end at a lost batch
+// ends Execute there without raising, the counters as they stand.
+TEST_F(BatchMoveTest, TheCountingHookHearsEveryReportAndCanEndTheMove) {
+  for (bool withEvents : {true, false}) {
+    SCOPED_TRACE(withEvents ? "with events" : "without events");
+    Events.clear();
+    SqliteExec("dst.db", "delete from D");
+    auto source = Source();
+    auto destination = Destination();
+    auto mover = Mover(source.get(), destination.get());
+    if (withEvents) Record(*mover);
+    mover->SetAbortOnProblem(withEvents);
+    std::vector<std::string> heard;
+    mover->OnCount = [&](TKZQBatchMove *, TBatchCount what, std::string &message) {
+      heard.push_back(what == TBatchCount::Problem ? "problem" : what == TBatchCount::LostBatch ? "lost" : "progress");
+      message += " (counted)";
+    };
+    EXPECT_EQ(MessageOf([&] { mover->Execute(); }), "");
+    EXPECT_EQ(Rows(), "1:a,2:b,4:d,5:e,6:f");
+    EXPECT_EQ(heard, std::vector<std::string>{"problem"});
+    ASSERT_EQ(Events.size(), withEvents ? 1u : 0u);
+    if (withEvents) {
+      EXPECT_TRUE(StartsWith(Events[0], "unexpected: Sqlite: CHECK constraint failed")) << Events[0];
+      EXPECT_EQ(Events[0].substr(Events[0].size() - 10), " (counted)");
+    }
+    ExpectCounts(*mover, 5, 1, 0);
+  }
+  auto [source, destination] = DeferredKeyEnds();
+  auto mover = Mover(source.get(), destination.get(), 2);
+  Events.clear();
+  Record(*mover);
+  mover->OnCount = [](TKZQBatchMove *sender, TBatchCount what, std::string &message) {
+    if (what != TBatchCount::LostBatch) return;
+    EXPECT_TRUE(sender->ReportingLostBatch());
+    message += " (the move ends)";
+    sender->EndMove();
+  };
+  EXPECT_EQ(MessageOf([&] { mover->Execute(); }), "");
+  EXPECT_EQ(Rows("F"), "1:a,2:b");
+  EXPECT_EQ(Events, std::vector<std::string>{
+                        "unexpected: Batch of 2 records not written:\r\nSqlite: FOREIGN KEY constraint failed (the move ends)"});
+  ExpectCounts(*mover, 2, 2, 0);
+  EXPECT_EQ(mover->RecordsDone(), 4);
+  EXPECT_FALSE(destination->Database()->InTransaction());
+  EXPECT_TRUE(destination->Active());
+  EXPECT_FALSE(source->Active());
 }
 
 // A record the server refuses costs no commit: the batch goes on in its transaction, so no row

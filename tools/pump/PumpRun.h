@@ -1,10 +1,9 @@
 // The copy of one table in a data pump run: the source query and target table around the
-// window's batch mover, the keyed lookup of the update modes, and the rows read, written and
-// reported per table. No widget code: the wizard drives it table by table.
+// window's batch mover, the suite's keyed lookup for the update modes, and the rows read,
+// written and reported per table. No widget code: the wizard drives it table by table.
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,17 +12,6 @@
 #include "src/KZQDbTables.h"
 
 namespace Plexaro {
-
-namespace Dbx {
-class Statement;
-}
-class TKZQQuery;
-class TPumpKeyedQuery;
-class TKZQTable;
-class TKZQDatabase;
-class TStringList;
-class TField;
-class TDataSet;
 
 // One table of the run as the mappings held it when the run started.
 struct TPumpTableJob {
@@ -42,25 +30,25 @@ struct TPumpTableCounts {
 // The counts of a table as the run's memo shows them: "CUSTOMERS: 3 read, 3 written, 0 reported".
 std::string PumpCountsLine(const TPumpTableCounts &counts);
 
-// "select * from " and the name, quoted wherever it is not a plain identifier (a reserved word
-// such as order is quoted too: the name comes from the catalog, so quoting it is always exact).
+// "select * from " and the name, always in double quotes: the name comes from the catalog, so
+// quoting it is always exact, also for a reserved word such as order.
 std::string PumpSourceSQL(const std::string &tableName);
 
 // Lives for one run. Each CopyTable points the batch mover at a fresh source query and a
 // destination on the target: the table itself for Only Append (and for Update/Append into a
-// table without a primary key, where no row can be matched), and for the update modes a live
-// query that holds at most the target row with the source record's primary key. Each record
-// costs one prepared keyed existence check; the live query is reopened only when the row
-// exists, so the run stays linear in the rows and never holds the target table in memory.
-// The update modes find rows by the primary key, so their batches are transactions of the
-// commit count like an append's. The destructor resets the mover's Source and Destination.
+// table without a primary key, where no row can be matched), and for the update modes the
+// suite's keyed lookup (TKZQKeyLookup), which the run installs as the mover's OnFindKey and
+// destination. The update modes find rows by the primary key, so their batches are
+// transactions of the commit count like an append's. The destructor resets the mover's Source
+// and Destination.
 //
 // Every source row is either written or reported: a failing record gets its own report line;
 // a batch whose commit fails means the target stopped accepting writes, and the table ends
 // with one line naming the cause and the rows not written (a batch whose commit was cut off
 // with the connection is named as rows that may have been written: they count as reported, not
 // as written); an error that ends the move in the middle of a table gets one line as well, and
-// the run goes on with the next table.
+// the run goes on with the next table. The run hears of the mover's reports through its one
+// counting hook (OnCount), set while a table is copied; the error events stay the window's.
 class TPumpRun {
  public:
   // object, operation word, error text: one report line.
@@ -83,39 +71,26 @@ class TPumpRun {
   const std::string &CurrentTable() const { return FCurrent; }
   const std::vector<TPumpTableCounts> &Counts() const { return FCounts; }
 
-  // Names the target's table as its catalog spells it: the name itself, else the one table
-  // that differs from it only in letter case; the name as given when the catalog has
-  // neither, and an error when several tables differ from it only in letter case.
-  static std::string TargetTableName(TKZQDatabase *target, const std::string &name);
-
  private:
-  struct ETableEnded {};
-  void FindKey(bool &found);
-  const std::vector<TField *> &SourceKeys(TDataSet *source);
-  static std::string KeyText(const std::vector<TField *> &keys);
-  void LoadBlock();
-  bool PositionInBlock(const std::string &key);
-  std::string KeyLines(TDataSet *source) const;
-  void MoverError(const TBatchErrorEvent &inner, TKZQBatchMove *mover, const std::string &errMsg);
+  void BeginTable(const TPumpTableJob &job);
+  bool PrepareDestination(const TPumpTableJob &job);
+  void Move();
+  void EndTable();
+  void LeaveTable();
+  void Counted(TKZQBatchMove *mover, TBatchCount what, std::string &errMsg);
   std::string RowsNotWritten(int from) const;
   int CountSourceRows(const std::string &tableName);
-  std::string SourceNameOf(const std::string &destinationName) const;
 
   TKZQBatchMove *FMover;
   std::string FSourceDatabaseName, FTargetDatabaseName;
   TReportLine FReport;
-  TComponentPtr<TKZQQuery> FSource;     // Q
-  TComponentPtr<TKZQTable> FTable;      // T, the destination of Only Append
-  TComponentPtr<TPumpKeyedQuery> FKeyed;  // the destination of the update modes
-  std::unique_ptr<Dbx::Statement> FLookup;  // the keyed existence check of the update modes
+  TComponentPtr<TKZQQuery> FSource;       // Q
+  TComponentPtr<TKZQTable> FTable;        // T, the destination of Only Append
+  std::unique_ptr<TKZQKeyLookup> FLookup;  // the destination and OnFindKey of the update modes
   std::unique_ptr<TStringList> FMappings;
-  std::vector<std::string> FKeyFields;    // the target's primary key, for the keyed lookup
-  std::vector<TField *> FSourceKeys;     // the source fields of FKeyFields, for FindKey
-  std::vector<int> FSourceKeyIndexes;     // their places among the source's fields
-  std::map<std::string, TBookmark> FBlock;  // the keyed query's rows by their key values
   std::string FCurrent;
   TKZQBatchMode FMode = batAppend;
-  int FReadNow = 0, FNotFound = 0, FReportedNow = 0;
+  int FReadNow = 0;
   bool FTableEnded = false;
   std::vector<TPumpTableCounts> FCounts;
 };
