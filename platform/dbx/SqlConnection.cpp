@@ -343,6 +343,70 @@ bool TSQLConnection::InTransaction() const { return !FTransactionIDs.empty(); }
 
 #endif
 
+// ---- One statement's transaction
+
+TSQLConnection::TStatementTransaction::~TStatementTransaction() {
+  if (!Owned()) return;
+  try {
+    Rollback();
+  } catch (...) {
+    // The failure that ended the statement is the one reported.
+  }
+}
+
+void TSQLConnection::TStatementTransaction::Begin(TSQLConnection &connection) {
+  if (Owned() || connection.InTransaction()) return;
+#if !PLEXARO_OLDEST_BUILD
+  FTransaction = connection.BeginTransaction();
+#else
+  FDesc = TTransactionDesc{};
+  FDesc.TransactionID = 1;
+  connection.StartTransaction(FDesc);
+  FHeld = true;
+#endif
+  FConnection = &connection;
+}
+
+bool TSQLConnection::TStatementTransaction::Owned() const {
+#if !PLEXARO_OLDEST_BUILD
+  return FConnection && FTransaction;
+#else
+  return FConnection && FHeld;
+#endif
+}
+
+void TSQLConnection::TStatementTransaction::End(bool commit) {
+  if (!Owned()) return;
+#if !PLEXARO_OLDEST_BUILD
+  // The connection sets the handle to nullptr once the transaction is ended.
+  if (commit)
+    FConnection->CommitFreeAndNil(FTransaction);
+  else
+    FConnection->RollbackFreeAndNil(FTransaction);
+#else
+  try {
+    if (commit)
+      FConnection->Commit(FDesc);
+    else
+      FConnection->Rollback(FDesc);
+  } catch (...) {
+    const std::vector<uint32_t> &open = FConnection->FTransactionIDs;
+    FHeld = std::find(open.begin(), open.end(), FDesc.TransactionID) != open.end();
+    throw;
+  }
+  FHeld = false;
+#endif
+}
+
+void TSQLConnection::TStatementTransaction::Release() {
+  FConnection = nullptr;
+#if !PLEXARO_OLDEST_BUILD
+  FTransaction = nullptr;
+#else
+  FHeld = false;
+#endif
+}
+
 // ---- Schema lists
 
 void TSQLConnection::ListNames(TSchemaType type, const std::string &objectName, const char *v3Column,

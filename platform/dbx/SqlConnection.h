@@ -140,6 +140,37 @@ class TSQLConnection : public TCustomConnection {
 #endif
   bool InTransaction() const;
 
+  // One statement's transaction. Begin joins the transaction open on the connection (the
+  // caller's: nothing is begun, and Commit and Rollback leave it alone), else begins one of
+  // the statement's own, as BeginTransaction does, which Commit commits and Rollback, or the
+  // end of the object, rolls back. A failed end leaves it held exactly while the connection
+  // still has it open, so that the rollback after a failed commit still ends it.
+  class TStatementTransaction {
+   public:
+    TStatementTransaction() = default;
+    ~TStatementTransaction();  // rolls back what it holds; the failure that ended the statement stays the one raised
+    TStatementTransaction(const TStatementTransaction &) = delete;
+    TStatementTransaction &operator=(const TStatementTransaction &) = delete;
+
+    void Begin(TSQLConnection &connection);
+    bool Owned() const;  // a transaction of its own is held
+    TSQLConnection *Connection() const { return FConnection; }
+    void Commit() { End(true); }
+    void Rollback() { End(false); }
+    // Lets go of what it holds without ending it (its connection is gone).
+    void Release();
+
+   private:
+    void End(bool commit);
+    TSQLConnection *FConnection = nullptr;  // where the transaction of its own was begun
+#if !PLEXARO_OLDEST_BUILD
+    TDBXTransaction *FTransaction = nullptr;
+#else
+    TTransactionDesc FDesc{};
+    bool FHeld = false;
+#endif
+  };
+
   // ---- Schema lists (the connection is opened when closed)
   void GetTableNames(TStrings *list, bool systemTables = false);
   void GetFieldNames(const std::string &tableName, TStrings *list);

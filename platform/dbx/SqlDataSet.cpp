@@ -575,40 +575,20 @@ int TCustomSQLDataSet::PSExecuteStatement(const std::string &sql, TParams *param
 
 bool TCustomSQLDataSet::PSInTransaction() { return FSQLConnection && FSQLConnection->InTransaction(); }
 
-void TCustomSQLDataSet::PSStartTransaction() {
-  TSQLConnection &connection = CheckConnection();
-#if !PLEXARO_OLDEST_BUILD
-  FPSTransaction = connection.BeginTransaction();
-#else
-  FPSTransaction = TTransactionDesc{};
-  FPSTransaction.TransactionID = 1;
-  connection.StartTransaction(FPSTransaction);
-  FPSTransactionActive = true;
-#endif
-}
+void TCustomSQLDataSet::PSStartTransaction() { FPSTransaction.Begin(CheckConnection()); }
 
 void TCustomSQLDataSet::PSEndTransaction(bool commit) {
-  if (!FSQLConnection) return;
-#if !PLEXARO_OLDEST_BUILD
-  if (!FPSTransaction) return;
-  if (commit)
-    FSQLConnection->CommitFreeAndNil(FPSTransaction);
-  else
-    FSQLConnection->RollbackFreeAndNil(FPSTransaction);
-#else
-  if (!FPSTransactionActive) return;
-  try {
-    if (commit)
-      FSQLConnection->Commit(FPSTransaction);
-    else
-      FSQLConnection->Rollback(FPSTransaction);
-  } catch (...) {
-    // A failed commit that the server keeps open stays this data set's, to be rolled back.
-    FPSTransactionActive = FSQLConnection->InTransaction();
-    throw;
+  if (!FPSTransaction.Owned()) return;
+  if (FPSTransaction.Connection() != FSQLConnection) {
+    // The connection it was begun on is gone (which ended it) or no longer this data set's.
+    FPSTransaction.Release();
+    if (FSQLConnection) DatabaseError(DbxConsts::SInvalidTransaction);
+    return;
   }
-  FPSTransactionActive = false;
-#endif
+  if (commit)
+    FPSTransaction.Commit();
+  else
+    FPSTransaction.Rollback();
 }
 
 void TCustomSQLDataSet::PSSetParams(TParams *params) {

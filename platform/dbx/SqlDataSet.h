@@ -156,12 +156,7 @@ class TCustomSQLDataSet : public TDataSet {
   std::vector<Variant> FRow;  // the current row, kept after the last one was passed
   std::vector<Variant> FSpareRow;  // the row being read
   std::vector<Dbx::ColumnDesc> FColumnDescs;  // of the statement that ran last
-#if !PLEXARO_OLDEST_BUILD
-  TDBXTransaction *FPSTransaction = nullptr;
-#else
-  TTransactionDesc FPSTransaction;
-  bool FPSTransactionActive = false;
-#endif
+  TSQLConnection::TStatementTransaction FPSTransaction;  // the provider's own, while it applies
 };
 
 // The SQL data set with its statement members published.

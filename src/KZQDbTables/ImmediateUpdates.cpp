@@ -8,7 +8,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/dbclient/DBClientConsts.h"
-#include "plexaro_build.h"
 #include "src/KZQConsts.h"
 #include "src/KZQDbTables/DBDataSet.h"
 #include "src/KZQDbTables/Database.h"
@@ -25,56 +24,6 @@ bool ValueChanged(const Variant &current, const Variant &stored) {
   const Variant b = stored.IsEmpty() ? Variant::Null() : stored;
   return a != b;
 }
-
-// A transaction of the data set's own around one statement, on a connection with none open.
-class TOwnTransaction {
- public:
-  explicit TOwnTransaction(TSQLConnection &connection) : FConnection(connection) {
-#if !PLEXARO_OLDEST_BUILD
-    FTransaction = FConnection.BeginTransaction();
-#else
-    FDesc.TransactionID = 1;
-    FConnection.StartTransaction(FDesc);
-#endif
-    FOpen = true;
-  }
-  ~TOwnTransaction() {
-    if (!FOpen) return;
-    try {
-      Rollback();
-    } catch (...) {
-      // The failure that ended the statement is the one reported.
-    }
-  }
-  TOwnTransaction(const TOwnTransaction &) = delete;
-  TOwnTransaction &operator=(const TOwnTransaction &) = delete;
-
-  void Commit() {
-#if !PLEXARO_OLDEST_BUILD
-    FConnection.CommitFreeAndNil(FTransaction);
-#else
-    FConnection.Commit(FDesc);
-#endif
-    FOpen = false;
-  }
-  void Rollback() {
-    FOpen = false;
-#if !PLEXARO_OLDEST_BUILD
-    FConnection.RollbackFreeAndNil(FTransaction);
-#else
-    FConnection.Rollback(FDesc);
-#endif
-  }
-
- private:
-  TSQLConnection &FConnection;
-  bool FOpen = false;
-#if !PLEXARO_OLDEST_BUILD
-  TDBXTransaction *FTransaction = nullptr;
-#else
-  TTransactionDesc FDesc{};
-#endif
-};
 
 }  // namespace
 
@@ -327,14 +276,11 @@ int TKZQDBDataSet::RunLiveQuery(TLiveQuery &live) {
 }
 
 void TKZQDBDataSet::RunSingleRowStatement(TLiveQuery &live, const char *message) {
+  // Outside the caller's transaction the statement runs in one of its own, so that a statement
+  // that hit no row or more than one is undone; inside it, the caller decides.
   TSQLConnection *connection = live.Query->SQLConnection();
-  const bool own = connection && connection->Connected() && connection->TransactionsSupported() &&
-                   !connection->InTransaction();
-  if (!own) {
-    if (RunLiveQuery(live) != 1) DatabaseError(message, this);
-    return;
-  }
-  TOwnTransaction transaction(*connection);
+  TSQLConnection::TStatementTransaction transaction;
+  if (connection && connection->Connected() && connection->TransactionsSupported()) transaction.Begin(*connection);
   if (RunLiveQuery(live) != 1) {
     transaction.Rollback();
     DatabaseError(message, this);

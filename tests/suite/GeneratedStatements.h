@@ -646,5 +646,83 @@ TEST_P(GeneratedStatements, CharValuesEndingInBlanksAreFoundAndCopiedAsStored) {
   }
 }
 
+// An immediate post or delete outside the caller's transaction runs in one of its own, ended
+// before the call returns: committed when it hit its one row, rolled back when it hit two. Inside
+// the caller's transaction it joins it: the caller's commit or rollback decides, and a failing
+// statement leaves the caller's transaction and its earlier changes alone. The edits go to a
+// table without a key, so their statements name every column and N = 1 matches two rows; the
+// deletes go by the key of a table with the same rows.
+TEST_P(GeneratedStatements, AnImmediateStatementRunsInItsOwnTransactionOrJoinsTheCallers) {
+  struct Case {
+    const char *Name;
+    bool Callers;        // inside a transaction the caller started
+    const char *Before;  // the caller's own change first, to N = 3 (nullptr: none)
+    int N;               // the record edited or deleted
+    bool Delete;
+    const char *Raised;  // nullptr: the statement succeeds
+    bool Commit;         // how the caller ends its transaction
+    std::vector<std::string> After;
+  };
+  const char *const twoRows = "Update failed. Record changed or deleted by another user.";
+  const std::vector<std::string> untouched{"1|a", "1|a", "2|b", "3|c"};
+  const Case cases[] = {
+      {"own, one row", false, nullptr, 2, false, nullptr, false, {"1|a", "1|a", "2|x", "3|c"}},
+      {"own, two rows", false, nullptr, 1, false, twoRows, false, untouched},
+      {"own, delete", false, nullptr, 2, true, nullptr, false, {"1|a", "1|a", "3|c"}},
+      {"caller's, committed", true, "y", 2, false, nullptr, true, {"1|a", "1|a", "2|x", "3|y"}},
+      {"caller's, rolled back", true, "y", 2, false, nullptr, false, untouched},
+      {"caller's, delete rolled back", true, "y", 2, true, nullptr, false, untouched},
+      {"caller's, two rows, committed", true, "y", 1, false, twoRows, true, {"1|x", "1|x", "2|b", "3|y"}},
+      {"caller's, two rows, rolled back", true, "y", 1, false, twoRows, false, untouched},
+  };
+  Exec("create table TWICE (N INTEGER, V VARCHAR(5))");
+  Exec("create table KEYED (K INTEGER NOT NULL PRIMARY KEY, N INTEGER, V VARCHAR(5))");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string table = c.Delete ? "KEYED" : "TWICE";
+    Exec("delete from TWICE");
+    Exec("delete from KEYED");
+    int k = 0;
+    for (const char *values : {"1, 'a'", "1, 'a'", "2, 'b'", "3, 'c'"}) {
+      Exec(std::string("insert into TWICE (N, V) values (") + values + ")");
+      Exec("insert into KEYED (K, N, V) values (" + std::to_string(++k) + ", " + values + ")");
+    }
+    auto query = NewLiveQuery("select * from " + table + " order by N");
+    query->Open();
+    TKZQDatabase *database = query->Database();
+    ASSERT_NE(database, nullptr);
+    if (c.Callers) database->StartTransaction();
+    if (c.Before) {
+      ASSERT_TRUE(query->Locate("N", 3, {}));
+      query->Edit();
+      query->FieldByName("V")->SetAsString(c.Before);
+      query->Post();
+    }
+    ASSERT_TRUE(query->Locate("N", c.N, {}));
+    const std::string raised = MessageOf([&] {
+      if (c.Delete) {
+        query->Delete();
+      } else {
+        query->Edit();
+        query->FieldByName("V")->SetAsString("x");
+        query->Post();
+      }
+    });
+    EXPECT_EQ(raised, c.Raised ? c.Raised : "");
+    // Only the caller's transaction outlives the statement.
+    EXPECT_EQ(database->InTransaction(), c.Callers);
+    if (c.Raised) query->Cancel();
+    query->Close();
+    if (c.Callers) {
+      if (c.Commit) database->Commit();
+      else database->Rollback();
+    }
+    EXPECT_FALSE(database->InTransaction());
+    EXPECT_EQ(Lines(table, "N, V"), c.After);
+  }
+  Exec("drop table TWICE");
+  Exec("drop table KEYED");
+}
+
 }  // namespace
 }  // namespace Plexaro::Testing

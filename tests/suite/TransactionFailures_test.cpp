@@ -180,6 +180,48 @@ TEST_F(TransactionFailuresTest, ADeferredForeignKeyFailingTheCommitOfACachedAppl
   EXPECT_EQ(Value("select group_concat(ID || ':' || PID) from C").AsString(), "1:1,2:99");
 }
 
+// An immediate edit or delete runs in a transaction of its own; when its commit fails on a
+// deferred foreign key, that transaction is rolled back, the record keeps its server values and
+// the next statement is committed on its own.
+TEST_F(TransactionFailuresTest, ADeferredForeignKeyFailingTheCommitOfAnImmediateEditOrDelete) {
+  Exec("create table P (ID int primary key)");
+  Exec("create table C (ID int not null primary key, PID int references P (ID) deferrable initially deferred)");
+  Exec("insert into P values (1)");
+  Exec("insert into C values (1, 1)");
+  auto database = OpenDatabase("Main");
+  database->Execute("pragma foreign_keys = on");
+  auto live = [](const char *sql) {
+    auto query = Make<TKZQQuery>();
+    query->SetDatabaseName("Main");
+    query->SQL()->SetText(sql);
+    query->SetRequestLive(true);
+    query->Open();
+    return query;
+  };
+  auto children = live("select * from C");
+  children->Edit();
+  children->FieldByName("PID")->SetAsInteger(99);
+  EXPECT_EQ(MessageOf([&] { children->Post(); }), "Sqlite: FOREIGN KEY constraint failed");
+  EXPECT_EQ(children->State(), dsEdit);
+  ExpectNoTransaction(*database);
+  EXPECT_EQ(Value("select PID from C").AsInteger(), 1);
+  children->Cancel();
+
+  auto parents = live("select * from P");
+  EXPECT_EQ(MessageOf([&] { parents->Delete(); }), "Sqlite: FOREIGN KEY constraint failed");
+  ExpectNoTransaction(*database);
+  EXPECT_EQ(parents->RecordCount(), 1);
+  EXPECT_EQ(Value("select count(*) from P").AsInteger(), 1);
+
+  // With the parent there, the same edit is committed on its own.
+  EXPECT_EQ(database->Execute("insert into P values (99)"), 1);
+  children->Edit();
+  children->FieldByName("PID")->SetAsInteger(99);
+  children->Post();
+  ExpectNoTransaction(*database);
+  EXPECT_EQ(Value("select PID from C").AsInteger(), 99);
+}
+
 // ---- Batch moves whose batch commit fails and whose rollback fails too
 
 struct BatchCase {

@@ -349,13 +349,18 @@ void BindInput(FirebirdSession &session, isc_tr_handle *tr, XSQLVAR &v, std::vec
     v.sqlind = &indicator;
     indicator = 0;
   };
-  auto text = [&](const std::string &s, int charset) {
+  const bool describedText = described == SQL_TEXT || described == SQL_VARYING;
+  auto text = [&](std::string_view s, int charset) {
     if (s.size() > 32765)
       throw EDriverError(std::string(FirebirdDriverName) + ": parameter " + IntToStr(index) +
                          " holds more than 32765 bytes, which only a BLOB parameter takes");
-    // The length and the bytes straight into the kept buffer, as a VARCHAR is laid out.
+    // The length and the bytes straight into the kept buffer, as a VARCHAR is laid out. A
+    // text parameter keeps the capacity the server described, so the parameters' layout is
+    // the same from row to row (the client library and the server then read every row's
+    // values by the layout they have); a longer value widens it for its row.
     const uint16_t length = static_cast<uint16_t>(s.size());
-    data.resize(2 + s.size());
+    const size_t capacity = std::max<size_t>(s.size(), describedText ? static_cast<size_t>(std::max<ISC_SHORT>(v.sqllen, 0)) : 0);
+    data.resize(2 + capacity);
     std::memcpy(data.data(), &length, 2);
     if (!s.empty()) std::memcpy(data.data() + 2, s.data(), s.size());
     v.sqltype = static_cast<ISC_SHORT>(SQL_VARYING | 1);
@@ -363,10 +368,9 @@ void BindInput(FirebirdSession &session, isc_tr_handle *tr, XSQLVAR &v, std::vec
     v.sqldata = data.data();
     v.sqlind = &indicator;
     indicator = 0;
-    v.sqllen = static_cast<ISC_SHORT>(s.size());
+    v.sqllen = static_cast<ISC_SHORT>(capacity);
     v.sqlsubtype = static_cast<ISC_SHORT>(charset);
   };
-  const bool describedText = described == SQL_TEXT || described == SQL_VARYING;
   auto stamp = [&](const TSQLTimeStamp &ts) {
     if (type == ftDate) {
       const ISC_DATE d = IscDate(ts);
@@ -428,7 +432,7 @@ void BindInput(FirebirdSession &session, isc_tr_handle *tr, XSQLVAR &v, std::vec
       break;
     }
     case varString:
-      text(value.AsString(), describedText ? (v.sqlsubtype & 0xff) : 0);
+      text(*value.Peek<std::string>(), describedText ? (v.sqlsubtype & 0xff) : 0);
       break;
     case varDate:
       stamp(DateTimeToSQLTimeStamp(value.AsDateTime()));
