@@ -5,7 +5,7 @@
 #include "platform/dbx/DbxConsts.h"
 #include "platform/dbx/DriverApi.h"
 #include "platform/dbx/SchemaColumns.h"
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/StatementText.h"
 
 namespace Plexaro::Dbx {
 

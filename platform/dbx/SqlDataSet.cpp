@@ -8,7 +8,7 @@
 
 #include "platform/db/SqlParse.h"
 #include "platform/dbx/DbxConsts.h"
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/StatementText.h"
 
 namespace Plexaro {
 

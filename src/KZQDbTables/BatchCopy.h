@@ -35,9 +35,6 @@ struct TKZQBatchMove::TBatchRun {
   std::string DroppedBy;
 };
 
-// What the copy path fixed before the first record: for every destination field where its
-// value comes from, which fields the insert may carry, and one prepared insert per pattern of
-// NULL fields (the generated insert leaves NULL fields out), reused for every record.
 // A value as its value line shows it: a blob's bytes as they are, everything else as VarToStr
 // gives it (which refuses bytes).
 inline std::string ValueLineText(const Variant &value) {
@@ -48,6 +45,9 @@ inline std::string ValueLineText(const Variant &value) {
   return VarToStr(value);
 }
 
+// What the copy path fixed before the first record: for every destination field where its
+// value comes from, which fields the insert may carry, and one prepared insert per pattern of
+// NULL fields (the generated insert leaves NULL fields out), reused for every record.
 struct TKZQBatchMove::TCopyPlan {
   struct TColumn {
     TField *Destination = nullptr;   // a field of the destination

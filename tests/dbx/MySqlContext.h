@@ -4,7 +4,7 @@
 // the emptied database, so the tests of one server run one at a time.
 #pragma once
 
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/StatementText.h"
 #include "tests/dbx/ConformanceContext.h"
 #include "tests/dbx/DbxTestUtil.h"
 #include "tests/dbx/ServerTestUtil.h"

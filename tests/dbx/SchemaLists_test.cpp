@@ -5,7 +5,8 @@
 #include "plexaro_build.h"
 #include "platform/dbx/DriverRegistry.h"
 #include "platform/dbx/SchemaColumns.h"
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/NamePattern.h"
+#include "platform/dbx/StatementText.h"
 #include "platform/dbx/drivers/fake/Driver.h"
 #include "tests/dbx/DbxTestUtil.h"
 
@@ -176,8 +177,8 @@ TEST_F(SchemaListsTest, SchemaListObjectNamesMayBeQuotedOrQualified) {
 
 // The first statement's tokens run from its first to its last: blanks, semicolons and comments
 // around it lie outside them, and a rule keeps the semicolons of a body inside it. (The text a
-// driver hands on keeps its comments: tests/dbx/SqlText_test.cpp.)
-TEST(SqlTextTest, TheFirstStatementRunsFromItsFirstTokenToItsLast) {
+// driver hands on keeps its comments: tests/dbx/StatementText_test.cpp.)
+TEST(StatementTextTest, TheFirstStatementRunsFromItsFirstTokenToItsLast) {
   struct Case {
     const char *Sql;
     const char *Statement;
@@ -207,7 +208,7 @@ TEST(SqlTextTest, TheFirstStatementRunsFromItsFirstTokenToItsLast) {
   EXPECT_EQ(MessageOf([&] { Dbx::SingleStatement(" ;-- x", "D"); }), "D: the command text holds no statement");
 }
 
-TEST(SqlTextTest, TrailingStatementsAndPatterns) {
+TEST(StatementTextTest, TrailingStatementsAndPatterns) {
   struct Case {
     const char *Sql;
     bool Second;

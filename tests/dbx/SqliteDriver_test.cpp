@@ -5,7 +5,7 @@
 #include "platform/dbx/DriverRegistry.h"
 #include "platform/db/SqlParse.h"
 #include "platform/dbx/SchemaColumns.h"
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/StatementText.h"
 #include "tests/dbx/DbxTestUtil.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "plexaro_build.h"
 #include "platform/dbx/SchemaColumns.h"
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/StatementText.h"
 #include "tests/dbx/MySqlContext.h"
 #include "tests/support/TestSupport.h"
 

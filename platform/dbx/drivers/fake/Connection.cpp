@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "platform/dbx/DbxConsts.h"
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/StatementText.h"
 #include "platform/dbx/drivers/fake/Driver.h"
 
 namespace Plexaro::Dbx {

@@ -1,5 +1,5 @@
 // The fake's schema facts: the script's lists, filtered with exact-case names and logged.
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/NamePattern.h"
 #include "platform/dbx/drivers/fake/Driver.h"
 
 namespace Plexaro::Dbx {

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "platform/dbx/DbxConsts.h"
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/StatementText.h"
 #include "platform/dbx/drivers/firebird/Driver.h"
 
 namespace Plexaro::Dbx {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/dbx/DbxConsts.h"
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/NamePattern.h"
 #include "platform/dbx/drivers/firebird/Driver.h"
 
 namespace Plexaro::Dbx {

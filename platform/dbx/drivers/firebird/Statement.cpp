@@ -7,7 +7,7 @@
 #include <map>
 
 #include "platform/dbx/DbxConsts.h"
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/StatementText.h"
 #include "platform/dbx/drivers/firebird/Driver.h"
 #include "platform/rtl/Utf8.h"
 

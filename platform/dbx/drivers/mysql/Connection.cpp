@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/dbx/DbxConsts.h"
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/StatementText.h"
 #include "platform/dbx/drivers/mysql/Driver.h"
 
 namespace Plexaro::Dbx {

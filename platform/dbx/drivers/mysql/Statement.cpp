@@ -8,7 +8,7 @@
 #include <map>
 
 #include "platform/dbx/DbxConsts.h"
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/StatementText.h"
 #include "platform/dbx/drivers/mysql/Driver.h"
 
 namespace Plexaro::Dbx {

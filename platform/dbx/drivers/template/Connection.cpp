@@ -14,7 +14,7 @@ TemplateConnection::~TemplateConnection() { Close(); }
 
 // Prepare exactly one statement: when the library reports where the first statement ends,
 // refuse anything but blanks, semicolons and comments after it (SSecondStatement); otherwise
-// take the text SingleStatement from SqlText.h gives in the server's dialect (TSqlDialect).
+// take the text SingleStatement from StatementText.h gives in the server's dialect (TSqlDialect).
 std::unique_ptr<Statement> TemplateConnection::Prepare(const std::string &sql) {
   TemplateNotWritten("Prepare");
 }

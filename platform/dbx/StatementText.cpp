@@ -1,5 +1,5 @@
-// Text rules shared by the drivers: statement ends and name patterns.
-#include "platform/dbx/SqlText.h"
+// Statement text rules shared by the drivers and the framework.
+#include "platform/dbx/StatementText.h"
 
 #include <algorithm>
 
@@ -90,44 +90,6 @@ std::string FirstWord(std::string_view sql, const TSqlDialect &dialect) {
   while (tokenizer.NextSignificant(token))
     if (!token.IsSymbol('(')) return token.Kind == TSqlTokenKind::Word ? UpperCase(token.Value) : std::string();
   return {};
-}
-
-namespace {
-
-bool Match(std::string_view p, std::string_view t, bool cs) {
-  size_t pi = 0, ti = 0, starP = std::string_view::npos, starT = 0;
-  while (ti < t.size()) {
-    if (pi < p.size() && p[pi] == '%') {
-      starP = ++pi;
-      starT = ti;
-      continue;
-    }
-    if (pi < p.size()) {
-      if (p[pi] == '_') {
-        ti += Utf8Step(t, ti).Length;
-        ++pi;
-        continue;
-      }
-      const bool same = cs ? p[pi] == t[ti] : AsciiUpper(p[pi]) == AsciiUpper(t[ti]);
-      if (same) {
-        ++pi;
-        ++ti;
-        continue;
-      }
-    }
-    if (starP == std::string_view::npos) return false;
-    starT += Utf8Step(t, starT).Length;
-    ti = starT;
-    pi = starP;
-  }
-  while (pi < p.size() && p[pi] == '%') ++pi;
-  return pi == p.size();
-}
-
-}  // namespace
-
-bool MatchesPattern(std::string_view pattern, std::string_view text, bool caseSensitive) {
-  return pattern.empty() || Match(pattern, text, caseSensitive);
 }
 
 }  // namespace Plexaro::Dbx

@@ -1,5 +1,6 @@
-// Small text rules that several drivers share: finding a second statement in a command text
-// and matching schema name patterns (qualified names are read by ReadQualifiedName).
+// Statement text rules that the drivers and the framework share: where the first statement of a
+// command text ends, whether a second follows, its placeholders and first word (qualified names
+// are read by ReadQualifiedName beside the tokenizer).
 #pragma once
 
 #include <functional>
@@ -51,9 +52,5 @@ int CountPlaceholders(std::string_view sql, const TSqlDialect &dialect = {});
 // The first word of a statement, upper case, after opening parentheses; "" when it starts
 // otherwise.
 std::string FirstWord(std::string_view sql, const TSqlDialect &dialect = {});
-
-// A LIKE pattern: % matches any run, _ one character (a UTF-8 sequence counts as one).
-// An empty pattern matches everything.
-bool MatchesPattern(std::string_view pattern, std::string_view text, bool caseSensitive);
 
 }  // namespace Plexaro::Dbx

@@ -2,13 +2,13 @@
 // up to the semicolon that ends it, read in the server's dialect.
 #include <gtest/gtest.h>
 
-#include "platform/dbx/SqlText.h"
+#include "platform/dbx/StatementText.h"
 #include "tests/dbx/DbxTestUtil.h"
 
 namespace Plexaro::Testing {
 namespace {
 
-TEST(SqlText, AStatementIsSentAsItWasWritten) {
+TEST(StatementText, AStatementIsSentAsItWasWritten) {
   struct Case {
     const char *Name;
     TSqlDialect Dialect;
