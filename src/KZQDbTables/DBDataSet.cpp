@@ -217,6 +217,16 @@ void TKZQDBDataSet::SetActive(bool value) {
   if (!value && FProvider) SetProvider(FProvider);
 }
 
+void TKZQDBDataSet::ConnectDatabase(TKZQDatabase &database) {
+  if (!database.Connected()) database.Open();
+  if (FInternalDataSet->ParseParamsInDialect()) {
+    TParams kept;
+    kept.Assign(&Params());
+    Params().Assign(&FInternalDataSet->Params());
+    Params().AssignValues(kept);
+  }
+}
+
 void TKZQDBDataSet::OpenCursor(bool infoQuery) {
   SetProvider(FProvider);
   if (!FInternalDataSet->SQLConnection()) RefreshConnection();
@@ -226,15 +236,7 @@ void TKZQDBDataSet::OpenCursor(bool infoQuery) {
   TKZQDatabase *database = FDatabase;
   database->ShowSQLWait();
   try {
-    if (!database->Connected()) database->Open();
-    // A text given before the connection was connected is read again in its server's
-    // dialect; where that finds other names the list follows, with the values set so far.
-    if (FInternalDataSet->ParseParamsInDialect()) {
-      TParams kept;
-      kept.Assign(&Params());
-      Params().Assign(&FInternalDataSet->Params());
-      Params().AssignValues(kept);
-    }
+    ConnectDatabase(*database);
     FInternalDataSet->Params().AssignValues(Params());
     TCustomClientDataSet::OpenCursor(infoQuery);
   } catch (...) {

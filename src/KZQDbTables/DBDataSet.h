@@ -119,6 +119,10 @@ class TKZQDBDataSet : public TCustomClientDataSet {
   static void CopyParamsPreservingParamType(const TParams &source, TParams &dest);
 
  protected:
+  // Opens the database when it is closed (so its alias's parameters reach the connection), then
+  // reads a text given before the connect again in the server's dialect; where that finds other
+  // parameter names the list follows, with the values set so far.
+  void ConnectDatabase(TKZQDatabase &database);
   void Notification(TComponent *component, TOperation operation) override;
   void OpenCursor(bool infoQuery = false) override;
   void CloseCursor() override;

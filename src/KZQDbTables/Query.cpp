@@ -118,6 +118,9 @@ int TKZQQuery::ExecSQL() {
   if (database) database->ShowSQLWait();
   int rows = 0;
   try {
+    // As Open does: a closed database opens first, so a database made for an alias name
+    // connects with the alias's parameters.
+    if (database) ConnectDatabase(*database);
     TKZQInternalSQLDataSet *internal = InternalDataSet();
     CopyParamsPreservingParamType(Params(), internal->Params());
     rows = internal->ExecSQL(false);

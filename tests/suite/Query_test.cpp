@@ -51,6 +51,22 @@ TEST_F(QueryTest, ExecSQLReturnsTheRowsAffected) {
   EXPECT_EQ(MessageOf([&] { q->ParamByName("NOPE"); }), "Parameter 'NOPE' not found");
 }
 
+// A query whose database is still closed (as the one the session makes for an alias name is)
+// opens it as Open does, so the alias's parameters reach the connection, and a failing
+// statement reports the server's own error.
+TEST_F(QueryTest, ExecSQLOpensTheDatabaseFirst) {
+  auto q = NewQuery("update ORDERS set ITEM = 'x' where CUST = :CUST");
+  ASSERT_FALSE(q->Database()->Connected());
+  q->ParamByName("CUST")->SetAsInteger(2);
+  EXPECT_EQ(q->ExecSQL(), 1);
+  EXPECT_TRUE(q->Database()->Connected());
+  EXPECT_EQ(Text("select ITEM from ORDERS where ID = 12"), "x");
+
+  auto bad = NewQuery("drop table NOSUCH");
+  bad->Database()->Close();
+  EXPECT_EQ(MessageOf([&] { bad->ExecSQL(); }), "Sqlite: no such table: NOSUCH");
+}
+
 TEST_F(QueryTest, ParametersTakeTheMastersValues) {
   auto master = NewQuery("select * from CUSTOMER order by ID");
   master->Open();
