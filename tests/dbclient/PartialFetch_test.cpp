@@ -9,6 +9,7 @@
 
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/dbx/SqlDataSet.h"
+#include "tests/support/SqlConnectionSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace Plexaro {
@@ -19,10 +20,7 @@ constexpr int Rows = 350;
 class PartialFetchTest : public testing::Test {
  protected:
   void SetUp() override {
-    Db->SetDriverName("Sqlite");
-    Db->SetLoginPrompt(false);
-    Db->Params()->SetValues("Database", Dir.File("rows.db"));
-    Db->Params()->SetValues("FailIfMissing", "False");
+    Testing::UseSqliteFile(*Db, Dir.File("rows.db"));
     Exec("create table S (ID int not null primary key, NAME varchar(20), NOTE text)");
     Fill(Rows);
     Source->SetSQLConnection(Db.get());
@@ -36,17 +34,9 @@ class PartialFetchTest : public testing::Test {
     Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < " + std::to_string(rows) +
          ") insert into S (ID, NAME) select i, 'n' || i from n");
   }
-  int Exec(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    return q->ExecSQL();
-  }
+  int Exec(const std::string &sql) { return Testing::ExecOn(*Db, sql); }
   std::string Stored(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    q->Open();
+    auto q = Testing::OpenOn(*Db, sql);
     return q->IsEmpty() ? "<none>" : (q->Fields()[0]->IsNull() ? "<null>" : q->Fields()[0]->AsString());
   }
   int Id() { return Client->FieldByName("ID")->AsInteger(); }

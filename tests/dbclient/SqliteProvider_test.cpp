@@ -8,6 +8,7 @@
 
 #include "platform/dbclient/ClientDataSet.h"
 #include "platform/dbx/SqlDataSet.h"
+#include "tests/support/SqlConnectionSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace Plexaro {
@@ -16,10 +17,7 @@ namespace {
 class SqliteProviderTest : public testing::Test {
  protected:
   void SetUp() override {
-    Db->SetDriverName("Sqlite");
-    Db->SetLoginPrompt(false);
-    Db->Params()->SetValues("Database", Dir.File("items.db"));
-    Db->Params()->SetValues("FailIfMissing", "False");
+    Testing::UseSqliteFile(*Db, Dir.File("items.db"));
     Exec("create table ITEMS (ID integer primary key, NAME varchar(20) not null unique, "
          "PRICE decimal(10,2), NOTE text)");
     Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 250) "
@@ -30,17 +28,9 @@ class SqliteProviderTest : public testing::Test {
     Client->SetProvider(Provider.get());
   }
 
-  int Exec(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    return q->ExecSQL();
-  }
+  int Exec(const std::string &sql) { return Testing::ExecOn(*Db, sql); }
   Variant Scalar(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    q->Open();
+    auto q = Testing::OpenOn(*Db, sql);
     return q->IsEmpty() ? Variant::Null() : q->Fields()[0]->Value();
   }
   std::string NameOf(int id) { return VarToStr(Scalar("select NAME from ITEMS where ID = " + std::to_string(id))); }

@@ -24,6 +24,7 @@
 #include "platform/gui/DataControls.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/MemDataSet.h"
+#include "tests/support/SqlConnectionSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace Plexaro;
@@ -33,10 +34,7 @@ namespace {
 class DataControlsTest : public Testing::GuiTest {
  protected:
   void Open(int rows, int packet = 100) {
-    Db->SetDriverName("Sqlite");
-    Db->SetLoginPrompt(false);
-    Db->Params()->SetValues("Database", Dir.File("grid.db"));
-    Db->Params()->SetValues("FailIfMissing", "False");
+    Testing::UseSqliteFile(*Db, Dir.File("grid.db"));
     Exec("create table ITEMS (ID integer primary key, NAME varchar(40), NOTE text, MODE integer)");
     Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < " + std::to_string(rows) +
          ") insert into ITEMS (ID, NAME, NOTE, MODE) select i, 'Item ' || i, 'note ' || i, i % 3 from n");
@@ -49,17 +47,9 @@ class DataControlsTest : public Testing::GuiTest {
     Client->Open();
     Ds->SetDataSet(Client.get());
   }
-  int Exec(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    return q->ExecSQL();
-  }
+  int Exec(const std::string &sql) { return Testing::ExecOn(*Db, sql); }
   std::string Stored(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    q->Open();
+    auto q = Testing::OpenOn(*Db, sql);
     return q->IsEmpty() ? "<none>" : VarToStr(q->Fields()[0]->Value());
   }
   int CurrentId() { return Client->FieldByName("ID")->AsInteger(); }

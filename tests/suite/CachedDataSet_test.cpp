@@ -6,6 +6,7 @@
 
 #include "platform/dbx/SqlDataSet.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/SqlConnectionSupport.h"
 #include "tests/support/SuiteFixture.h"
 
 using namespace Plexaro;
@@ -25,22 +26,14 @@ class TTestCachedDataSet : public TKZQCustomCachedDataSet {
 class CachedDataSetTest : public testing::Test {
  protected:
   void SetUp() override {
-    Db->SetDriverName("Sqlite");
-    Db->SetLoginPrompt(false);
-    Db->Params()->SetValues("Database", Dir.File("items.db"));
-    Db->Params()->SetValues("FailIfMissing", "False");
+    Testing::UseSqliteFile(*Db, Dir.File("items.db"));
     Exec("create table ITEMS (ID integer primary key, NAME varchar(20) not null)");
     Exec("insert into ITEMS values (1, 'one'), (2, 'two')");
     Source->SetSQLConnection(Db.get());
     Source->SQL()->SetText("select * from ITEMS order by ID");
     Set->Own()->SetDataSet(Source.get());
   }
-  void Exec(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    q->ExecSQL();
-  }
+  void Exec(const std::string &sql) { Testing::ExecOn(*Db, sql); }
   std::vector<std::string> Names(TDataSet &dataSet) {
     std::vector<std::string> names;
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) names.push_back(dataSet.FieldByName("NAME")->AsString());

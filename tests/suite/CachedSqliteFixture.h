@@ -9,6 +9,7 @@
 
 #include "platform/dbx/SqlDataSet.h"
 #include "src/KZQDBLocal.h"
+#include "tests/support/SqlConnectionSupport.h"
 #include "tests/support/SuiteFixture.h"
 
 namespace Plexaro::Testing {
@@ -23,22 +24,11 @@ class CachedSqliteTest : public testing::Test {
  protected:
   // Connects to a new database file of that name in the test's folder.
   void Connect(const std::string &file) {
-    Db->SetDriverName("Sqlite");
-    Db->SetLoginPrompt(false);
-    Db->Params()->SetValues("Database", Dir.File(file));
-    Db->Params()->SetValues("FailIfMissing", "False");
+    Testing::UseSqliteFile(*Db, Dir.File(file));
   }
-  void Exec(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    q->ExecSQL();
-  }
+  void Exec(const std::string &sql) { Testing::ExecOn(*Db, sql); }
   int64_t Count(const std::string &sql) {
-    auto q = Make<TSQLQuery>();
-    q->SetSQLConnection(Db.get());
-    q->SQL()->SetText(sql);
-    q->Open();
+    auto q = Testing::OpenOn(*Db, sql);
     return q->Fields()[0]->AsLargeInt();
   }
   // A cached data set over a query of its own.
